@@ -1,0 +1,48 @@
+# vestak_package(NAME DEPS ...)
+# Builds internal/NAME/*.cpp (without *_test.cpp and *_bench.cpp) into the
+# static library vestak_NAME, and internal/NAME/*_test.cpp into one test
+# binary registered with CTest. New files are picked up on the next build.
+function(vestak_package name)
+  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/internal/${name})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(sources "")
+  set(tests "")
+  foreach(f ${all_sources})
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND tests ${f})
+    elseif(f MATCHES "_bench\\.cpp$")
+      # benchmarks are built by bench/
+    else()
+      list(APPEND sources ${f})
+    endif()
+  endforeach()
+  set(deps "")
+  foreach(d ${P_DEPS})
+    if(TARGET vestak_${d})
+      list(APPEND deps vestak_${d})
+    else()
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  if(sources)
+    add_library(vestak_${name} STATIC ${sources})
+    target_include_directories(vestak_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(vestak_${name} PUBLIC ${deps})
+  else()
+    add_library(vestak_${name} INTERFACE)
+    target_include_directories(vestak_${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(vestak_${name} INTERFACE ${deps})
+  endif()
+  if(VESTAK_TESTS AND tests)
+    add_executable(vestak_${name}_test ${tests})
+    target_link_libraries(vestak_${name}_test PRIVATE vestak_${name} vestak_testsupport GTest::gtest_main GTest::gmock)
+    target_compile_definitions(vestak_${name}_test PRIVATE
+      VESTAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      VESTAK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # End-to-end tests run the real binary and the stand-in GitHub server.
+    add_dependencies(vestak_${name}_test vestak vestak-standin)
+    gtest_discover_tests(vestak_${name}_test DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "VESTAK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()

@@ -1,0 +1,10 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cmd/vestak/run.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return vestak::cmd::Run(args, vestak::cmd::StdStream(stdout), vestak::cmd::StdStream(stderr));
+}

@@ -1,0 +1,2 @@
+// Replaced by the stand-in GitHub server.
+int main() { return 1; }
