@@ -1,0 +1,86 @@
+#include "internal/config/validate_text.hpp"
+
+#include "internal/platform/utf8.hpp"
+
+namespace vestak::config {
+
+bool containsControl(std::string_view text) {
+  while (!text.empty()) {
+    platform::DecodedRune d = platform::DecodeRune(text);
+    if (d.valid && (d.rune <= 0x1F || (d.rune >= 0x7F && d.rune <= 0x9F))) return true;
+    text.remove_prefix(d.size);
+  }
+  return false;
+}
+
+bool isUnicodeSpace(char32_t r) {
+  switch (r) {
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+bool containsUnicodeSpace(std::string_view text) {
+  while (!text.empty()) {
+    platform::DecodedRune d = platform::DecodeRune(text);
+    if (d.valid && isUnicodeSpace(d.rune)) return true;
+    text.remove_prefix(d.size);
+  }
+  return false;
+}
+
+std::vector<std::string_view> splitFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  size_t start = std::string_view::npos;
+  size_t i = 0;
+  while (i < text.size()) {
+    platform::DecodedRune d = platform::DecodeRune(text.substr(i));
+    bool space = d.valid && isUnicodeSpace(d.rune);
+    if (space) {
+      if (start != std::string_view::npos) {
+        fields.push_back(text.substr(start, i - start));
+        start = std::string_view::npos;
+      }
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += d.size;
+  }
+  if (start != std::string_view::npos) fields.push_back(text.substr(start));
+  return fields;
+}
+
+bool isHexColour6(std::string_view text) {
+  return text.size() == 6 && allBytes(text, isHexDigit);
+}
+
+bool isCronField(std::string_view field) {
+  return allBytes(field, [](unsigned char c) {
+    return isASCIIDigit(c) || isASCIILetter(c) || c == '*' || c == ',' || c == '/' || c == '-';
+  });
+}
+
+std::string asciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace vestak::config
