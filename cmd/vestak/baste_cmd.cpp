@@ -1,0 +1,7 @@
+#include "cmd/vestak/commands.hpp"
+
+namespace vestak::cmd {
+
+Error BasteCmd::Run() { return NotBuiltYet("baste"); }
+
+}  // namespace vestak::cmd

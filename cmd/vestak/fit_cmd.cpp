@@ -1,0 +1,7 @@
+#include "cmd/vestak/commands.hpp"
+
+namespace vestak::cmd {
+
+Error FitCmd::Run() { return NotBuiltYet("fit"); }
+
+}  // namespace vestak::cmd

@@ -1,0 +1,7 @@
+#include "cmd/vestak/commands.hpp"
+
+namespace vestak::cmd {
+
+Error SocialCmd::Run() { return NotBuiltYet("social"); }
+
+}  // namespace vestak::cmd
