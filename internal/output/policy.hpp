@@ -113,6 +113,15 @@ class Policy {
   /// The column budget of the renderings: the console's width, else 80.
   int width() const { return width_; }
 
+  // Used by the report renderers, which lay out nested blocks (panel
+  // bodies, the "Next" guidance) for a narrower column budget.
+  /// A copy of this policy with another column budget.
+  Policy WithWidth(int width) const {
+    Policy copy = *this;
+    copy.width_ = width;
+    return copy;
+  }
+
  private:
   Policy() = default;
   friend Option WithColor(Color);
