@@ -1,0 +1,485 @@
+#include "internal/gh/client.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "internal/platform/quote.hpp"
+
+namespace vestak::gh {
+
+namespace {
+
+constexpr size_t kMaxBody = 64u << 20;  // 64 MiB of answer at most
+
+char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalFoldASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (lowerASCII(a[i]) != lowerASCII(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+/// "https://host:port" of an address, lower-cased; "" when it has none.
+std::string originOf(std::string_view url) {
+  size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return "";
+  size_t host_end = url.find_first_of("/?#", scheme_end + 3);
+  std::string origin(url.substr(0, host_end == std::string_view::npos ? url.size() : host_end));
+  for (char& c : origin) c = lowerASCII(c);
+  return origin;
+}
+
+void curlGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isTLSFailure(CURLcode code) {
+  switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Answer {
+  int status = 0;
+  std::string status_line;  // "404 Not Found"
+  HeaderMap headers;
+  std::string body;
+  std::string url;
+};
+
+struct Sink {
+  Answer* answer;
+  bool* too_large;
+};
+
+/// One curl handle, kept for the life of a client so that its connection
+/// is reused.
+class Transport {
+ public:
+  explicit Transport(ClientOptions opt) : opt_(std::move(opt)) {
+    curlGlobalInit();
+    handle_ = curl_easy_init();
+    origin_ = originOf(opt_.rest_root);
+    graphql_origin_ = originOf(opt_.graphql_url);
+    if (const char* f = std::getenv("SSL_CERT_FILE"); f && *f) ca_file_ = f;
+    if (const char* d = std::getenv("SSL_CERT_DIR"); d && *d) ca_dir_ = d;
+  }
+  ~Transport() {
+    if (handle_) curl_easy_cleanup(handle_);
+  }
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  bool ok() const { return handle_ != nullptr; }
+  const ClientOptions& options() const { return opt_; }
+
+  /// The address of a path: relative paths hang below the REST root.
+  std::string Resolve(std::string_view path) const {
+    if (path.substr(0, 8) == "https://" || path.substr(0, 7) == "http://") return std::string(path);
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    return opt_.rest_root + std::string(path);
+  }
+
+  Result<Answer> Send(std::string_view method, const std::string& url, const std::optional<std::string>& body,
+                      std::string_view content_type) {
+    std::lock_guard<std::mutex> lock(mu_);
+    Answer answer;
+    answer.url = url;
+    curl_easy_reset(handle_);
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    bool too_large = false;
+    Sink sink{&answer, &too_large};
+
+    curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle_, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, long(opt_.timeout.count()));
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
+    if (!ca_file_.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, ca_file_.c_str());
+    if (!ca_dir_.empty()) curl_easy_setopt(handle_, CURLOPT_CAPATH, ca_dir_.c_str());
+
+    std::string upper(method);
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    if (upper == "GET" && !body) {
+      curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, upper.c_str());
+      const std::string& data = body ? *body : empty_;
+      curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, data.data());
+      curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(data.size()));
+    }
+
+    // Default headers, replaced by extra headers of the same name.
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"Accept", "application/vnd.github+json"},
+        {"User-Agent", UserAgent()},
+    };
+    if (body) headers.emplace_back("Content-Type", std::string(content_type));
+    for (const auto& [name, value] : opt_.headers) {
+      bool replaced = false;
+      for (auto& h : headers) {
+        if (equalFoldASCII(h.first, name)) {
+          h.second = value;
+          replaced = true;
+        }
+      }
+      if (!replaced) headers.emplace_back(name, value);
+    }
+    // The token goes only to the client's own API origin.
+    std::string target = originOf(url);
+    if (!opt_.token.empty() && !target.empty() && (target == origin_ || target == graphql_origin_)) {
+      headers.emplace_back("Authorization", "token " + opt_.token);
+    }
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : headers) {
+      list = curl_slist_append(list, (name + ": " + value).c_str());
+    }
+    list = curl_slist_append(list, "Expect:");
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, list);
+
+    curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Transport::onHeader);
+    curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Transport::onBody);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &sink);
+
+    CURLcode code = curl_easy_perform(handle_);
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(list);
+    // The token must not linger in the handle between requests.
+    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
+
+    if (code != CURLE_OK) {
+      std::string detail;
+      if (too_large) {
+        detail = fmt::format("answer larger than {} bytes", kMaxBody);
+      } else {
+        detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+          detail = fmt::format("request timed out after {} ms ({})", opt_.timeout.count(), detail);
+        }
+      }
+      bool tls = isTLSFailure(code);
+      if (tls) detail = "TLS error: " + detail;
+      return Error::Make<TransportError>(upper, url, detail, tls);
+    }
+    long status = 0;
+    curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+    answer.status = int(status);
+    return answer;
+  }
+
+ private:
+  static size_t onHeader(char* data, size_t size, size_t n, void* user) {
+    Answer* answer = static_cast<Sink*>(user)->answer;
+    std::string_view line(data, size * n);
+    line = trimSpace(line);
+    if (line.substr(0, 5) == "HTTP/") {
+      // A new status line (after a 100 Continue, say) starts over.
+      answer->headers = HeaderMap();
+      size_t sp = line.find(' ');
+      answer->status_line = sp == std::string_view::npos ? std::string() : std::string(trimSpace(line.substr(sp + 1)));
+    } else if (size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+      answer->headers.Add(std::string(trimSpace(line.substr(0, colon))), std::string(trimSpace(line.substr(colon + 1))));
+    }
+    return size * n;
+  }
+
+  static size_t onBody(char* data, size_t size, size_t n, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    if (sink->answer->body.size() + size * n > kMaxBody) {
+      *sink->too_large = true;
+      return 0;
+    }
+    sink->answer->body.append(data, size * n);
+    return size * n;
+  }
+
+  ClientOptions opt_;
+  CURL* handle_ = nullptr;
+  std::mutex mu_;
+  std::string origin_;
+  std::string graphql_origin_;
+  std::string ca_file_;
+  std::string ca_dir_;
+  const std::string empty_;
+};
+
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+
+Error httpErrorOf(const Answer& a) {
+  return Error::Make<HTTPError>(MakeHTTPError(a.status, a.status_line, a.headers, a.url, a.body));
+}
+
+class CurlRESTClient : public RESTClient {
+ public:
+  explicit CurlRESTClient(std::unique_ptr<Transport> t) : t_(std::move(t)) {}
+
+  Error Do(std::string_view method, std::string_view path, const std::optional<std::string>& body,
+           nlohmann::json* out) override {
+    std::string url = t_->Resolve(path);
+    auto answer = t_->Send(method, url, body, "application/json; charset=utf-8");
+    if (!answer.ok()) return answer.error();
+    if (!isSuccess(answer->status)) return httpErrorOf(*answer);
+    if (answer->status == 204 || answer->status == 205) return Error();
+    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    if (parsed.is_discarded()) {
+      return Error::New(fmt::format("decoding answer of {} {}: invalid JSON", std::string(method), platform::Quote(url)));
+    }
+    if (out) *out = std::move(parsed);
+    return Error();
+  }
+
+  Result<RawResponse> Request(std::string_view method, std::string_view path,
+                              const std::optional<std::string>& body) override {
+    std::string url = t_->Resolve(path);
+    auto answer = t_->Send(method, url, body, "application/json; charset=utf-8");
+    if (!answer.ok()) return answer.error();
+    if (!isSuccess(answer->status)) return httpErrorOf(*answer);
+    RawResponse raw;
+    raw.status_code = answer->status;
+    raw.headers = std::move(answer->headers);
+    raw.body = std::move(answer->body);
+    return raw;
+  }
+
+ private:
+  std::unique_ptr<Transport> t_;
+};
+
+class CurlGraphQLClient : public GraphQLClient {
+ public:
+  explicit CurlGraphQLClient(std::unique_ptr<Transport> t) : t_(std::move(t)) {}
+
+  Error Do(std::string_view query, const nlohmann::json& variables, nlohmann::json* data) override {
+    nlohmann::json request = {{"query", std::string(query)}, {"variables", variables.is_null() ? nlohmann::json::object() : variables}};
+    const std::string& url = t_->options().graphql_url;
+    auto answer = t_->Send("POST", url, request.dump(), "application/json; charset=utf-8");
+    if (!answer.ok()) return answer.error();
+    if (!isSuccess(answer->status)) return httpErrorOf(*answer);
+    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+      return Error::New(fmt::format("decoding answer of POST {}: invalid JSON", platform::Quote(url)));
+    }
+    if (auto it = parsed.find("errors"); it != parsed.end() && it->is_array() && !it->empty()) {
+      auto err = std::make_shared<GraphQLError>();
+      for (const auto& e : *it) {
+        if (e.is_object() && e.contains("message") && e["message"].is_string()) {
+          err->messages.push_back(e["message"].get<std::string>());
+        }
+      }
+      return Error(err);
+    }
+    if (data) {
+      auto d = parsed.find("data");
+      *data = d == parsed.end() ? nlohmann::json() : *d;
+    }
+    return Error();
+  }
+
+ private:
+  std::unique_ptr<Transport> t_;
+};
+
+Error checkOptions(const ClientOptions& o) {
+  if (o.rest_root.substr(0, 8) != "https://") {
+    return Error::New("invalid REST root " + platform::Quote(o.rest_root) + " for host " + platform::Quote(o.host));
+  }
+  return Error();
+}
+
+std::string errorItemText(const ErrorItem& item) {
+  if (item.code.empty() || item.code == "custom") return item.message;
+  std::string phrase = item.code;
+  if (item.code == "invalid" || item.code == "unprocessable") phrase = "is invalid";
+  else if (item.code == "missing" || item.code == "missing_field") phrase = "is missing";
+  else if (item.code == "already_exists") phrase = "already exists";
+  return item.resource + "." + item.field + " " + phrase;
+}
+
+bool isJSONContentType(std::string_view ct) {
+  std::string lower(ct);
+  for (char& c : lower) c = lowerASCII(c);
+  for (std::string_view mark : {"/json", "+json"}) {
+    size_t pos = 0;
+    while ((pos = lower.find(mark, pos)) != std::string::npos) {
+      size_t end = pos + mark.size();
+      if (end == lower.size() || lower[end] == ';') return true;
+      pos = end;
+    }
+  }
+  return false;
+}
+
+std::string textOf(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return "";
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+void HeaderMap::Add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+
+std::string HeaderMap::Get(std::string_view name) const {
+  for (const auto& [n, v] : entries_) {
+    if (equalFoldASCII(n, name)) return v;
+  }
+  return "";
+}
+
+std::vector<std::string> HeaderMap::Values(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [n, v] : entries_) {
+    if (equalFoldASCII(n, name)) out.push_back(v);
+  }
+  return out;
+}
+
+bool HeaderMap::Has(std::string_view name) const {
+  for (const auto& [n, v] : entries_) {
+    if (equalFoldASCII(n, name)) return true;
+  }
+  return false;
+}
+
+std::string HTTPError::Message() const {
+  if (message.empty()) return fmt::format("HTTP {} ({})", status_code, request_url);
+  size_t nl = message.find('\n');
+  if (nl == std::string::npos) return fmt::format("HTTP {}: {} ({})", status_code, message, request_url);
+  return fmt::format("HTTP {}: {} ({})\n{}", status_code, message.substr(0, nl), request_url, message.substr(nl + 1));
+}
+
+std::string TransportError::Message() const { return method_ + " " + platform::Quote(url_) + ": " + detail_; }
+
+std::string GraphQLError::Message() const {
+  std::string out = "GraphQL: ";
+  for (size_t i = 0; i < messages.size(); i++) {
+    if (i) out += ", ";
+    out += messages[i];
+  }
+  return out;
+}
+
+std::string UserAgent() { return "vestak/0.8.2"; }
+
+HTTPError MakeHTTPError(int status, std::string_view status_line, HeaderMap headers, std::string url,
+                        std::string_view body) {
+  HTTPError e;
+  e.status_code = status;
+  e.headers = std::move(headers);
+  e.request_url = std::move(url);
+  std::string line(status_line);
+  if (line.empty()) line = std::to_string(status);
+  if (!isJSONContentType(e.headers.Get("Content-Type"))) {
+    e.message = line;
+    return e;
+  }
+  auto parsed = nlohmann::json::parse(body, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    e.message = line;
+    return e;
+  }
+  std::vector<std::string> messages;
+  if (std::string m = textOf(parsed, "message"); !m.empty()) messages.push_back(m);
+  if (auto it = parsed.find("errors"); it != parsed.end() && it->is_array()) {
+    for (const auto& raw : *it) {
+      ErrorItem item;
+      if (raw.is_string()) {
+        item.message = raw.get<std::string>();
+        messages.push_back(item.message);
+      } else if (raw.is_object()) {
+        item.resource = textOf(raw, "resource");
+        item.field = textOf(raw, "field");
+        item.code = textOf(raw, "code");
+        item.message = textOf(raw, "message");
+        messages.push_back(errorItemText(item));
+      } else {
+        continue;
+      }
+      e.errors.push_back(std::move(item));
+    }
+  }
+  for (size_t i = 0; i < messages.size(); i++) {
+    if (i) e.message += "\n";
+    e.message += messages[i];
+  }
+  return e;
+}
+
+Result<std::shared_ptr<RESTClient>> NewCurlRESTClient(ClientOptions options) {
+  if (Error err = checkOptions(options)) return err;
+  auto t = std::make_unique<Transport>(std::move(options));
+  if (!t->ok()) return Error::New("creating HTTP client: curl initialisation failed");
+  return std::shared_ptr<RESTClient>(std::make_shared<CurlRESTClient>(std::move(t)));
+}
+
+Result<std::shared_ptr<GraphQLClient>> NewCurlGraphQLClient(ClientOptions options) {
+  if (Error err = checkOptions(options)) return err;
+  if (options.graphql_url.substr(0, 8) != "https://") {
+    return Error::New("invalid GraphQL address " + platform::Quote(options.graphql_url));
+  }
+  auto t = std::make_unique<Transport>(std::move(options));
+  if (!t->ok()) return Error::New("creating HTTP client: curl initialisation failed");
+  return std::shared_ptr<GraphQLClient>(std::make_shared<CurlGraphQLClient>(std::move(t)));
+}
+
+std::string PathEscape(std::string_view segment) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  if (segment == "." || segment == "..") {
+    for (size_t i = 0; i < segment.size(); i++) out += "%2E";
+    return out;
+  }
+  for (unsigned char c : segment) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string RepoPath(std::string_view owner, std::string_view repo, std::string_view rest) {
+  return "repos/" + PathEscape(owner) + "/" + PathEscape(repo) + std::string(rest);
+}
+
+}  // namespace vestak::gh

@@ -1,0 +1,162 @@
+#include "internal/gh/repo.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "internal/gh/credentials.hpp"
+#include "internal/gh/run_program.hpp"
+#include "internal/gh/ssh_config.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/platform/utf8.hpp"
+
+namespace vestak::gh {
+
+namespace {
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string f;
+  while (in >> f) out.push_back(f);
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+bool isKnownHost(const std::string& host, const std::vector<std::string>& known) {
+  std::string folded = platform::ToLowerSimple(host);
+  for (const auto& k : known) {
+    if (platform::ToLowerSimple(k) == folded) return true;
+  }
+  return false;
+}
+
+std::string trimSpace(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n\v\f");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n\v\f");
+  return s.substr(b, e - b + 1);
+}
+
+struct Candidate {
+  std::string remote;
+  Repository repo;
+};
+
+/// The resolved-remote keys, or nothing when none applies.
+std::optional<Repository> resolvedRemote(const std::string& dir, const std::map<std::string, Repository>& records,
+                                         const std::vector<std::string>& known) {
+  auto out = runProgram({"git", "-C", dir, "config", "--get-regexp", "^remote\\..+\\.gh-resolved$"});
+  if (!out.ok()) return std::nullopt;
+  std::optional<Candidate> best;
+  int best_priority = -1;
+  for (const std::string& raw : lines(*out)) {
+    std::string line = trimSpace(raw);
+    size_t blank = line.find(' ');
+    if (blank == std::string::npos) continue;
+    std::string key = line.substr(0, blank);
+    std::string value = line.substr(blank + 1);
+    std::string remote = key;
+    if (remote.rfind("remote.", 0) == 0) remote.erase(0, 7);
+    const std::string suffix = ".gh-resolved";
+    if (remote.size() >= suffix.size() && remote.compare(remote.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      remote.resize(remote.size() - suffix.size());
+    }
+    Repository repo;
+    if (value == "base") {
+      auto it = records.find(remote);
+      if (it == records.end()) continue;
+      repo = it->second;
+    } else {
+      auto parsed = ParseRepoName(value, DefaultHost());
+      if (!parsed.ok() || !isKnownHost(parsed->host, known)) continue;
+      repo = *parsed;
+    }
+    int priority = remotePriority(remote);
+    if (priority > best_priority) {
+      best_priority = priority;
+      best = Candidate{remote, repo};
+    }
+  }
+  if (!best) return std::nullopt;
+  return best->repo;
+}
+
+}  // namespace
+
+RemoteLookupFunc remoteLookup = defaultRemoteLookup;
+
+int remotePriority(const std::string& remote) {
+  std::string lower = platform::ToLowerSimple(remote);
+  if (lower == "origin") return 3;
+  if (lower == "github") return 2;
+  if (lower == "upstream") return 1;
+  return 0;
+}
+
+std::vector<std::string> knownHostList() {
+  std::vector<std::string> known = KnownHosts();
+  known.emplace_back(kPublicHost);
+  known.push_back(DefaultHost());
+  return known;
+}
+
+Result<Repository> defaultRemoteLookup(const std::string& dir) {
+  auto out = runProgram({"git", "-C", dir, "remote", "-v"});
+  if (!out.ok()) return out.error();
+  std::vector<std::string> known = knownHostList();
+  std::vector<std::string> ssh_files = DefaultSSHConfigFiles();
+  std::map<std::string, Repository> records;
+  std::optional<Candidate> best;
+  int best_priority = -1;
+  for (const std::string& line : lines(*out)) {
+    std::vector<std::string> f = fields(line);
+    if (f.size() != 3 || f[2] != "(fetch)") continue;
+    std::string address = NormalizeSCPAddress(f[1]);
+    auto url = ParseRemoteURL(address);
+    if (!url.ok()) continue;
+    if (url->scheme == "git+ssh") url->scheme = "ssh";
+    RemoteURL translated = TranslateSSHAlias(*url, ssh_files);
+    auto reparsed = ParseRemoteURL(translated.String());
+    if (!reparsed.ok()) continue;
+    auto repo = RepoFromURL(*reparsed);
+    if (!repo.ok() || !isKnownHost(repo->host, known)) continue;
+    records[f[0]] = *repo;
+    int priority = remotePriority(f[0]);
+    if (priority > best_priority) {
+      best_priority = priority;
+      best = Candidate{f[0], *repo};
+    }
+  }
+  if (!best) return Error::New("unable to determine current repository");
+  if (auto resolved = resolvedRemote(dir, records, known)) return *resolved;
+  return best->repo;
+}
+
+Result<RepoContextResult> RepoContextAt(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) {
+    std::string why = std::strerror(errno);
+    if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = char(why[0] - 'A' + 'a');
+    return Error::Wrap("accessing directory " + platform::Quote(dir) + ": ", Error::New("stat " + dir + ": " + why));
+  }
+  if (!S_ISDIR(st.st_mode)) return Error::New("accessing directory " + platform::Quote(dir) + ": not a directory");
+  auto repo = remoteLookup ? remoteLookup(dir) : Result<Repository>(Error::New("no remote lookup"));
+  if (!repo.ok()) return RepoContextResult{};
+  return RepoContextResult{repo->host, repo->owner, repo->name, true};
+}
+
+Result<RepoContextResult> RepoContext() { return RepoContextAt("."); }
+
+}  // namespace vestak::gh

@@ -1,0 +1,188 @@
+#include "internal/gh/ssh_config.hpp"
+
+#include <glob.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vestak::gh {
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 16;
+constexpr std::streamsize kMaxConfigFile = 1 << 20;
+
+std::string lowerASCII(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return out;
+}
+
+/// Glob matching with "*" and "?", as ssh matches host patterns.
+bool matchPattern(std::string_view pattern, std::string_view text) {
+  size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      p++;
+      t++;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') p++;
+  return p == pattern.size();
+}
+
+/// Splits a configuration line into keyword and arguments ("Key value",
+/// "Key=value", double-quoted arguments).
+std::vector<std::string> splitLine(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) i++;
+  };
+  skip();
+  // keyword, up to blank or "="
+  size_t start = i;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '=' && line[i] != '\r') i++;
+  if (i == start) return out;
+  out.push_back(line.substr(start, i - start));
+  skip();
+  if (i < line.size() && line[i] == '=') {
+    i++;
+    skip();
+  }
+  while (i < line.size()) {
+    std::string arg;
+    if (line[i] == '"') {
+      i++;
+      while (i < line.size() && line[i] != '"') arg += line[i++];
+      if (i < line.size()) i++;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') arg += line[i++];
+    }
+    out.push_back(arg);
+    skip();
+  }
+  return out;
+}
+
+std::string homeDir() {
+  const char* h = std::getenv("HOME");
+  return h ? std::string(h) : std::string();
+}
+
+struct Walker {
+  std::string host;
+  std::string hostname;  // first value found
+  bool found = false;
+
+  void file(const std::string& path, bool user_config, int depth) {
+    if (depth > kMaxIncludeDepth || found) return;
+    std::ifstream in(path);
+    if (!in) return;
+    std::string data(size_t(kMaxConfigFile), '\0');
+    in.read(data.data(), kMaxConfigFile);
+    data.resize(size_t(in.gcount()));
+    std::istringstream lines(data);
+    std::string line;
+    bool active = true;  // lines before the first Host apply to every host
+    while (!found && std::getline(lines, line)) {
+      size_t hash = line.find('#');
+      if (hash != std::string::npos) {
+        // A "#" starts a comment only at the beginning of a word.
+        size_t first = line.find_first_not_of(" \t");
+        if (first == hash) line.clear();
+      }
+      std::vector<std::string> words = splitLine(line);
+      if (words.empty()) continue;
+      std::string key = lowerASCII(words[0]);
+      if (key == "host") {
+        bool positive = false, negative = false;
+        for (size_t i = 1; i < words.size(); i++) {
+          std::string pat = lowerASCII(words[i]);
+          if (!pat.empty() && pat[0] == '!') {
+            negative = negative || matchPattern(pat.substr(1), host);
+          } else {
+            positive = positive || matchPattern(pat, host);
+          }
+        }
+        active = positive && !negative;
+      } else if (key == "match") {
+        active = false;
+      } else if (key == "hostname" && active && words.size() >= 2) {
+        hostname = expand(words[1]);
+        found = true;
+      } else if (key == "include" && active) {
+        for (size_t i = 1; i < words.size() && !found; i++) include(words[i], user_config, depth);
+      }
+    }
+  }
+
+  void include(std::string pattern, bool user_config, int depth) {
+    if (!pattern.empty() && pattern[0] == '~') pattern = homeDir() + pattern.substr(1);
+    if (pattern.empty()) return;
+    if (pattern[0] != '/') pattern = (user_config ? homeDir() + "/.ssh/" : std::string("/etc/ssh/")) + pattern;
+    glob_t g = {};
+    if (glob(pattern.c_str(), 0, nullptr, &g) == 0) {
+      for (size_t i = 0; i < g.gl_pathc && !found; i++) file(g.gl_pathv[i], user_config, depth + 1);
+    }
+    globfree(&g);
+  }
+
+  std::string expand(const std::string& value) const {
+    std::string out;
+    for (size_t i = 0; i < value.size(); i++) {
+      if (value[i] == '%' && i + 1 < value.size()) {
+        if (value[i + 1] == 'h') {
+          out += host;
+          i++;
+          continue;
+        }
+        if (value[i + 1] == '%') {
+          out += '%';
+          i++;
+          continue;
+        }
+      }
+      out += value[i];
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> DefaultSSHConfigFiles() {
+  std::vector<std::string> files;
+  std::string home = homeDir();
+  if (!home.empty()) files.push_back(home + "/.ssh/config");
+  files.push_back("/etc/ssh/ssh_config");
+  return files;
+}
+
+std::string ResolveSSHHostName(const std::string& host, const std::vector<std::string>& files) {
+  Walker w;
+  w.host = lowerASCII(host);
+  for (size_t i = 0; i < files.size() && !w.found; i++) {
+    bool user_config = files[i].find("/.ssh/") != std::string::npos;
+    w.file(files[i], user_config, 0);
+  }
+  return w.found ? lowerASCII(w.hostname) : std::string();
+}
+
+RemoteURL TranslateSSHAlias(RemoteURL url, const std::vector<std::string>& files) {
+  if (url.scheme != "ssh" || url.host.empty()) return url;
+  std::string real = ResolveSSHHostName(url.host, files);
+  if (!real.empty() && real != lowerASCII(url.host)) url.host = real;
+  return url;
+}
+
+}  // namespace vestak::gh
