@@ -59,9 +59,18 @@ std::string optionLeft(const ::CLI::Option& opt) {
   return left;
 }
 
-std::string optionRight(const ::CLI::Option& opt) {
+std::string optionRight(const ::CLI::Option& opt, const HelpAllowedValues& allowed) {
   std::string right = opt.get_description();
-  if (!opt.get_default_str().empty()) right += " (default: " + opt.get_default_str() + ")";
+  std::string extra;
+  if (auto it = allowed.find(opt.get_name()); it != allowed.end()) {
+    extra = "one of:";
+    for (size_t i = 0; i < it->second.size(); ++i) extra += (i ? ", " : " ") + it->second[i];
+  }
+  if (!opt.get_default_str().empty()) {
+    if (!extra.empty()) extra += "; ";
+    extra += "default: " + opt.get_default_str();
+  }
+  if (!extra.empty()) right += " (" + extra + ")";
   return right;
 }
 
@@ -112,13 +121,13 @@ std::string render(const std::string& usage, const std::string& description,
 
 }  // namespace
 
-std::string HelpText(const ::CLI::App& root, const ::CLI::App& command) {
+std::string HelpText(const ::CLI::App& root, const ::CLI::App& command, const HelpAllowedValues& allowed) {
   const std::string program = root.get_name();
   std::vector<Section> sections;
   if (&command == &root) {
     Section flags{"Flags", {}};
     for (const ::CLI::Option* opt : root.get_options(isSwitchOrValue)) {
-      flags.rows.emplace_back(optionLeft(*opt), optionRight(*opt));
+      flags.rows.emplace_back(optionLeft(*opt), optionRight(*opt, allowed));
     }
     Section commands{"Commands", {}};
     for (const ::CLI::App* sub : root.get_subcommands([](const ::CLI::App*) { return true; })) {
@@ -136,13 +145,13 @@ std::string HelpText(const ::CLI::App& root, const ::CLI::App& command) {
   }
   Section flags{"Flags", {}};
   for (const ::CLI::Option* opt : command.get_options(isSwitchOrValue)) {
-    flags.rows.emplace_back(optionLeft(*opt), optionRight(*opt));
+    flags.rows.emplace_back(optionLeft(*opt), optionRight(*opt, allowed));
   }
   Section global{"Global flags", {}};
   const ::CLI::Option* rootHelp = root.get_help_ptr();
   for (const ::CLI::Option* opt : root.get_options(isSwitchOrValue)) {
     if (opt == rootHelp) continue;
-    global.rows.emplace_back(optionLeft(*opt), optionRight(*opt));
+    global.rows.emplace_back(optionLeft(*opt), optionRight(*opt, allowed));
   }
   sections.push_back(std::move(arguments));
   sections.push_back(std::move(flags));

@@ -22,6 +22,11 @@ constexpr std::string_view kDescription = "Bespoke project templates for GitHub 
 const std::vector<std::string> kFormats = {"auto", "plain"};
 const std::vector<std::string> kColors = {"auto", "always", "never"};
 
+const HelpAllowedValues& allowedValues() {
+  static const HelpAllowedValues values = {{"--format", kFormats}, {"--color", kColors}};
+  return values;
+}
+
 // The parser over one CLI record, with the handles the checks after a
 // parse need.
 struct Parser {
@@ -42,11 +47,11 @@ std::unique_ptr<Parser> buildParser(CLI& cli) {
 
   app.set_version_flag("--version", std::string(kVersion), "Show version.");
   app.add_option("--format", cli.Format, "Output format: auto for concise reports, plain for legacy rows.")
-      ->type_name("auto|plain")
+      ->type_name("FORMAT")
       ->default_str("auto")
       ->multi_option_policy(::CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--color", cli.Color, "Colour policy for capable terminals. Redirected output has no colour.")
-      ->type_name("auto|always|never")
+      ->type_name("WHEN")
       ->default_str("auto")
       ->multi_option_policy(::CLI::MultiOptionPolicy::TakeLast);
   app.add_flag("--verbose", cli.Verbose, "Show every result and its details.");
@@ -75,7 +80,7 @@ std::unique_ptr<Parser> buildParser(CLI& cli) {
                   "access.");
   alter->add_option("--path", cli.Alter.Path,
                     "Existing owned destination to refresh (repeatable; requires --local-only).")
-      ->type_name("PATH,...")
+      ->type_name("PATH")
       ->delimiter(',')
       ->allow_extra_args(false);
   alter->add_option("--directory", cli.Alter.Directory, "Project directory (requires --local-only).")
@@ -204,7 +209,7 @@ std::optional<std::string> checkAllowed(std::string_view flag, const std::string
 
 int reject(const ::CLI::App& app, const std::string& message, platform::Writer& out, platform::Writer& err,
            int status) {
-  (void)out.Write(HelpText(app, currentCommand(app)));
+  (void)out.Write(HelpText(app, currentCommand(app), allowedValues()));
   (void)out.Write("\n");
   WriteErrorLine(err, message);
   return status;
@@ -261,11 +266,11 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, platform::Wr
     outcome.status = kStatusOK;
     return outcome;
   } catch (const ::CLI::CallForHelp&) {
-    (void)out.Write(HelpText(app, currentCommand(app)));
+    (void)out.Write(HelpText(app, currentCommand(app), allowedValues()));
     outcome.status = kStatusOK;
     return outcome;
   } catch (const ::CLI::CallForAllHelp&) {
-    (void)out.Write(HelpText(app, currentCommand(app)));
+    (void)out.Write(HelpText(app, currentCommand(app), allowedValues()));
     outcome.status = kStatusOK;
     return outcome;
   } catch (const ::CLI::ParseError& e) {
@@ -294,22 +299,25 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, platform::Wr
   return outcome;
 }
 
-int Run(const std::vector<std::string>& args, platform::Writer& out, platform::Writer& err) {
-  ParseOutcome parsed = ParseCommandLine(args, out, err);
-  if (parsed.status) return *parsed.status;
-  CLI& cli = parsed.cli;
-
+void PrepareCommands(CLI& cli, platform::Writer& out, platform::Writer& err) {
   vestak::output::Policy policy = vestak::output::Policy::New(
       &out, &err, cli.Format,
       {vestak::output::WithColor(cli.Color), vestak::output::WithVerbose(cli.Verbose),
        vestak::output::WithQuiet(cli.Quiet), vestak::output::WithNoProgress(cli.NoProgress)});
-
   CommandRuntime* records[] = {&cli.Fit, &cli.Alter, &cli.Baste, &cli.Measure, &cli.Docket, &cli.Social};
   for (CommandRuntime* r : records) {
     r->stdoutWriter = &out;
     r->stderrWriter = &err;
     r->output = policy;
   }
+}
+
+int Run(const std::vector<std::string>& args, platform::Writer& out, platform::Writer& err) {
+  ParseOutcome parsed = ParseCommandLine(args, out, err);
+  if (parsed.status) return *parsed.status;
+  CLI& cli = parsed.cli;
+
+  PrepareCommands(cli, out, err);
 
   Error runErr;
   if (cli.Command == "fit") {

@@ -53,6 +53,10 @@ struct ParseOutcome {
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, platform::Writer& out,
                               platform::Writer& err);
 
+/// Builds the run's output policy from the global options and stores it,
+/// with the two writers, into the run-time fields of all six records.
+void PrepareCommands(CLI& cli, platform::Writer& out, platform::Writer& err);
+
 /// Writes the error line: "vestak: error: " and the message, each further
 /// line of it indented by 15 blanks, every line made terminal-safe,
 /// trailing line feeds dropped.
