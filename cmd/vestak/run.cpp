@@ -127,6 +127,9 @@ std::string quotedNames(const std::vector<std::string>& names) {
 // The first argument that the grammar does not hold, as a rejection.
 std::optional<std::string> extrasMessage(const ::CLI::App& app) {
   std::vector<std::string> extras = app.remaining(true);
+  // The parser keeps the "--" that ends the options among the leftovers;
+  // it is no argument of its own.
+  if (auto it = std::find(extras.begin(), extras.end(), "--"); it != extras.end()) extras.erase(it);
   if (extras.empty()) return std::nullopt;
   const std::string& first = extras.front();
   if (first.size() > 1 && first[0] == '-') {
@@ -188,8 +191,14 @@ std::string rejectionMessage(const ::CLI::App& app, const ::CLI::ParseError& e) 
     if (!name.empty()) return "missing value for " + name;
   }
   if (dynamic_cast<const ::CLI::ConversionError*>(&e) != nullptr) {
-    std::string name = optionNameOf(e.what());
-    if (!name.empty()) return "invalid value for " + name;
+    // The parser's text reads "Could not convert: NAME = VALUE".
+    std::string what = e.what();
+    constexpr std::string_view kLead = "Could not convert: ";
+    size_t eq = what.find(" = ");
+    if (what.rfind(kLead, 0) == 0 && eq != std::string::npos && eq > kLead.size()) {
+      std::string name = what.substr(kLead.size(), eq - kLead.size());
+      return "invalid value " + platform::Quote(what.substr(eq + 3)) + " for " + name;
+    }
   }
   std::string msg = e.what();
   if (!msg.empty()) msg[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(msg[0])));

@@ -183,6 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{{"--format"}, "Usage: vestak <command> [flags]", "vestak: error: missing value for --format\n"},
         RejectCase{{"fit", "p", "--description"}, "Usage: vestak fit <path> [flags]",
                    "vestak: error: missing value for --description\n"},
+        RejectCase{{"measure", "--verbose=maybe"}, "Usage: vestak measure [flags]",
+                   "vestak: error: invalid value \"maybe\" for --verbose\n"},
+        RejectCase{{"measure", "--", "x"}, "Usage: vestak measure [flags]", "vestak: error: unexpected argument x\n"},
         // A raw escape sequence typed as an argument reaches the terminal escaped.
         RejectCase{{"\x1b[2J"}, "Usage: vestak <command> [flags]", "vestak: error: unexpected argument \\x1b[2J\n"}));
 
@@ -274,6 +277,13 @@ TEST(ParseCommandLine, GlobalOptionsStandBeforeOrAfterTheCommand) {
   EXPECT_FALSE(p.cli.Social.Static);
   EXPECT_EQ(p.cli.Social.OutputDir, "o");
   EXPECT_EQ(p.cli.Social.AssetsSHA, "abc1234");
+}
+
+TEST(ParseCommandLine, DoubleDashEndsTheOptions) {
+  platform::StringWriter out, err;
+  ParseOutcome p = ParseCommandLine({"fit", "--", "-dir"}, out, err);
+  ASSERT_FALSE(p.status.has_value()) << err.str();
+  EXPECT_EQ(p.cli.Fit.Path, "-dir");
 }
 
 TEST(ParseCommandLine, DefaultsWhenNothingIsGiven) {
