@@ -1,0 +1,108 @@
+#include "internal/swatch/pages_workflow.hpp"
+
+#include <vector>
+
+#include "internal/platform/quote.hpp"
+#include "internal/swatch/registry.hpp"
+#include "internal/swatch/template.hpp"
+
+namespace vestak::swatch {
+
+namespace {
+
+bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+bool unsafePagesPath(std::string_view p) {
+  if (p.empty() || p.front() == '/') return true;
+  if (CleanSlashPath(p) != p) return true;
+  if (p == ".." || p.substr(0, 3) == "../") return true;
+  for (char c : p) {
+    if (c == '\\' || c == '\r' || c == '\n' || c == '\0') return true;
+  }
+  return contains(p, "${{");
+}
+
+}  // namespace
+
+std::string QuoteYAMLValue(std::string_view s) { return platform::Quote(s); }
+
+std::string CleanSlashPath(std::string_view p) {
+  if (p.empty()) return ".";
+  bool rooted = p.front() == '/';
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t slash = p.find('/', i);
+    if (slash == std::string_view::npos) slash = p.size();
+    std::string_view elem = p.substr(i, slash - i);
+    i = slash + 1;
+    if (elem.empty() || elem == ".") continue;
+    if (elem == "..") {
+      if (!out.empty() && out.back() != "..") {
+        out.pop_back();
+      } else if (!rooted) {
+        out.push_back(elem);
+      }
+      continue;
+    }
+    out.push_back(elem);
+  }
+  std::string joined = rooted ? "/" : "";
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (k) joined += '/';
+    joined += out[k];
+  }
+  if (joined.empty()) return ".";
+  return joined;
+}
+
+Result<std::string> workflowBranchFilter(std::string_view branch) {
+  auto unsafe = [&] { return Error::New("unsafe workflow branch " + platform::Quote(branch)); };
+  if (branch.empty()) return unsafe();
+  for (char c : branch) {
+    switch (c) {
+      case '\\': case '\r': case '\n': case '\0': case '~': case '^': case ':': case '?': case '*': case '[':
+        return unsafe();
+      default:
+        break;
+    }
+  }
+  if (contains(branch, "..") || contains(branch, "@{") || contains(branch, "${{")) return unsafe();
+  if (branch.front() == '-' || branch.front() == '/' || branch.back() == '/') return unsafe();
+  std::string out;
+  out.reserve(branch.size());
+  for (char c : branch) {
+    if (c == '+' || c == '!') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+Result<std::string> PagesContent(std::string_view generator, std::string_view path, std::string_view branch) {
+  if (generator != "static" && generator != "hugo" && generator != "jekyll") {
+    return Error::New("unsupported pages generator " + platform::Quote(generator));
+  }
+  if (unsafePagesPath(path)) return Error::New("unsafe pages path " + platform::Quote(path));
+  auto filtered = workflowBranchFilter(branch);
+  if (!filtered.ok()) return filtered.error();
+
+  std::string name(generator);
+  auto text = Content("pages/" + name + ".yml");
+  if (!text.ok()) return Error::Wrap("reading pages workflow: ", text.error());
+
+  TemplateFuncs funcs;
+  funcs["quote"] = [](const std::vector<std::string>& args) -> Result<std::string> {
+    if (args.size() != 1) {
+      return Error::New("wrong number of args for quote: want 1 got " + std::to_string(args.size()));
+    }
+    return QuoteYAMLValue(args[0]);
+  };
+  auto tmpl = Template::Parse(name, *text, std::move(funcs));
+  if (!tmpl.ok()) return Error::Wrap("parsing pages workflow: ", tmpl.error());
+
+  auto out = tmpl->Execute({{"Path", std::string(path)}, {"Branch", *filtered}});
+  if (!out.ok()) return Error::Wrap("rendering pages workflow: ", out.error());
+  return out;
+}
+
+}  // namespace vestak::swatch
