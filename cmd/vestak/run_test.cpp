@@ -47,6 +47,18 @@ size_t lineCount(const std::string& s) {
   return n;
 }
 
+// A test name made of the arguments' letters and digits.
+std::string argsName(const std::vector<std::string>& args, size_t index) {
+  std::string name;
+  for (const std::string& a : args) {
+    for (char c : a) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+    }
+    name += '_';
+  }
+  return name + std::to_string(index);
+}
+
 const char* const kCommands[] = {"fit", "alter", "baste", "measure", "docket", "social"};
 
 TEST(Run, VersionPrintsTheVersionOnly) {
@@ -152,6 +164,8 @@ struct RejectCase {
   std::string err;
 };
 
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+
 class RejectedCommandLine : public ::testing::TestWithParam<RejectCase> {};
 
 TEST_P(RejectedCommandLine, HelpEmptyLineAndOneErrorLine) {
@@ -187,12 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "vestak: error: invalid value \"maybe\" for --verbose\n"},
         RejectCase{{"measure", "--", "x"}, "Usage: vestak measure [flags]", "vestak: error: unexpected argument x\n"},
         // A raw escape sequence typed as an argument reaches the terminal escaped.
-        RejectCase{{"\x1b[2J"}, "Usage: vestak <command> [flags]", "vestak: error: unexpected argument \\x1b[2J\n"}));
+        RejectCase{{"\x1b[2J"}, "Usage: vestak <command> [flags]", "vestak: error: unexpected argument \\x1b[2J\n"}),
+    [](const ::testing::TestParamInfo<RejectCase>& info) { return argsName(info.param.args, info.index); });
 
 struct CommandErrorCase {
   std::vector<std::string> args;
   std::string err;
 };
+
+void PrintTo(const CommandErrorCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
 
 class CommandError : public ::testing::TestWithParam<CommandErrorCase> {};
 
@@ -216,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandErrorCase{{"alter", "--local-only", "--recut", "--path", "x"},
                          "vestak: error: local-only alteration does not support --recut\n"},
         CommandErrorCase{{"alter", "--local-only"},
-                         "vestak: error: local-only alteration requires at least one --path\n"}));
+                         "vestak: error: local-only alteration requires at least one --path\n"}),
+    [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     NotBuiltYet, CommandError,
@@ -228,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandErrorCase{{"--quiet", "measure"}, "vestak: error: command \"measure\" is not built yet\n"},
                       CommandErrorCase{{"docket", "--verbose"}, "vestak: error: command \"docket\" is not built yet\n"},
                       CommandErrorCase{{"social", "--live", "--dry-run"},
-                                       "vestak: error: command \"social\" is not built yet\n"}));
+                                       "vestak: error: command \"social\" is not built yet\n"}),
+    [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
 
 TEST(ParseCommandLine, PathIsSplitAtCommasAndRepeatable) {
   platform::StringWriter out, err;
