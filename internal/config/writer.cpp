@@ -1,28 +1,13 @@
 #include "internal/config/writer.hpp"
 
-#include <openssl/rand.h>
-
-#include <array>
-
 #include "internal/platform/quote.hpp"
+#include "internal/platform/random.hpp"
 
 namespace vestak::config {
 
 namespace {
 
 constexpr std::string_view kConfigFile = ".vestak.yml";
-
-// 26 characters of the base-32 alphabet from the cryptographic source.
-Result<std::string> TemporaryName() {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-  std::array<unsigned char, 26> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    return Error::New("reading random bytes failed");
-  }
-  std::string name(kTemporaryConfigPrefix);
-  for (unsigned char b : bytes) name.push_back(kAlphabet[b & 31]);
-  return name;
-}
 
 }  // namespace
 
@@ -40,7 +25,7 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
     mode = info->mode & 0777;
   }
 
-  auto name = TemporaryName();
+  auto name = platform::TempSiblingName(kConfigFile);
   if (!name.ok()) return Error::Wrap("creating temporary config: ", name.error());
   auto created = root->CreateExclusive(*name, 0600);
   if (!created.ok()) return Error::Wrap("creating temporary config: ", created.error());
