@@ -1,2 +1,0 @@
-// Replaced by the stand-in GitHub server.
-int main() { return 1; }
