@@ -1,0 +1,240 @@
+#include "internal/output/progress.hpp"
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "internal/termtext/ansi.hpp"
+#include "internal/termtext/escape.hpp"
+
+namespace vestak::output {
+
+namespace {
+
+// A one-shot timer that can be re-armed and cancelled. Its callback runs on
+// the timer's own thread, created on the first Arm; cancelling never waits
+// for a callback that is already running.
+class StartTimer {
+ public:
+  explicit StartTimer(std::function<void(uint64_t)> fire) : fire_(std::move(fire)) {}
+  ~StartTimer() { Shutdown(); }
+
+  void Arm(std::chrono::nanoseconds delay, uint64_t generation) {
+    std::lock_guard lock(mu_);
+    if (shutdown_) return;
+    armed_ = true;
+    due_ = std::chrono::steady_clock::now() + delay;
+    generation_ = generation;
+    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    cv_.notify_all();
+  }
+
+  void Cancel() {
+    std::lock_guard lock(mu_);
+    armed_ = false;
+    cv_.notify_all();
+  }
+
+  void Shutdown() {
+    {
+      std::lock_guard lock(mu_);
+      shutdown_ = true;
+      armed_ = false;
+      cv_.notify_all();
+    }
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mu_);
+    while (!shutdown_) {
+      if (!armed_) {
+        cv_.wait(lock);
+        continue;
+      }
+      if (std::chrono::steady_clock::now() < due_) {
+        cv_.wait_until(lock, due_);
+        continue;
+      }
+      armed_ = false;
+      uint64_t generation = generation_;
+      lock.unlock();
+      fire_(generation);
+      lock.lock();
+    }
+  }
+
+  std::function<void(uint64_t)> fire_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool armed_ = false;
+  bool shutdown_ = false;
+  std::chrono::steady_clock::time_point due_;
+  uint64_t generation_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace
+
+Spinner UnicodeSpinner() {
+  return Spinner{{"\u280b", "\u2819", "\u2839", "\u2838", "\u283c", "\u2834", "\u2826", "\u2827", "\u2807",
+                  "\u280f"},
+                 std::chrono::nanoseconds(83'333'333)};
+}
+
+Spinner ASCIISpinner() {
+  return Spinner{{"|", "/", "-", "\\"}, std::chrono::milliseconds(100)};
+}
+
+ProgressModel::ProgressModel(bool colour, bool ascii)
+    : spinner_(ascii ? ASCIISpinner() : UnicodeSpinner()), colour_(colour), ascii_(ascii) {}
+
+tui::Cmd ProgressModel::tick() { return tui::Cmd::After(spinner_.interval, SpinnerTick{spinner_.tag}); }
+
+tui::Cmd ProgressModel::Init() { return active_ ? tick() : tui::Cmd::None(); }
+
+tui::Cmd ProgressModel::Update(const tui::Msg& msg) {
+  if (auto* t = std::any_cast<SpinnerTick>(&msg)) {
+    if (!active_ || t->tag != spinner_.tag) return tui::Cmd::None();
+    spinner_.frame = (spinner_.frame + 1) % spinner_.frames.size();
+    ++spinner_.tag;
+    return tick();
+  }
+  if (std::any_cast<StopProgress>(&msg) != nullptr) return tui::Cmd::Quit();
+  if (auto* a = std::any_cast<ActivateSpinner>(&msg)) {
+    if (a->id == stage_.ID && a->generation == generation_ && stage_.Phase == kPhaseStart) {
+      active_ = true;
+      return tick();
+    }
+    return tui::Cmd::None();
+  }
+  if (auto* ev = std::any_cast<StageEvent>(&msg)) {
+    stage_ = *ev;
+    active_ = false;
+    if (stage_.Phase == kPhaseComplete || stage_.Phase == kPhaseError) return tui::Cmd::None();
+    ++generation_;
+    return tui::Cmd::After(kProgressDelay, ActivateSpinner{stage_.ID, generation_});
+  }
+  return tui::Cmd::None();
+}
+
+std::string ProgressModel::View() const {
+  std::string mark = active_ ? spinner_.frames[spinner_.frame] : "*";
+  std::string_view colour = kCyan;
+  if (stage_.Phase == kPhaseComplete) {
+    mark = "ok";
+    colour = kGreen;
+  } else if (stage_.Phase == kPhaseError) {
+    mark = "!";
+    colour = kRed;
+  }
+  const std::string label = termtext::EscapeControlText(stage_.Label);
+  if (label.empty()) return "";
+  if (colour_) mark = termtext::Style().Bold().Foreground(colour).Render(mark);
+  std::string view = mark + "  " + label;
+  std::vector<std::string> details;
+  if (stage_.Total > 0) details.push_back(fmt::format("{} of {}", stage_.Current, stage_.Total));
+  if (!stage_.Item.empty()) details.push_back(termtext::EscapeControlText(stage_.Item));
+  if (stage_.Err) details.push_back(termtext::EscapeControlText(stage_.Err.Message()));
+  if (!details.empty()) view += "\n   " + fmt::format("{}", fmt::join(details, " \u00b7 "));
+  return view;
+}
+
+struct Progress::State {
+  State(platform::Writer& w, ProgressConfig c)
+      : writer(w), config(c), timer([this](uint64_t g) { activate(g); }), doneFuture(done.get_future().share()) {}
+
+  ~State() {
+    stop();
+    timer.Shutdown();
+    if (loop.joinable()) loop.join();
+  }
+
+  void activate(uint64_t gen) {
+    std::lock_guard lock(mu);
+    if (stopped || program || generation != gen) return;
+    auto model = std::make_unique<ProgressModel>(config.colour, config.ascii);
+    model->SetStage(stage);
+    model->SetActive(true);
+    program = std::make_shared<tui::Program>(std::move(model), writer);
+    loop = std::thread([prog = program, this] {
+      prog->Run();
+      done.set_value();
+    });
+  }
+
+  void stop() {
+    std::call_once(once, [this] {
+      std::lock_guard lock(mu);
+      stopped = true;
+      timer.Cancel();
+      if (program) {
+        program->Send(ProgressModel::StopProgress{});
+        doneFuture.wait();
+      }
+    });
+  }
+
+  std::mutex mu;
+  std::shared_ptr<tui::Program> program;
+  platform::Writer& writer;
+  ProgressConfig config;
+  StartTimer timer;
+  uint64_t generation = 0;
+  StageEvent stage;
+  bool stopped = false;
+  std::promise<void> done;
+  std::shared_future<void> doneFuture;
+  std::once_flag once;
+  std::thread loop;
+  std::list<platform::FuncWriter> warningWriters;
+};
+
+void Progress::Observe(const StageEvent& event) const {
+  if (!state_) return;
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  if (s.stopped) return;
+  s.stage = event;
+  if (s.program) {
+    s.program->Send(event);
+    return;
+  }
+  ++s.generation;
+  s.timer.Cancel();
+  if (s.config.animate && event.Phase == kPhaseStart) s.timer.Arm(kProgressDelay, s.generation);
+}
+
+platform::Writer& Progress::WarningWriter(platform::Writer& w) const {
+  if (!state_) return w;
+  State* s = state_.get();
+  std::lock_guard lock(s->mu);
+  return s->warningWriters.emplace_back([s, &w](std::string_view data) -> Error {
+    std::lock_guard inner(s->mu);
+    if (!s->program || s->stopped) return w.Write(data);
+    s->program->Println(std::string(data));
+    return Error();
+  });
+}
+
+void Progress::Stop() const {
+  if (state_) state_->stop();
+}
+
+Progress startProgress(platform::Writer& writer, ProgressConfig config) {
+  return Progress(std::make_shared<Progress::State>(writer, config));
+}
+
+Progress StartProgress(const Policy& policy) {
+  if (policy.format() == kFormatPlain || !policy.ProgressEnabled(false) || policy.quiet()) return Progress();
+  return startProgress(policy.Stderr(),
+                       ProgressConfig{/*animate=*/true, policy.colourEnabled(), policy.ascii()});
+}
+
+}  // namespace vestak::output

@@ -1,0 +1,150 @@
+#pragma once
+// Live progress on standard error. A command reports its stage events to a
+// Progress; once a stage has stayed in "start" for 300 ms a terminal-UI
+// loop starts in a thread of its own and shows a spinner, the stage's label
+// and its details, redrawn in place. Warnings written meanwhile are printed
+// above the live region. Quick commands draw nothing at all.
+//
+// An absent Progress (what StartProgress returns when progress is off)
+// accepts every call: Observe and Stop do nothing and WarningWriter hands
+// back the writer it was given, so callers never test for it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "internal/output/policy.hpp"
+#include "internal/output/tui.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/writer.hpp"
+
+namespace vestak::output {
+
+inline constexpr std::string_view kPhaseStart = "start";
+inline constexpr std::string_view kPhaseComplete = "complete";
+inline constexpr std::string_view kPhaseError = "error";
+
+/// One progress event.
+struct StageEvent {
+  /// A stable identifier of the stage ("preflight", "repository", ...).
+  std::string ID;
+  /// The text shown for the stage.
+  std::string Label;
+  /// "start", "complete" or "error".
+  std::string Phase;
+  /// The thing being worked on, or empty.
+  std::string Item;
+  /// Shown as "Current of Total" when Total is above 0.
+  int Current = 0;
+  int Total = 0;
+  /// The error of an "error" event, or none.
+  Error Err;
+};
+
+/// How a Progress draws.
+struct ProgressConfig {
+  /// Arm the start timer on "start" events.
+  bool animate = true;
+  /// Colour the status mark.
+  bool colour = false;
+  /// Use the ASCII spinner.
+  bool ascii = false;
+};
+
+/// How long a stage must stay in "start" before the live region appears.
+inline constexpr std::chrono::milliseconds kProgressDelay{300};
+
+/// A spinner: its frames, the interval between them and the current frame.
+struct Spinner {
+  std::vector<std::string> frames;
+  std::chrono::nanoseconds interval;
+  size_t frame = 0;
+  /// Ticks carry the tag they were scheduled with; only the current tag
+  /// advances the spinner, so restarting never doubles the speed.
+  uint64_t tag = 0;
+};
+
+/// Ten braille frames at 12 frames per second.
+Spinner UnicodeSpinner();
+/// The four ASCII frames | / - \ at 10 frames per second.
+Spinner ASCIISpinner();
+
+/// The model the live region draws. Lives on the loop's thread.
+class ProgressModel : public tui::Model {
+ public:
+  /// An inactive model with the spinner of the matching mode.
+  ProgressModel(bool colour, bool ascii);
+
+  tui::Cmd Init() override;
+  tui::Cmd Update(const tui::Msg& msg) override;
+  std::string View() const override;
+
+  void SetStage(StageEvent stage) { stage_ = std::move(stage); }
+  void SetActive(bool active) { active_ = active; }
+  bool active() const { return active_; }
+  const Spinner& spinner() const { return spinner_; }
+  uint64_t generation() const { return generation_; }
+
+  // Messages besides StageEvent.
+  struct SpinnerTick {
+    uint64_t tag;
+  };
+  struct ActivateSpinner {
+    std::string id;
+    uint64_t generation;
+  };
+  struct StopProgress {};
+
+ private:
+  tui::Cmd tick();
+
+  Spinner spinner_;
+  StageEvent stage_;
+  uint64_t generation_ = 0;
+  bool active_ = false;
+  bool colour_;
+  bool ascii_;
+};
+
+class Progress {
+ public:
+  /// An absent progress.
+  Progress() = default;
+  /// True unless absent.
+  explicit operator bool() const { return state_ != nullptr; }
+
+  /// Reports a stage event. Before the live region runs, a "start" event
+  /// (re)arms the 300 ms start timer and any other event disarms it; while
+  /// it runs, the event is handed to it. Ignored after Stop.
+  void Observe(const StageEvent& event) const;
+
+  /// A writer for warnings: straight to `w` before the live region runs
+  /// and after Stop, above the live region while it is shown. An absent
+  /// progress returns `w` itself. The returned writer lives as long as
+  /// this Progress (or any copy of it).
+  platform::Writer& WarningWriter(platform::Writer& w) const;
+
+  /// Stops the live region and returns once its loop has ended. Acts once;
+  /// later calls return at once.
+  void Stop() const;
+
+ private:
+  struct State;
+  explicit Progress(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  friend Progress startProgress(platform::Writer& writer, ProgressConfig config);
+
+  std::shared_ptr<State> state_;
+};
+
+/// Live progress for a policy: absent under `--format plain`, `--quiet`,
+/// or when ProgressEnabled(false) says no (not rich, --no-progress,
+/// standard error not a terminal, TERM=dumb). Otherwise draws on the
+/// policy's standard error with its colour and ASCII decisions.
+Progress StartProgress(const Policy& policy);
+
+/// A progress drawing on `writer` (not owned; must outlive the progress).
+Progress startProgress(platform::Writer& writer, ProgressConfig config);
+
+}  // namespace vestak::output
