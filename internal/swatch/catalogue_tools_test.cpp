@@ -22,47 +22,14 @@
 #include "internal/platform/embedded.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 #include "internal/swatch/registry.hpp"
+#include "internal/swatch/catalogue_test_helpers.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::swatch {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-RunResult run(const std::vector<std::string>& argv, const std::string& cwd = "") {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
-    close(fds[0]);
-    close(fds[1]);
-    int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, 0);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  RunResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using namespace testhelpers;
 
 bool executable(const std::string& p) { return !p.empty() && access(p.c_str(), X_OK) == 0; }
 
@@ -95,11 +62,6 @@ std::string tool(const std::string& name) {
 }
 
 std::string yamllintConfig() { return std::string(VESTAK_SOURCE_DIR) + "/internal/swatch/testdata/yamllint.yml"; }
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-  return s;
-}
 
 bool endsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -169,64 +131,6 @@ bool isWorkflow(const std::string& path) {
 
 bool isYAML(const std::string& path) {
   return endsWith(path, ".yml") || endsWith(path, ".yaml");
-}
-
-// The shell of every `run:` step, with GitHub expressions replaced by a
-// plain word (GitHub substitutes them before the shell runs).
-std::vector<std::string> runSteps(const std::string& workflow) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < workflow.size()) {
-    size_t nl = workflow.find('\n', start);
-    if (nl == std::string::npos) nl = workflow.size();
-    lines.push_back(workflow.substr(start, nl - start));
-    start = nl + 1;
-  }
-  auto indentOf = [](const std::string& l) { return l.find_first_not_of(' '); };
-  std::vector<std::string> scripts;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& l = lines[i];
-    size_t ind = indentOf(l);
-    if (ind == std::string::npos) continue;
-    std::string body = l.substr(ind);
-    if (body.rfind("- ", 0) == 0) {
-      body = body.substr(2);
-      ind += 2;
-    }
-    if (body.rfind("run:", 0) != 0) continue;
-    std::string value = body.substr(4);
-    size_t v = value.find_first_not_of(' ');
-    value = v == std::string::npos ? "" : value.substr(v);
-    std::string script;
-    if (value == "|" || value == "|-") {
-      size_t blockIndent = std::string::npos;
-      for (size_t j = i + 1; j < lines.size(); ++j) {
-        size_t li = indentOf(lines[j]);
-        if (li == std::string::npos) {
-          script += "\n";
-          continue;
-        }
-        if (li <= ind) break;
-        if (blockIndent == std::string::npos) blockIndent = li;
-        script += lines[j].substr(std::min(li, blockIndent)) + "\n";
-      }
-    } else {
-      script = value + "\n";
-    }
-    std::string clean;
-    for (size_t at = 0; at < script.size();) {
-      size_t open = script.find("${{", at);
-      if (open == std::string::npos) {
-        clean += script.substr(at);
-        break;
-      }
-      size_t close = script.find("}}", open);
-      clean += script.substr(at, open - at) + "EXPRESSION";
-      at = close == std::string::npos ? script.size() : close + 2;
-    }
-    scripts.push_back("#!/bin/bash\n" + clean);
-  }
-  return scripts;
 }
 
 void writeFile(const std::string& path, const std::string& content) {
