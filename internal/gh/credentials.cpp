@@ -105,7 +105,7 @@ Token LookupToken(const std::string& host) {
   }
   // Logins kept in a keyring are only reachable through the program itself.
   if (ValidateHost(h)) return {};
-  auto out = runProgram({"gh", "auth", "token", "--hostname", h});
+  auto out = runProgram({"gh", "auth", "token", "--hostname", h}, std::chrono::seconds(10));
   if (out.ok()) {
     std::string t = trim(*out);
     if (!t.empty() && t.find_first_of(" \t\r\n") == std::string::npos) return {t, "keyring"};

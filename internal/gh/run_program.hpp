@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program from the search path and collects its standard output.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,10 @@
 namespace vestak::gh {
 
 /// Runs argv[0] (looked up on PATH) with the caller's environment, no
-/// input and its error output discarded; waits without a time limit and
-/// returns the whole standard output. A failure to start or a non-zero exit
-/// status is an error.
-Result<std::string> runProgram(const std::vector<std::string>& argv);
+/// input and its error output dropped, and returns the whole standard
+/// output. A failure to start, a non-zero exit status or, with a non-zero
+/// `timeout`, running past it is an error.
+Result<std::string> runProgram(const std::vector<std::string>& argv,
+                               std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
 }  // namespace vestak::gh
