@@ -17,8 +17,8 @@ namespace vestak::output {
 namespace {
 
 // A one-shot timer that can be re-armed and cancelled. Its callback runs on
-// the timer's own thread, created on the first Arm; cancelling never waits
-// for a callback that is already running.
+// a thread of the timer's own that exists only while the timer is armed;
+// cancelling never waits for a callback that is already running.
 class StartTimer {
  public:
   explicit StartTimer(std::function<void(uint64_t)> fire) : fire_(std::move(fire)) {}
@@ -30,7 +30,12 @@ class StartTimer {
     armed_ = true;
     due_ = std::chrono::steady_clock::now() + delay;
     generation_ = generation;
-    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    if (!running_) {
+      // A thread that cleared `running_` has released the lock for good.
+      if (thread_.joinable()) thread_.join();
+      running_ = true;
+      thread_ = std::thread([this] { loop(); });
+    }
     cv_.notify_all();
   }
 
@@ -53,11 +58,7 @@ class StartTimer {
  private:
   void loop() {
     std::unique_lock lock(mu_);
-    while (!shutdown_) {
-      if (!armed_) {
-        cv_.wait(lock);
-        continue;
-      }
+    while (!shutdown_ && armed_) {
       if (std::chrono::steady_clock::now() < due_) {
         cv_.wait_until(lock, due_);
         continue;
@@ -68,12 +69,14 @@ class StartTimer {
       fire_(generation);
       lock.lock();
     }
+    running_ = false;
   }
 
   std::function<void(uint64_t)> fire_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool armed_ = false;
+  bool running_ = false;
   bool shutdown_ = false;
   std::chrono::steady_clock::time_point due_;
   uint64_t generation_ = 0;
