@@ -192,7 +192,10 @@ Result<std::string> LookPath(const std::string& name) {
 
 Result<ProcessResult> RunProcess(const ProcessOptions& opts) {
   if (opts.argv.empty() || opts.argv[0].empty()) return Error::New("exec: no command");
-  auto path = LookPath(opts.argv[0]);
+  // A name with "/" goes to the system as it is (relative to `dir` when
+  // one is given); a bare name is looked up on PATH.
+  Result<std::string> path = opts.argv[0];
+  if (opts.argv[0].find('/') == std::string::npos) path = LookPath(opts.argv[0]);
   if (!path.ok()) return path.error();
 
   Pipes p;
@@ -261,8 +264,13 @@ Result<ProcessResult> RunProcess(const ProcessOptions& opts) {
   pid_t pid = -1;
   rc = ::posix_spawn(&pid, path->c_str(), &fa, &attr, argv.data(), envArg);
   if (rc != 0) {
-    if (!opts.dir.empty() && rc == ENOENT && ::access(opts.dir.c_str(), F_OK) != 0) {
-      return Sys("chdir " + opts.dir, rc);
+    if (!opts.dir.empty()) {
+      // The change of directory happens in the child: tell its failure
+      // from the program's.
+      struct stat st;
+      if (::stat(opts.dir.c_str(), &st) != 0) return Sys("chdir " + opts.dir, errno);
+      if (!S_ISDIR(st.st_mode)) return Sys("chdir " + opts.dir, ENOTDIR);
+      if (::access(opts.dir.c_str(), X_OK) != 0) return Sys("chdir " + opts.dir, errno);
     }
     return Sys("fork/exec " + *path, rc);
   }

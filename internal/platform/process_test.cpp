@@ -103,7 +103,17 @@ TEST(ProcessTest, WorkingDirectory) {
   o.dir = dir.Join("missing");
   auto missing = RunProcess(o);
   ASSERT_FALSE(missing.ok());
-  EXPECT_NE(missing.error().Message().find("missing"), std::string::npos) << missing.error().Message();
+  EXPECT_EQ(missing.error().Message(), "chdir " + dir.Join("missing") + ": no such file or directory");
+
+  // A relative program name with "/" is found from the working directory.
+  dir.WriteFile("tool.sh", "#!/bin/sh\necho from-tool\n");
+  ASSERT_EQ(::chmod(dir.Join("tool.sh").c_str(), 0755), 0);
+  ProcessOptions rel;
+  rel.argv = {"./tool.sh"};
+  rel.dir = dir.path();
+  auto t = RunProcess(rel);
+  ASSERT_TRUE(t.ok()) << t.error().Message();
+  EXPECT_EQ(t->out, "from-tool\n");
 }
 
 TEST(ProcessTest, StandardInputIsNullOrGivenBytes) {
@@ -159,7 +169,8 @@ TEST(ProcessTest, DeadlineKillsTheWholeProcessGroup) {
   TempDir dir;
   // The grandchild writes its pid, then both sleep.
   ProcessOptions o = Sh("sleep 30 & echo $! > '" + dir.Join("pid") + "'; wait");
-  o.timeout = 300ms; o.waitDelay = 100ms;
+  o.timeout = 300ms;
+  o.waitDelay = 100ms;  // a surviving grandchild would otherwise hold the pipes for 30 s
   auto start = std::chrono::steady_clock::now();
   auto r = RunProcess(o);
   auto took = std::chrono::steady_clock::now() - start;
@@ -212,7 +223,9 @@ TEST(ProcessTest, MissingProgramIsNotFound) {
   EXPECT_EQ(r.error().Message(), "exec: \"vestak-no-such-program-xyz\": executable file not found in $PATH");
 
   o.argv = {"/nonexistent/prog"};
-  EXPECT_FALSE(RunProcess(o).ok());
+  auto abs = RunProcess(o);
+  ASSERT_FALSE(abs.ok());
+  EXPECT_EQ(abs.error().Message(), "fork/exec /nonexistent/prog: no such file or directory");
 }
 
 TEST(ProcessTest, LookPathSkipsRelativeEntriesAndNonExecutables) {

@@ -142,7 +142,7 @@ Result<std::shared_ptr<Parent>> OpenParent(int rootfd, const std::string& op, st
 Result<std::string> ReadLimited(int fd, const std::string& name, uint64_t limit) {
   std::string out;
   // One byte more than the limit tells a file that is too large.
-  const uint64_t want = limit + 1;
+  const uint64_t want = limit == UINT64_MAX ? limit : limit + 1;
   char buf[65536];
   while (out.size() < want) {
     size_t chunk = sizeof buf;
@@ -181,7 +181,7 @@ std::string PathError::Message() const {
   return m + ": " + ErrnoText(errno_);
 }
 
-std::string ErrTooLarge::Message() const { return path_ + " exceeds " + std::to_string(limit_) + " bytes"; }
+std::string ErrTooLarge::Message() const { return Quote(path_) + " exceeds " + std::to_string(limit_) + " bytes"; }
 
 std::string ErrNotRegular::Message() const { return Quote(path_) + " is not a regular file"; }
 
@@ -370,8 +370,10 @@ Result<RootFS> RootFS::OpenRoot(std::string_view path) const {
   int fd = OpenBeneath(fd_, std::string(path), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0);
   if (fd < 0) return ResolveErr("openat", path, -fd);
   std::string name = name_;
-  if (!name.empty() && name.back() != '/') name += '/';
-  name += path;
+  if (path != ".") {
+    if (!name.empty() && name.back() != '/') name += '/';
+    name += path;
+  }
   return RootFS(fd, std::move(name));
 }
 

@@ -49,7 +49,7 @@ using ErrSys = PathError;
 class ErrTooLarge : public ErrorNode {
  public:
   ErrTooLarge(std::string path, uint64_t limit) : path_(std::move(path)), limit_(limit) {}
-  /// "PATH exceeds LIMIT bytes"
+  /// "\"PATH\" exceeds LIMIT bytes"
   std::string Message() const override;
   const std::string& path() const { return path_; }
   uint64_t limit() const { return limit_; }
@@ -177,7 +177,8 @@ class RootFS {
   /// created with `mode`. A link at `path` is refused.
   Result<File> OpenTruncate(std::string_view path, mode_t mode) const;
   /// Opens `path` read-only without following a final link and without
-  /// blocking on a named pipe. The caller looks at Stat() before reading.
+  /// blocking on a named pipe (the descriptor stays non-blocking). The
+  /// caller looks at Stat() before reading.
   Result<File> OpenRead(std::string_view path) const;
   /// Reads a regular file of at most `limit` bytes. Not a regular file:
   /// ErrNotRegular; larger (by its size, or by what a read returns):

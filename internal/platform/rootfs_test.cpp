@@ -217,6 +217,9 @@ TEST_F(RootFSTest, ReadFileLimitedReportsTooLargeDistinctly) {
   auto exact = root_.ReadFileLimited("exact", 16);
   ASSERT_TRUE(exact.ok()) << exact.error().Message();
   EXPECT_EQ(exact->size(), 16u);
+  auto unbounded = root_.ReadFileLimited("over", UINT64_MAX);
+  ASSERT_TRUE(unbounded.ok());
+  EXPECT_EQ(unbounded->size(), 17u);
   auto empty = root_.ReadFileLimited("empty", 16);
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(*empty, "");
@@ -227,6 +230,7 @@ TEST_F(RootFSTest, ReadFileLimitedReportsTooLargeDistinctly) {
   ASSERT_NE(tl, nullptr);
   EXPECT_EQ(tl->limit(), 16u);
   EXPECT_EQ(tl->path(), "over");
+  EXPECT_EQ(over.error().Message(), "\"over\" exceeds 16 bytes");
   EXPECT_FALSE(over.error().Is<PathError>());
 
   // A file that grew after its size was taken is caught by the read itself.
