@@ -1,7 +1,59 @@
 #include "cmd/vestak/commands.hpp"
+#include "internal/docket/docket.hpp"
+#include "internal/output/document.hpp"
+#include "internal/output/progress.hpp"
 
 namespace vestak::cmd {
 
-Error DocketCmd::Run() { return NotBuiltYet("docket"); }
+namespace {
+
+constexpr const char* kIdentityStage = "identity";
+constexpr const char* kIdentityStart = "Verifying GitHub identity";
+constexpr const char* kIdentityDone = "GitHub identity checked";
+
+vestak::output::StageEvent identityEvent(const char* label, std::string_view phase, Error err = Error()) {
+  vestak::output::StageEvent e;
+  e.ID = kIdentityStage;
+  e.Label = label;
+  e.Phase = std::string(phase);
+  e.Err = std::move(err);
+  return e;
+}
+
+}  // namespace
+
+Error DocketCmd::Run() {
+  vestak::output::Policy policy = PolicyOrDefault();
+  vestak::output::Progress progress = vestak::output::StartProgress(policy);
+  auto fail = [&](Error err) {
+    progress.Observe(identityEvent(kIdentityStart, vestak::output::kPhaseError, err));
+    progress.Stop();
+    return err;
+  };
+
+  progress.Observe(identityEvent(kIdentityStart, vestak::output::kPhaseStart));
+  auto result = docket::Run(client);
+  if (!result.ok()) return fail(result.error());
+  progress.Observe(identityEvent(kIdentityDone, vestak::output::kPhaseComplete));
+  progress.Stop();
+
+  vestak::output::Document doc;
+  doc.Command = "docket";
+  doc.Context = result->Repository == docket::kNone ? std::string() : result->Repository;
+  auto item = [](const char* name, const std::string& after) {
+    vestak::output::Item it;
+    it.Domain = "Identity";
+    it.Name = name;
+    it.After = after;
+    it.Outcome = std::string(vestak::output::kOutcomeAlreadyMatches);
+    return it;
+  };
+  doc.Items.push_back(item("User", result->User));
+  doc.Items.push_back(item("Repository", result->Repository));
+  doc.Items.push_back(item("Authentication", result->Auth));
+  // A report that cannot be written does not change the outcome.
+  static_cast<void>(vestak::output::Print(policy, docket::FormatOutput(*result), doc));
+  return Error();
+}
 
 }  // namespace vestak::cmd

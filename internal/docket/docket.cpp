@@ -1,0 +1,48 @@
+#include "internal/docket/docket.hpp"
+
+#include <fmt/format.h>
+
+#include "internal/gh/auth.hpp"
+#include "internal/gh/repo.hpp"
+#include "internal/termtext/escape.hpp"
+
+namespace vestak::docket {
+
+vestak::Result<Result> Run(std::shared_ptr<gh::RESTClient> client) {
+  Result result;
+  std::string host;
+  auto context = gh::RepoContextAt(".");
+  if (context.ok() && context->found) {
+    result.Repository = context->owner + "/" + context->name;
+    host = context->host;
+  }
+  if (host.empty()) host = gh::DefaultHost();
+  if (gh::CheckAuth(host)) return result;
+  if (!client) {
+    auto made = gh::NewRESTClient(host);
+    if (!made.ok()) return made.error();
+    client = *made;
+  }
+  auto login = gh::FetchUsername(*client);
+  if (!login.ok()) {
+    const auto* http = login.error().As<gh::HTTPError>();
+    if (http && http->status_code == 401) return result;
+    return login.error();
+  }
+  result.User = *login;
+  result.Auth = kAuthenticated;
+  return result;
+}
+
+std::string FormatOutput(const Result& result) {
+  std::string out;
+  auto row = [&](const char* label, const std::string& value) {
+    out += fmt::format("{:<16}{}\n", label, termtext::EscapeControlText(value));
+  };
+  row("user:", result.User);
+  row("repository:", result.Repository);
+  row("auth:", result.Auth);
+  return out;
+}
+
+}  // namespace vestak::docket
