@@ -233,12 +233,13 @@ TEST_F(TerminalProgressTest, QuickStagesDrawNothing) {
 TEST_F(TerminalProgressTest, RepeatedStartsKeepResettingTheDelay) {
   Progress progress = StartProgress(Make());
   ASSERT_TRUE(progress);
-  for (int i = 0; i < 6; ++i) {
+  // 480 ms in all: without the reset the region would appear at 300 ms.
+  for (int i = 0; i < 8; ++i) {
     StageEvent e = Event("labels", "Writing labels", kPhaseStart);
     e.Current = i;
-    e.Total = 6;
+    e.Total = 8;
     progress.Observe(e);
-    std::this_thread::sleep_for(milliseconds(100));
+    std::this_thread::sleep_for(milliseconds(60));
   }
   EXPECT_EQ(errPty_.ReadAvailable(), "");
   progress.Observe(Event("labels", "Writing labels", kPhaseComplete));
