@@ -104,14 +104,15 @@ bool IsExecutable(const std::string& path) {
 
 // The exit status of `pid` once it has ended, without reaping it (so that
 // its process-group id stays reserved until we reap it ourselves).
-// Returns true with `info` filled when it has ended.
-bool PeekExit(pid_t pid, siginfo_t& info) {
+// Returns 1 with `info` filled when it has ended, 0 while it runs, or
+// -errno (ECHILD when someone else reaped it, as SIGCHLD set to SIG_IGN does).
+int PeekExit(pid_t pid, siginfo_t& info) {
   std::memset(&info, 0, sizeof info);
   while (true) {
     int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    if (r == 0) return info.si_pid == pid;
+    if (r == 0) return info.si_pid == pid ? 1 : 0;
     if (errno == EINTR) continue;
-    return false;
+    return -errno;
   }
 }
 
@@ -309,7 +310,12 @@ Result<ProcessResult> RunProcess(const ProcessOptions& opts) {
   };
 
   while (true) {
-    if (!exited && PeekExit(pid, info)) {
+    int peek = exited ? 1 : PeekExit(pid, info);
+    if (peek < 0) {
+      // Reaped elsewhere: its process-group id may be reused, so no kill.
+      return Sys("waiting for " + *path, -peek);
+    }
+    if (!exited && peek == 1) {
       exited = true;
       startDrainClock(Clock::now());
       CloseFd(p.inW);

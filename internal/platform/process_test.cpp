@@ -214,6 +214,18 @@ TEST(ProcessTest, DeadlineNotReachedLeavesResultAlone) {
   EXPECT_EQ(r->out, "quick\n");
 }
 
+TEST(ProcessTest, ChildReapedElsewhereIsAnErrorNotAHang) {
+  struct sigaction ign {}, old {};
+  ign.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGCHLD, &ign, &old), 0);
+  ProcessOptions o = Sh("echo hi");
+  o.timeout = 5s;
+  auto r = RunProcess(o);
+  ::sigaction(SIGCHLD, &old, nullptr);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().Message(), "waiting for /bin/sh: no child processes");
+}
+
 TEST(ProcessTest, MissingProgramIsNotFound) {
   ProcessOptions o;
   o.argv = {"vestak-no-such-program-xyz"};
