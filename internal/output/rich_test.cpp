@@ -169,6 +169,24 @@ TEST_F(RichTest, VerboseApplyRunInUnicode) {
             Golden("rich_alter_verbose_80.txt"));
 }
 
+TEST_F(RichTest, VerboseGathersSecurityRowsAndPutsNoticesAfterTheSummary) {
+  Document doc;
+  doc.Command = "alter";
+  doc.Context = "o/r";
+  doc.Notices = {{"notice", "using defaults"}};
+  doc.Items = {
+      Row("Repository", "Security", "already matches", "match", "secret scanning", "repository.secret_scanning",
+          "enabled", "enabled"),
+      Row("Actions", "Security", "applied", "set", "default workflow permissions",
+          "actions.default_workflow_permissions", "write", "read"),
+      Row("Repository", "Settings", "already matches", "match", "has wiki", "repository.has_wiki", "true", "true"),
+      Row("Files", "", "applied", "copy", ".github/CODEOWNERS", ".github/CODEOWNERS"),
+  };
+  doc.Guidance = {{1, "Commit the files:\n    git add .github", GuidanceKind::Step},
+                  {2, "Adopt recipes.\nStep two.", GuidanceKind::Adoption}};
+  EXPECT_EQ(RenderAt(80, doc, {WithColor("never"), WithVerbose(true)}), Golden("rich_alter_security_80.txt"));
+}
+
 TEST_F(RichTest, ColourOnEqualsColourOffOnceEscapesAreStripped) {
   struct {
     unsigned short width;
