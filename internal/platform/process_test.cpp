@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/platform/rootfs.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::platform {
@@ -224,6 +225,20 @@ TEST(ProcessTest, ChildReapedElsewhereIsAnErrorNotAHang) {
   ::sigaction(SIGCHLD, &old, nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Message(), "waiting for /bin/sh: no child processes");
+}
+
+TEST(ProcessTest, ChildInheritsOnlyItsStandardDescriptors) {
+  TempDir dir;
+  auto root = RootFS::Open(dir.path());
+  ASSERT_TRUE(root.ok());
+  dir.WriteFile("held", "x");
+  auto held = root->OpenRead("held");
+  ASSERT_TRUE(held.ok());
+  auto r = RunProcess(Sh("for f in /proc/$$/fd/*; do readlink \"$f\"; done"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->out.find(dir.path()), std::string::npos) << r->out;
+  // 0 is /dev/null, 1 and 2 our pipes.
+  EXPECT_NE(r->out.find("/dev/null"), std::string::npos) << r->out;
 }
 
 TEST(ProcessTest, MissingProgramIsNotFound) {
