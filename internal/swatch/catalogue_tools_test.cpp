@@ -114,7 +114,8 @@ std::vector<std::pair<std::string, std::string>> rendered(const std::string& pat
     std::string generator = path.substr(6, path.size() - 10);
     std::vector<std::pair<std::string, std::string>> out;
     for (auto [site, branch] : std::vector<std::pair<std::string, std::string>>{
-             {"pages", "main"}, {".", "a+b!c"}, {"docs/site", "release/2.x"}, {"we\"ird", "feature/ü"}}) {
+             {"pages", "main"}, {".", "a+b!c"}, {"docs/site", "release/2.x"}, {"we\"ird", "feature/ü"},
+             {"tab\there\x7f", "x\x01y"}}) {
       auto r = PagesContent(generator, site, branch);
       EXPECT_TRUE(r.ok()) << path << ": " << r.error().Message();
       if (r.ok()) out.emplace_back("path " + site + ", branch " + branch, *r);
