@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal/config/defaults.hpp"
+#include "internal/config/load.hpp"
+#include "internal/config/writer.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak::config {
+namespace {
+
+using testsupport::TempDir;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  for (const auto& l : SplitLines(text)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+Config LoadText(const std::string& yaml) {
+  TempDir dir;
+  dir.WriteFile(".vestak.yml", yaml);
+  auto got = Load(dir.path());
+  EXPECT_TRUE(got.ok()) << got.error().Message() << "\n" << yaml;
+  return got.ok() ? *got : Config{};
+}
+
+std::string Rendered(const Config& cfg) {
+  auto text = RenderConfig(cfg, "2026-01-02", "Refitted");
+  EXPECT_TRUE(text.ok()) << text.error().Message();
+  return text.ok() ? *text : std::string();
+}
+
+TEST(WriteConfig, DefaultConfigurationRoundTrips) {
+  auto cfg = DefaultConfig("MIT");
+  ASSERT_TRUE(cfg.ok()) << cfg.error().Message();
+  TempDir dir;
+  ASSERT_FALSE(Write(dir.path(), *cfg, "2026-01-02", "Initially fitted"));
+  const std::string first = dir.ReadFile(".vestak.yml");
+
+  const std::vector<std::string> head = {"# Initially fitted by vestak on 2026-01-02",
+                                         "license: MIT",
+                                         "",
+                                         "languages:",
+                                         "  go: false",
+                                         "  rust: false",
+                                         "  python: false",
+                                         "  shell: false",
+                                         "  javascript: false"};
+  auto lines = SplitLines(first);
+  ASSERT_GT(lines.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(head.size())), head);
+  EXPECT_EQ(lines[lines.size() - 2], "  - path: .vestak.yml");
+  EXPECT_EQ(lines.back(), "    alteration: always");
+  EXPECT_EQ(first.back(), '\n');
+  EXPECT_NE(first.substr(first.size() - 2), "\n\n");
+  // Labels quoted as their values need.
+  EXPECT_TRUE(HasLine(first, "    color: \"179299\""));
+  EXPECT_TRUE(HasLine(first, "    color: d20f39"));
+  EXPECT_TRUE(HasLine(first, "    description: \"Something isn't working\""));
+  // No variables: only the commented example.
+  EXPECT_TRUE(HasLine(first, "# variables:"));
+  EXPECT_TRUE(HasLine(first, "#     value: \"eu-west-2\""));
+  EXPECT_FALSE(HasLine(first, "variables:"));
+  EXPECT_TRUE(HasLine(first, "    schedule: \"0 4 * * *\""));
+
+  auto loaded = Load(dir.path());
+  ASSERT_TRUE(loaded.ok()) << loaded.error().Message();
+  EXPECT_EQ(*loaded, *cfg);
+
+  ASSERT_FALSE(Write(dir.path(), *loaded, "2026-01-02", "Initially fitted"));
+  EXPECT_EQ(dir.ReadFile(".vestak.yml"), first);
+}
+
+TEST(WriteConfig, DefaultConfigurationPassesYamllint) {
+  if (std::system("command -v yamllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "yamllint not installed";
+  auto cfg = DefaultConfig("MIT");
+  ASSERT_TRUE(cfg.ok()) << cfg.error().Message();
+  TempDir dir;
+  ASSERT_FALSE(Write(dir.path(), *cfg, "2026-01-02", "Initially fitted"));
+  std::string cmd = "yamllint -s -d '{extends: default, rules: {line-length: disable, document-start: disable, "
+                    "truthy: disable, comments: {min-spaces-from-content: 1}, comments-indentation: disable}}' '" +
+                    dir.Join(".vestak.yml") + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << dir.ReadFile(".vestak.yml");
+}
+
+TEST(WriteConfig, QuotesValuesByTheirContent) {
+  Config cfg = LoadText(
+      "repository:\n"
+      "  description: \"\"\n"
+      "  topics: [a, b]\n"
+      "  has_wiki: false\n"
+      "  default_workflow_permissions: read\n"
+      "variables:\n"
+      "  - name: EMPTY\n    value: \"\"\n"
+      "  - name: FLAG\n    value: \"true\"\n"
+      "social:\n  readme:\n    sponsors: \"true\"\n");
+  std::string text = Rendered(cfg);
+  EXPECT_TRUE(HasLine(text, "  description: \"\"")) << text;
+  EXPECT_TRUE(HasLine(text, "    value: \"\"")) << text;
+  EXPECT_TRUE(HasLine(text, "    value: \"true\"")) << text;
+  EXPECT_TRUE(HasLine(text, "    sponsors: \"true\"")) << text;
+  // topics comes after every other repository key.
+  auto lines = SplitLines(text);
+  auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
+  EXPECT_GT(at("  topics:"), at("  default_workflow_permissions: read"));
+  EXPECT_EQ(lines[static_cast<size_t>(at("  topics:")) + 1], "    - a");
+}
+
+TEST(WriteConfig, DescriptionsTakeTheStyleTheyNeed) {
+  struct Row {
+    std::string value, line;
+  } rows[] = {
+      {"", "  description: \"\""},
+      {" leading", "  description: ' leading'"},
+      {"key: value", "  description: 'key: value'"},
+      {"issue #1", "  description: \"issue #1\""},
+      {"party \xf0\x9f\x8e\x89", "  description: \"party \xf0\x9f\x8e\x89\""},
+      {"\\U0001F600", "  description: \\U0001F600"},
+      {"\\U0001F600 \xf0\x9f\x98\x80", "  description: \"\\\\U0001F600 \xf0\x9f\x98\x80\""},
+  };
+  for (const auto& row : rows) {
+    Config cfg;
+    cfg.Repository.emplace();
+    cfg.Repository->Description = row.value;
+    std::string text = Rendered(cfg);
+    EXPECT_TRUE(HasLine(text, row.line)) << text;
+    EXPECT_EQ(LoadText(text).Repository->Description, row.value);
+  }
+}
+
+TEST(WriteConfig, InvalidUTF8FailsBeforeAnyFileIsTouched) {
+  Config cfg;
+  cfg.Repository.emplace();
+  cfg.Repository->Description = std::string("bad\xff");
+  TempDir dir;
+  Error err = Write(dir.path(), cfg, "2026-01-02", "Refitted");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message().rfind("rendering config template: encoding YAML scalar: ", 0), 0u) << err.Message();
+  EXPECT_FALSE(dir.Exists(".vestak.yml"));
+}
+
+TEST(WriteConfig, MarksAnInferredHomepage) {
+  Config cfg;
+  cfg.Repository.emplace();
+  cfg.Repository->Homepage = "https://example.org";
+  cfg.InferredHomepage = "https://example.org";
+  std::string text = Rendered(cfg);
+  EXPECT_TRUE(HasLine(text, "  homepage: https://example.org # vestak: inferred homepage \"https://example.org\""))
+      << text;
+  Config back = LoadText(text);
+  EXPECT_EQ(back.InferredHomepage, "https://example.org");
+  EXPECT_FALSE(HomepageDeclared(back));
+
+  // The user edits the value but not the comment: the homepage becomes theirs.
+  std::string edited = text;
+  edited.replace(edited.find("homepage: https://example.org"), 29, "homepage: https://mine.example");
+  Config mine = LoadText(edited);
+  EXPECT_TRUE(mine.InferredHomepage.empty());
+  EXPECT_TRUE(HomepageDeclared(mine));
+  std::string again = Rendered(mine);
+  EXPECT_TRUE(HasLine(again, "  homepage: https://mine.example")) << again;
+  EXPECT_EQ(again.find("inferred homepage"), std::string::npos);
+}
+
+TEST(WriteConfig, EmptyPagesAndBypassActors) {
+  Config cfg = LoadText("pages: {}\nruleset:\n  bypass_actors: []\n");
+  std::string text = Rendered(cfg);
+  auto lines = SplitLines(text);
+  auto pages = std::find(lines.begin(), lines.end(), "pages: {}");
+  ASSERT_NE(pages, lines.end()) << text;
+  EXPECT_EQ(*(pages + 1), "  # branch: main");
+  EXPECT_EQ(*(pages + 7), "  #   email: hello@example.com");
+  auto actors = std::find(lines.begin(), lines.end(), "  bypass_actors: []");
+  ASSERT_NE(actors, lines.end()) << text;
+  EXPECT_EQ((actors - 3)->rfind("  # actor_type: ", 0), 0u);
+  EXPECT_EQ(*(actors - 2), "  # RepositoryRole actor_id: 2 maintain, 4 write, 5 admin");
+  EXPECT_EQ(LoadText(text), cfg);
+}
+
+// Sections and records declared empty are written as {} and read back as
+// declared, not as absent.
+TEST(WriteConfig, EmptySectionsReadBackAsDeclared) {
+  struct Row {
+    std::string yaml, line;
+  } rows[] = {
+      {"repository: {}\n", "repository: {}"},
+      {"actions: {}\n", "actions: {}"},
+      {"code_scanning: {}\n", "code_scanning: {}"},
+      {"code_quality: {}\n", "code_quality: {}"},
+      {"ruleset: {}\n", "ruleset: {}"},
+      {"immutable_releases: {}\n", "immutable_releases: {}"},
+      {"actions:\n  artifact_and_log_retention: {}\n", "  artifact_and_log_retention: {}"},
+      {"actions:\n  fork_pr_contributor_approval: {}\n", "  fork_pr_contributor_approval: {}"},
+      {"ruleset:\n  conditions: {}\n", "  conditions: {}"},
+      {"ruleset:\n  conditions:\n    ref_name: {}\n", "    ref_name: {}"},
+      {"ruleset:\n  rules: {}\n", "  rules: {}"},
+      {"ruleset:\n  rules:\n    pull_request: {}\n", "    pull_request: {}"},
+      {"ruleset:\n  rules:\n    pull_request:\n      parameters: {}\n", "      parameters: {}"},
+      {"social: {}\n", "social: {}"},
+      {"social:\n  og: {}\n", "  og: {}"},
+      {"social:\n  readme:\n    star_history: {}\n", "    star_history: {}"},
+      {"languages: {}\n", "languages: {}"},
+      {"mcp: {}\n", "mcp: {}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.yaml);
+    Config cfg = LoadText(row.yaml);
+    std::string text = Rendered(cfg);
+    EXPECT_TRUE(HasLine(text, row.line)) << text;
+    EXPECT_EQ(LoadText(text), cfg) << text;
+  }
+}
+
+TEST(WriteConfig, SwatchPathsGoThroughTheEmitter) {
+  Config cfg;
+  cfg.Swatches = {{"SUPPORT.md", "always"}, {"docs/odd #1: notes.md", "never"}};
+  std::string text = Rendered(cfg);
+  EXPECT_TRUE(HasLine(text, "  - path: SUPPORT.md")) << text;
+  EXPECT_TRUE(HasLine(text, "  - path: \"docs/odd #1: notes.md\"")) << text;
+  EXPECT_EQ(LoadText(text).Swatches, cfg.Swatches);
+}
+
+TEST(WriteConfig, LanguagesWithGoOptions) {
+  Config cfg = LoadText(
+      "languages:\n  go:\n    enabled: true\n    cgo: true\n    ebitengine:\n      enabled: true\n"
+      "  typescript: true\n");
+  std::string text = Rendered(cfg);
+  EXPECT_NE(text.find("languages:\n  go:\n    enabled: true\n    cgo: true\n    ebitengine:\n      enabled: true\n"
+                      "  typescript: true\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(LoadText(text), cfg);
+}
+
+}  // namespace
+}  // namespace vestak::config
