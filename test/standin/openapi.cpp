@@ -248,7 +248,7 @@ Match RestDescription::Find(std::string_view method, std::string_view raw_path) 
 
 CheckResult RestDescription::Check(std::string_view method, std::string_view raw_path,
                                    const std::multimap<std::string, std::string>& query,
-                                   std::string_view content_type, std::string_view body) const {
+                                   std::string_view content_type, std::string_view body, bool strict) const {
   CheckResult r;
   std::string label = std::string(method) + " " + std::string(raw_path);
   r.match = Find(method, raw_path);
@@ -324,7 +324,7 @@ CheckResult RestDescription::Check(std::string_view method, std::string_view raw
   }
   const auto& content = op.request_body.contains("content") ? op.request_body["content"] : nlohmann::json::object();
   if (content.contains("application/json") && content["application/json"].contains("schema")) {
-    ValidateSchema(content["application/json"]["schema"], value, "body", true, r.violations);
+    ValidateSchema(content["application/json"]["schema"], value, "body", strict, r.violations);
     for (auto& v : r.violations) v = label + ": " + v;
   }
   if (!r.violations.empty()) r.status = 422;

@@ -53,7 +53,7 @@ class RestDescription {
   /// the raw body and `content_type` its header.
   CheckResult Check(std::string_view method, std::string_view raw_path,
                     const std::multimap<std::string, std::string>& query, std::string_view content_type,
-                    std::string_view body) const;
+                    std::string_view body, bool strict = true) const;
 
   const std::vector<Operation>& operations() const { return operations_; }
 

@@ -113,6 +113,14 @@ TEST_F(RestDescriptionTest, BodiesFitTheirSchemas) {
   }
 }
 
+TEST_F(RestDescriptionTest, UnlistedPropertiesOnlyWhereTheSchemaClosesTheObject) {
+  auto loose = desc.Check("PATCH", "/repos/o/r", {}, "application/json", R"({"has_wikis":true})", false);
+  EXPECT_THAT(loose.violations, IsEmpty());
+  auto closed = desc.Check("PATCH", "/repos/o/r/code-scanning/default-setup", {}, "application/json",
+                           R"({"state":"configured","extra":1})", false);
+  EXPECT_THAT(closed.violations, ElementsAre(HasSubstr("body.extra: unknown property")));
+}
+
 TEST_F(RestDescriptionTest, BodyMustBeSentAsJSON) {
   auto r = desc.Check("POST", "/repos/o/r/labels", {}, "text/plain", R"({"name":"bug"})");
   EXPECT_THAT(r.violations, ElementsAre(HasSubstr("not application/json")));

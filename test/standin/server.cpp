@@ -272,7 +272,8 @@ Error Standin::Start() {
     CheckResult check;
     bool graphql = raw_path == "/api/graphql" && method == "POST";
     if (in_rest) {
-      check = impl->description.Check(method, entry.api_path, params, req.get_header_value("Content-Type"), req.body);
+      check = impl->description.Check(method, entry.api_path, params, req.get_header_value("Content-Type"), req.body,
+                                      options_.strict_properties);
       found = check.violations;
     } else if (!graphql) {
       found.push_back(method + " " + raw_path + ": outside the REST root /api/v3/");

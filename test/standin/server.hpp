@@ -76,6 +76,10 @@ struct Options {
   std::string dir;
   /// The REST description; empty: the copy in the project's test data.
   std::string description;
+  /// Refuse body properties an object schema does not list even where it
+  /// does not say `additionalProperties: false` (GitHub ignores them, but
+  /// they are misspellings or settings that never take effect).
+  bool strict_properties = true;
 };
 
 class Standin {
