@@ -1,0 +1,128 @@
+#include "internal/config/validate_pages.hpp"
+
+#include <cstring>
+#include <vector>
+
+#include "internal/config/config.hpp"
+#include "internal/config/validate_messages.hpp"
+#include "internal/config/web_address.hpp"
+
+namespace vestak::config {
+
+namespace {
+
+const std::vector<std::string> kPagesKeys{"enabled", "generator", "path", "branch", "cname", "links"};
+
+bool unsafePathByte(char c) {
+  switch (c) {
+    case '\\':
+    case '\n':
+    case '\r':
+    case '\0':
+    case ':':
+    case '$':
+    case '`':
+    case '"':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// 0: safe; 1: unsafe start or character; 2: bad component; 3: control.
+int classifyRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/') return 1;
+  for (char c : path) {
+    if (unsafePathByte(c)) return 1;
+  }
+  size_t start = 0;
+  while (true) {
+    size_t slash = path.find('/', start);
+    std::string_view comp =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (comp.empty() || comp == "." || comp == "..") return 2;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (containsControl(path)) return 3;
+  return 0;
+}
+
+}  // namespace
+
+Error validateSafeRelativePath(std::string_view field, std::string_view path) {
+  switch (classifyRelativePath(path)) {
+    case 1:
+      return Error::New(std::string(field) + " must be a safe project-relative path");
+    case 2:
+      return Error::New(std::string(field) + " must not contain empty, dot, or traversal components");
+    case 3:
+      return Error::New(std::string(field) + " must not contain control characters");
+    default:
+      return Error();
+  }
+}
+
+Error validatePagesPath(const std::optional<std::string>& path) {
+  if (!path) return Error();
+  switch (classifyRelativePath(*path)) {
+    case 1:
+      return Error::New("pages.path must be a safe project-relative directory");
+    case 2:
+      return Error::New("pages.path must not contain empty, dot, or traversal components");
+    case 3:
+      return Error::New("pages.path must not contain control characters");
+    default:
+      return Error();
+  }
+}
+
+bool isValidGitBranch(std::string_view name) {
+  if (name.empty() || name == "@" || name.front() == '-' || name.back() == '.') return false;
+  if (name.find("..") != std::string_view::npos || name.find("@{") != std::string_view::npos) return false;
+  for (char c : name) {
+    if (c == ' ' || c == '~' || c == '^' || c == ':' || c == '?' || c == '*' || c == '[' || c == '\\' ||
+        c == '\x7f') {
+      return false;
+    }
+  }
+  if (containsControl(name)) return false;
+  size_t start = 0;
+  while (true) {
+    size_t slash = name.find('/', start);
+    std::string_view comp =
+        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (comp.empty() || comp.front() == '.') return false;
+    if (comp.size() >= 5 && comp.substr(comp.size() - 5) == ".lock") return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+Error validatePagesBranch(const std::optional<std::string>& branch) {
+  if (branch && !isValidGitBranch(*branch)) return Error::New("pages.branch must be a valid branch name");
+  return Error();
+}
+
+Error validatePagesCNAME(const std::optional<std::string>& cname) {
+  if (!cname || cname->empty()) return Error();
+  if (!isCustomDomain(*cname)) return Error::New("pages.cname must be a domain without a scheme or path");
+  return Error();
+}
+
+Error ValidatePages(const Config& cfg) {
+  if (!cfg.Pages) return Error();
+  const auto& p = *cfg.Pages;
+  if (Error err = unrecognisedSettings("pages", p.Extra, kPagesKeys)) return err;
+  if (p.Generator && *p.Generator != "static" && *p.Generator != "hugo" && *p.Generator != "jekyll") {
+    return Error::New("pages.generator must be static, hugo, or jekyll");
+  }
+  if (Error err = validatePagesPath(p.Path)) return err;
+  if (Error err = validatePagesBranch(p.Branch)) return err;
+  if (Error err = validatePagesCNAME(p.CNAME)) return err;
+  return validatePagesLinks(p);
+}
+
+}  // namespace vestak::config
