@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +125,22 @@ TEST_F(ClientTest, FailsWithATLSErrorWithoutTheStandInCA) {
   EXPECT_TRUE(transport->tls());
   EXPECT_THAT(err.Message(), HasSubstr("TLS error"));
   EXPECT_THAT(server.Log(), IsEmpty());
+}
+
+TEST_F(ClientTest, TrustsACertificateDirectoryFromSSLCertDir) {
+  FILE* f = std::fopen(server.ca_file().c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  X509* ca = PEM_read_X509(f, nullptr, nullptr, nullptr);
+  std::fclose(f);
+  ASSERT_NE(ca, nullptr);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+  X509_free(ca);
+  home.WriteFile(std::string("certs/") + name, readFile(server.ca_file()));
+  set("SSL_CERT_FILE", std::nullopt);
+  set("SSL_CERT_DIR", home.Join("certs"));
+  Error err = client()->Do("GET", "user", std::nullopt, nullptr);
+  EXPECT_FALSE(err) << err.Message();
 }
 
 TEST_F(ClientTest, FollowsNoRedirectAndSendsNoTokenElsewhere) {
