@@ -62,13 +62,13 @@ Error validateMembers(std::string_view field, std::string_view noun,
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string& m = values[i];
     bool known = std::find(allowed.begin(), allowed.end(), m) != allowed.end();
-    std::string prefix = std::string(field) + "[" + std::to_string(i) + "]: ";
+    auto prefix = [&] { return std::string(field) + "[" + std::to_string(i) + "]: "; };
     if (!known) {
-      return Error::New(prefix + "unrecognised " + std::string(noun) + " " + Quote(m) + "; valid " +
+      return Error::New(prefix() + "unrecognised " + std::string(noun) + " " + Quote(m) + "; valid " +
                         std::string(noun) + "s: " + joinTexts(allowed, ", "));
     }
     if (!seen.insert(m).second) {
-      return Error::New(prefix + "duplicate " + std::string(noun) + " " + Quote(m));
+      return Error::New(prefix() + "duplicate " + std::string(noun) + " " + Quote(m));
     }
   }
   return Error();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "internal/config/validate_fixture.hpp"
@@ -134,6 +135,18 @@ TEST(ValidatePages, Table) {
        ValidatePages, "pages.links.feed must be a full HTTPS URL without credentials"},
   };
   RunRows(rows);
+}
+
+TEST(ValidatePagesLinks, LinksSetInCodeAreExaminedInKeyOrder) {
+  model::PagesSettings pages;
+  pages.Links = std::map<std::string, std::string>{{"x", "http://x.example"}, {"bluesky", "ftp://b"}};
+  EXPECT_EQ(validatePagesLinks(pages).Message(), "pages.links.bluesky must be a full HTTPS URL without credentials");
+  // A written order comes first, and keys it does not hold follow in key order.
+  pages.linksOrder = {"x", "gone"};
+  EXPECT_EQ(validatePagesLinks(pages).Message(), "pages.links.x must be a full HTTPS URL without credentials");
+  pages.Links->erase("x");
+  pages.Links->emplace("aaa", "");
+  EXPECT_EQ(validatePagesLinks(pages).Message(), "unknown pages.links key \"aaa\"");
 }
 
 TEST(SafeRelativePath, Table) {

@@ -330,6 +330,17 @@ TEST(ValidateCompleteRuleset, Table) {
       {"pull request parameter missing", completeWith("        require_code_owner_review: false\n", ""),
        ValidateCompleteRuleset,
        std::string("ruleset.rules.pull_request requires every parameter when enabled: ") + kPRParams},
+      {"pull request without parameters",
+       completeWith("      enabled: true\n      parameters:\n        required_approving_review_count: 1\n"
+                    "        dismiss_stale_reviews_on_push: true\n        require_code_owner_review: false\n"
+                    "        require_last_push_approval: false\n        required_review_thread_resolution: true\n"
+                    "        require_extra_approval_for_unattributed_changes: false\n"
+                    "        allowed_merge_methods: [squash, rebase]\n",
+                    "      enabled: true\n"),
+       ValidateCompleteRuleset,
+       std::string("ruleset.rules.pull_request requires every parameter when enabled: ") + kPRParams},
+      {"status checks group missing", completeWith(kStatusChecksBlock, ""), ValidateCompleteRuleset,
+       "ruleset.rules.required_status_checks requires enabled"},
       {"status checks parameter missing", completeWith("        do_not_enforce_on_create: false\n", ""),
        ValidateCompleteRuleset,
        "ruleset.rules.required_status_checks requires every parameter when enabled: do_not_enforce_on_create, "
