@@ -97,6 +97,115 @@ TEST(WriteConfig, DefaultConfigurationPassesYamllint) {
   EXPECT_EQ(std::system(cmd.c_str()), 0) << dir.ReadFile(".vestak.yml");
 }
 
+constexpr char kRichConfig[] = R"(license: Apache-2.0
+languages:
+  go:
+    enabled: true
+    ffmpeg-brasken: true
+    ebitengine:
+      enabled: true
+      android:
+        enabled: true
+  python: true
+mcp:
+  playwright: true
+repository:
+  description: "A tool: for things"
+  homepage: https://example.org
+  topics: [cli, yaml]
+  merge_commit_title: PR_TITLE
+  merge_commit_message: PR_BODY
+immutable_releases:
+  enabled: true
+actions:
+  enabled: true
+  allowed_actions: selected
+  github_owned_allowed: true
+  verified_allowed: false
+  patterns_allowed: ["actions/*@*"]
+  artifact_and_log_retention:
+    days: 30
+  fork_pr_contributor_approval:
+    approval_policy: all_external_contributors
+code_scanning:
+  state: configured
+  languages: [go, python]
+code_quality:
+  state: not-configured
+ruleset:
+  enforcement: disabled
+  bypass_actors:
+    - actor_id: 4
+      actor_type: RepositoryRole
+      bypass_mode: pull_request
+    - actor_type: DeployKey
+      bypass_mode: always
+  conditions:
+    ref_name:
+      include: ["~DEFAULT_BRANCH", "release/*"]
+  rules:
+    deletion: true
+    required_status_checks:
+      enabled: true
+      parameters:
+        strict_required_status_checks_policy: true
+        required_status_checks:
+          - context: build
+            integration_id: 15368
+          - context: "lint: all"
+    code_scanning:
+      enabled: true
+      parameters:
+        code_scanning_tools:
+          - tool: CodeQL
+            alerts_threshold: all
+            security_alerts_threshold: critical
+pages:
+  enabled: true
+  path: site
+  cname: ""
+  links:
+    email: hi@example.org
+    website: https://example.org
+social:
+  enabled: true
+  accent: "#ff0000"
+  og:
+    terminal: ["$ vestak fit", "done"]
+  live:
+    schedule: "0 5 * * 1"
+labels:
+  - name: bug
+    color: "179299"
+    description: "Needs a fix: soon"
+variables:
+  - name: REGION
+    value: eu-west-2
+swatches:
+  - path: SUPPORT.md
+    alteration: never
+)";
+
+TEST(WriteConfig, RichConfigurationRoundTrips) {
+  Config cfg = LoadText(kRichConfig);
+  std::string text = Rendered(cfg);
+  EXPECT_EQ(LoadText(text), cfg) << text;
+  EXPECT_EQ(Rendered(LoadText(text)), text);
+  for (const char* line : {
+           "  go:", "    ffmpeg-brasken: true", "    ebitengine:", "        enabled: true",
+           "  description: 'A tool: for things'", "  artifact_and_log_retention:", "    days: 30",
+           "    - actor_id: 4", "      actor_type: RepositoryRole", "    - actor_type: DeployKey",
+           "          - context: build", "            integration_id: 15368", "          - context: 'lint: all'",
+           "          - tool: CodeQL", "            security_alerts_threshold: critical", "  cname: \"\"",
+           "    email: \"hi@example.org\"", "  accent: \"#ff0000\"", "      - $ vestak fit",
+           "    schedule: \"0 5 * * 1\"", "    color: \"179299\"", "    description: 'Needs a fix: soon'", "    value: \"eu-west-2\"",
+           "    alteration: never"}) {
+    EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+  }
+  // Links keep the order they were written in.
+  EXPECT_LT(text.find("    email: \"hi@example.org\""), text.find("    website: https://example.org"));
+}
+
 TEST(WriteConfig, QuotesValuesByTheirContent) {
   Config cfg = LoadText(
       "repository:\n"
