@@ -190,6 +190,15 @@ Error validateSocialNodes(const yaml::Node& root) {
   return checkMapping("social", **section, kSocial);
 }
 
+Error validateLanguageNodes(const yaml::Node& root) {
+  auto top = yaml::MapByKey(root);
+  if (!top.ok()) return top.error();
+  auto it = top->find("languages");
+  if (it == top->end()) return Error();
+  auto languages = DecodeLanguageSettings(*it->second);
+  return languages.ok() ? Error() : languages.error();
+}
+
 Error validateMCPNodes(const yaml::Node& root) {
   auto section = sectionNode(root, "mcp");
   if (!section.ok()) return section.error();
@@ -207,19 +216,6 @@ Error validateMCPNodes(const yaml::Node& root) {
   }
   if (unrecognised.empty()) return Error();
   return unrecognisedSettingError("mcp", std::move(unrecognised), {"blender", "playwright"});
-}
-
-}  // namespace vestak::config
-
-namespace vestak::config {
-
-Error validateLanguageNodes(const yaml::Node& root) {
-  auto top = yaml::MapByKey(root);
-  if (!top.ok()) return top.error();
-  auto it = top->find("languages");
-  if (it == top->end()) return Error();
-  auto languages = DecodeLanguageSettings(*it->second);
-  return languages.ok() ? Error() : languages.error();
 }
 
 }  // namespace vestak::config

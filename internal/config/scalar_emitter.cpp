@@ -4,6 +4,7 @@
 
 #include "internal/platform/quote.hpp"
 #include "internal/platform/utf8.hpp"
+#include "internal/yaml/node.hpp"
 
 namespace vestak::config {
 
@@ -233,7 +234,10 @@ Result<std::string> EncodeYAMLScalar(std::string_view text, ScalarStyle requeste
     return Error::Wrap("encoding YAML scalar: ",
                        Error::New("text " + platform::Quote(text) + " is not valid UTF-8"));
   }
-  if (requested == ScalarStyle::kDoubleQuoted || ResolvesAsNonString(text) || NeedsDoubleQuotes(text)) {
+  // The reader's own resolution is asked too, so that nothing written plain
+  // can ever read back as anything but the text.
+  if (requested == ScalarStyle::kDoubleQuoted || ResolvesAsNonString(text) || NeedsDoubleQuotes(text) ||
+      yaml::ResolvePlainTag(text) != yaml::kStrTag) {
     return DoubleQuoted(text);
   }
   if (NeedsSingleQuotes(text)) return SingleQuoted(text);
