@@ -2,7 +2,17 @@
 // runs and the demo. It prints one JSON line with its host, port, CA file
 // and REST root (and writes the same to --state-file), reports every
 // request the REST description does not allow on standard error, and runs
-// until it is killed or --exit-after seconds have passed.
+// until it is killed or --exit-after seconds have passed. It ends with
+// status 0, or 3 when some request broke the REST description.
+//
+// Besides GitHub's own routes it answers a few requests of the harness
+// (not logged, not checked):
+//   GET  /_standin/log          every request so far, as JSON
+//   GET  /_standin/violations   every refused request, as a JSON list
+//   GET  /_standin/model        the repository model
+//   POST /_standin/script       {"method", "path" (below /api/v3), "responses":
+//                                [{"status", "headers": {...}, "body"}]}
+//   POST /_standin/clear        forgets the log and the violations
 
 #include <signal.h>
 #include <unistd.h>
