@@ -1,18 +1,146 @@
+#include <filesystem>
+#include <system_error>
+
+#include "cmd/vestak/alter_run.hpp"
 #include "cmd/vestak/commands.hpp"
+#include "internal/alter/execute.hpp"
+#include "internal/config/load.hpp"
+#include "internal/gh/auth.hpp"
+#include "internal/gh/repo.hpp"
+#include "internal/output/document.hpp"
+#include "internal/output/progress.hpp"
 
 namespace vestak::cmd {
+
+ApplyLocalFunc applyLocal = alter::ApplyLocal;
+
+namespace {
+
+using vestak::output::StageEvent;
+
+/// The last stage event sent to the progress, by the runner or the engine.
+struct stageTracker {
+  std::string id = "preflight";
+  std::string label = "Preparing command";
+  std::string phase = std::string(vestak::output::kPhaseStart);
+
+  void record(const StageEvent& e) {
+    id = e.ID;
+    label = e.Label;
+    phase = e.Phase;
+  }
+};
+
+StageEvent preflightEvent(std::string_view label, std::string_view phase) {
+  StageEvent e;
+  e.ID = "preflight";
+  e.Label = std::string(label);
+  e.Phase = std::string(phase);
+  return e;
+}
+
+Error configHint(const Error& cause) {
+  return Error::WrapMessage(".vestak.yml is missing or malformed: " + cause.Message() +
+                                ". Run 'vestak fit <path>' to create a valid configuration, or edit .vestak.yml "
+                                "directly to correct it",
+                            cause);
+}
+
+/// The `--local-only` road: offline, no repository, token or progress.
+Error runLocal(const AlterCmd& cmd) {
+  if (cmd.Path.empty()) return Error::New("local-only alteration requires at least one --path");
+  std::string dir = cmd.Directory.empty() ? "." : cmd.Directory;
+  Result<config::Config> cfg = config::Load(dir);
+  if (!cfg.ok()) return cfg.error();
+
+  alter::LocalRefreshResult refreshed = applyLocal(&*cfg, dir, cmd.Path);
+  vestak::output::Policy policy = cmd.PolicyOrDefault();
+
+  std::string plain;
+  vestak::output::Document doc;
+  doc.Command = "alter";
+  doc.Context = dir;
+  for (const std::string& path : refreshed.updated) {
+    plain += "updated " + path + "\n";
+    vestak::output::Item item;
+    item.Domain = "Files";
+    item.Action = "updated";
+    item.Name = path;
+    item.Outcome = std::string(vestak::output::kOutcomeApplied);
+    doc.Items.push_back(std::move(item));
+  }
+  if (!refreshed.err) {
+    if (refreshed.updated.empty()) plain = "no local changes\n";
+    doc.Summary.Applied = static_cast<int>(refreshed.updated.size());
+    doc.Summary.Unchanged = static_cast<int>(cmd.Path.size() - refreshed.updated.size());
+  }
+  if (!refreshed.err || !refreshed.updated.empty()) {
+    static_cast<void>(vestak::output::Print(policy, plain, doc));
+  }
+  return refreshed.err;
+}
+
+}  // namespace
+
+Error runAlterWithOptions(alter::ApplyMode mode, const vestak::output::Policy& policy, bool adoptWiki) {
+  vestak::output::Progress progress = vestak::output::StartProgress(policy);
+  stageTracker tracker;
+  auto send = [&](const StageEvent& e) {
+    tracker.record(e);
+    progress.Observe(e);
+  };
+  auto finish = [&](Error err) {
+    if (err && tracker.phase != vestak::output::kPhaseError) {
+      StageEvent e;
+      e.ID = tracker.id;
+      e.Label = tracker.label;
+      e.Phase = std::string(vestak::output::kPhaseError);
+      e.Err = err;
+      progress.Observe(e);
+    }
+    progress.Stop();
+    return err;
+  };
+
+  send(preflightEvent("Preparing command", vestak::output::kPhaseStart));
+
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) return finish(Error::Wrap("getting working directory: ", Error::New(ec.message())));
+  std::string dir = cwd.string();
+
+  Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
+  if (!ctx.ok()) return finish(ctx.error());
+  if (Error err = gh::CheckAuth(ctx->host)) return finish(err);
+
+  Result<config::Config> cfg = config::Load(dir);
+  if (!cfg.ok()) return finish(configHint(cfg.error()));
+
+  send(preflightEvent("Command prepared", vestak::output::kPhaseComplete));
+
+  alter::Options options;
+  options.Stderr = &progress.WarningWriter(policy.Stderr());
+  options.ProgressFunc = send;
+  options.AdoptWiki = adoptWiki;
+  alter::ExecuteOutcome outcome = alter::Execute(&*cfg, dir, mode, nullptr, options);
+
+  progress.Stop();
+  // A report that cannot be written does not change the outcome.
+  static_cast<void>(vestak::output::Print(policy, outcome.result.PlainText, outcome.result.Report));
+  return finish(outcome.err);
+}
 
 Error AlterCmd::Run() {
   if (!LocalOnly) {
     if (!Path.empty() || !Directory.empty()) {
       return Error::New("--path and --directory require --local-only");
     }
-    return NotBuiltYet("alter");
+    alter::ApplyMode mode = Recut ? alter::ApplyMode::ModeRecut : alter::ApplyMode::ModeApply;
+    return runAlterWithOptions(mode, PolicyOrDefault(), AdoptWiki);
   }
   if (AdoptWiki) return Error::New("--adopt-wiki cannot be used with --local-only");
   if (Recut) return Error::New("local-only alteration does not support --recut");
-  if (Path.empty()) return Error::New("local-only alteration requires at least one --path");
-  return NotBuiltYet("alter");
+  return runLocal(*this);
 }
 
 }  // namespace vestak::cmd

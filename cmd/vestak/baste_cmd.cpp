@@ -1,7 +1,8 @@
+#include "cmd/vestak/alter_run.hpp"
 #include "cmd/vestak/commands.hpp"
 
 namespace vestak::cmd {
 
-Error BasteCmd::Run() { return NotBuiltYet("baste"); }
+Error BasteCmd::Run() { return runAlterWithOptions(alter::ApplyMode::ModePreview, PolicyOrDefault(), false); }
 
 }  // namespace vestak::cmd

@@ -1,0 +1,92 @@
+#include "internal/alter/config_repair.hpp"
+
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "internal/config/defaults.hpp"
+#include "internal/config/load.hpp"
+#include "internal/config/validate_pages.hpp"
+#include "internal/config/validate_repository.hpp"
+#include "internal/config/validate_ruleset.hpp"
+#include "internal/config/validate_social.hpp"
+#include "internal/config/validate_variables.hpp"
+#include "internal/config/writer.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::alter {
+
+namespace {
+
+void writeLine(platform::Writer& w, std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  (void)w.Write(text);
+}
+
+}  // namespace
+
+bool shouldMerge(std::string_view alteration, ApplyMode mode) {
+  if (alteration == swatch::kAlways) return true;
+  if (alteration == swatch::kFirstFit) return mode == ApplyMode::ModeRecut;
+  return false;
+}
+
+Error validateConfig(const config::Config& cfg) {
+  using Check = Error (*)(const config::Config&);
+  static const Check checks[] = {
+      config::ValidatePages,        config::ValidateSocial,       config::ValidateVariables,
+      config::ValidateImmutableReleases, config::ValidateSwatches, config::ValidatePaths,
+      config::ValidateDuplicatePaths, config::ValidateRepoSettings, config::ValidateActions,
+      config::ValidateCodeScanning, config::ValidateCodeQuality,  config::ValidateRuleset,
+  };
+  for (Check check : checks) {
+    if (Error err = check(cfg)) return err;
+  }
+  return Error();
+}
+
+Result<bool> prepareAlterConfig(config::Config& cfg, ApplyMode mode, platform::Writer& warnings) {
+  bool changed = config::RemoveRetiredWorkflowEntries(cfg);
+  if (std::optional<std::string> line = config::NormaliseSecurityPrerequisites(cfg)) {
+    writeLine(warnings, *line);
+    changed = true;
+  }
+  std::vector<std::string> secretLines = config::NormaliseSecretScanningPrerequisites(cfg);
+  for (const std::string& line : secretLines) writeLine(warnings, line);
+  if (!secretLines.empty()) changed = true;
+
+  if (Error err = validateConfig(cfg)) return err;
+
+  for (const config::SwatchEntry& entry : cfg.Swatches) {
+    if (entry.Path != ".vestak.yml") continue;
+    if (shouldMerge(entry.Alteration, mode)) {
+      Result<bool> merged = config::MergeDefaults(cfg);
+      if (!merged.ok()) return merged.error();
+      if (Error err = validateConfig(cfg)) return err;
+      if (*merged) changed = true;
+    }
+    break;
+  }
+
+  if (Error err = config::ValidateCompleteActions(cfg)) return err;
+  if (Error err = config::ValidateCompleteRuleset(cfg)) return err;
+  for (const std::string& line : config::RulesetMergeMethodWarnings(cfg)) writeLine(warnings, line);
+  return changed;
+}
+
+std::string localDateText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:04d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+Error writeRefittedConfig(const std::string& projectDir, const config::Config& cfg) {
+  if (Error err = config::Write(projectDir, cfg, localDateText(), "Refitted")) {
+    return Error::Wrap("writing refitted config: ", err);
+  }
+  return Error();
+}
+
+}  // namespace vestak::alter

@@ -1,0 +1,476 @@
+#include "internal/alter/execute.hpp"
+
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "internal/alter/actions_stage.hpp"
+#include "internal/alter/config_repair.hpp"
+#include "internal/alter/dependabot_publish.hpp"
+#include "internal/alter/go_swatches.hpp"
+#include "internal/alter/labels_stage.hpp"
+#include "internal/alter/licence.hpp"
+#include "internal/alter/managed_apply.hpp"
+#include "internal/alter/managed_render.hpp"
+#include "internal/alter/managed_reporting.hpp"
+#include "internal/alter/pages_stage.hpp"
+#include "internal/alter/policy_inspect.hpp"
+#include "internal/alter/repo_settings_stage.hpp"
+#include "internal/alter/report_builder.hpp"
+#include "internal/alter/retired_workflows.hpp"
+#include "internal/alter/ruleset_stage.hpp"
+#include "internal/alter/setup_stages.hpp"
+#include "internal/alter/social_workflow.hpp"
+#include "internal/alter/swatch_stage.hpp"
+#include "internal/alter/wiki_stage.hpp"
+#include "internal/gh/auth.hpp"
+#include "internal/gh/repo.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::alter {
+
+namespace {
+
+using output::kPhaseComplete;
+using output::kPhaseStart;
+
+template <class Row>
+void appendRows(std::vector<Row>& to, const std::vector<Row>& rows) {
+  to.insert(to.end(), rows.begin(), rows.end());
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+/// Whether `.vestak.yml` is to be preview-processed before the wiki
+/// preflight: `repository.has_wiki` declared in the loaded file and true now.
+bool hasWikiTrue(const config::Config* cfg) {
+  return cfg && cfg->Repository && cfg->Repository->HasWiki.value_or(false);
+}
+
+Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
+                          const TokenContext& tokens, const std::set<std::string>& reserved) {
+  if (!hasWikiDeclared || !hasWikiTrue(cfg)) return Error();
+  RowsResult<SwatchResult> retired = ProcessRetiredWorkflows(projectDir, ApplyMode::ModePreview);
+  if (retired.err) return retired.err;
+  RowsResult<SwatchResult> swatches = processSwatches(cfg, projectDir, ApplyMode::ModePreview, &tokens, reserved);
+  return swatches.err;
+}
+
+/// One run: its mode, its lists and what the stages left for later ones.
+class run {
+ public:
+  run(config::Config* cfg, std::string projectDir, ApplyMode mode, std::shared_ptr<gh::RESTClient> client,
+      const Options& options, const executeHooks& hooks)
+      : cfg_(cfg),
+        dir_(std::move(projectDir)),
+        mode_(mode),
+        client_(std::move(client)),
+        opts_(options),
+        hooks_(hooks),
+        command_(commandWord(mode)) {}
+
+  ExecuteOutcome execute();
+
+ private:
+  ExecuteOutcome fail(Error err);
+  ExecuteResult build();
+  Error closeTracker(Error runErr);
+  void start(std::string_view id, std::string_view preview, std::string_view apply) {
+    opts_.stage(id, stageLabel(mode_, preview, apply), kPhaseStart);
+  }
+  void complete(std::string_view id, std::string_view preview, std::string_view apply) {
+    opts_.stage(id, stageLabel(mode_, preview, apply), kPhaseComplete);
+  }
+  platform::Writer& warnings() { return opts_.stderrWriter(); }
+  const parentObserver* observer() const { return observer_ ? &*observer_ : nullptr; }
+
+  Error stageConfig();
+  Error stageAuth();
+  Error stageFiles();
+  Error inspectPolicies();
+
+  config::Config* cfg_;
+  std::string dir_;
+  ApplyMode mode_;
+  std::shared_ptr<gh::RESTClient> client_;
+  Options opts_;
+  executeHooks hooks_;
+  std::string command_;
+  std::string context_;
+
+  bool hasWikiDeclared_ = false;
+  bool changed_ = false;
+  std::shared_ptr<dependabotPlan> plan_;
+  bool planMade_ = false;
+  std::shared_ptr<dependabotParentCreation> tracker_;
+  std::optional<parentObserver> observer_;
+  goSwatchMap goSwatches_;
+  std::shared_ptr<pagesPreparation> pagesPrep_;
+  std::shared_ptr<pagesRun> pagesRun_;
+  std::shared_ptr<managedExecution> managed_;
+  std::shared_ptr<socialWorkflowPreparation> socialPrep_;
+  std::shared_ptr<wikiRun> wikiRun_;
+  std::set<std::string> reserved_;
+  gh::RepoContextResult repoContext_;
+  RepoTarget target_;
+  TokenContext tokens_;
+  std::string wikiNextSteps_;
+
+  std::vector<RepoSettingResult> settingsRows_;
+  std::vector<LabelResult> labelRows_;
+  std::vector<VariableResult> variableRows_;
+  std::vector<SwatchResult> dependabotRows_;
+  std::vector<SwatchResult> managedRows_;
+  std::vector<SwatchResult> files1_;
+  std::vector<SwatchResult> files2_;
+};
+
+ExecuteResult run::build() {
+  std::vector<SwatchResult> files = files1_;
+  appendRows(files, files2_);
+  ExecuteResult result = buildReport(command_, context_, settingsRows_, labelRows_, variableRows_, files, mode_);
+  appendManagedReporting(result, cfg_, managedRows_, dir_);
+  appendDependabotReporting(result, dependabotRows_, plan_.get());
+  if (wikiRun_) appendGuidance(result, wikiNextSteps_, output::GuidanceKind::Step);
+  appendWikiImportReporting(result, wikiRun_.get(), mode_);
+  return result;
+}
+
+Error run::closeTracker(Error runErr) {
+  if (!planMade_) return runErr;
+  Error closeErr = closeDependabotParent(tracker_.get(), hooks_.closeParent);
+  return Join({std::move(runErr), std::move(closeErr)});
+}
+
+ExecuteOutcome run::fail(Error err) {
+  ExecuteResult result = build();
+  opts_.stageError(err);
+  return ExecuteOutcome{std::move(result), closeTracker(std::move(err))};
+}
+
+Error run::inspectPolicies() {
+  std::set<std::string> javaScriptReasons;
+  for (const config::SwatchEntry& entry : cfg_->Swatches) {
+    if (!config::SwatchActive(cfg_, entry.Path) || entry.Alteration == swatch::kNever) continue;
+    Result<JavaScriptPolicy> js = InspectJavaScriptPolicy(dir_, entry.Path);
+    if (!js.ok()) return js.error();
+    if (js->AdoptionRequired && javaScriptReasons.insert(js->Reason).second) {
+      (void)warnings().Write("warning: " + js->Reason + "\n");
+    }
+    Result<ShellPolicy> shell = InspectShellPolicy(dir_, entry.Path);
+    if (!shell.ok()) return shell.error();
+    if (shell->AdoptionRequired) (void)warnings().Write("warning: " + shell->Reason + "\n");
+    Result<std::string> python = PythonPolicyReason(dir_, entry.Path);
+    if (!python.ok()) return python.error();
+  }
+  return Error();
+}
+
+Error run::stageConfig() {
+  Result<bool> changed = prepareAlterConfig(*cfg_, mode_, warnings());
+  if (!changed.ok()) return changed.error();
+  changed_ = *changed;
+
+  Result<std::shared_ptr<dependabotPlan>> plan = prepareDependabotExecution(cfg_, dir_);
+  if (!plan.ok()) {
+    SwatchResult row;
+    if (dependabotConflictResult(plan.error(), row)) {
+      dependabotRows_.push_back(row);
+      files1_.push_back(row);
+    }
+    return plan.error();
+  }
+  plan_ = *plan;
+  planMade_ = true;
+  if (plan_) tracker_ = newDependabotParentCreation(*plan_);
+  if (tracker_) observer_ = tracker_->observer();
+
+  if (Error err = preflightIgnoreRoot(cfg_, dir_)) return err;
+  if (Error err = inspectPolicies()) return err;
+
+  Result<goSwatchMap> goSwatches = prepareGoSwatches(cfg_, dir_, mode_, "");
+  if (!goSwatches.ok()) return goSwatches.error();
+  goSwatches_ = std::move(*goSwatches);
+
+  Result<std::shared_ptr<pagesPreparation>> pages = preparePagesSource(cfg_, dir_, mode_);
+  if (!pages.ok()) return pages.error();
+  pagesPrep_ = *pages;
+
+  managedRenderFunc render = hooks_.render;
+  if (!render) {
+    std::string dir = dir_;
+    config::Config* cfg = cfg_;
+    render = [cfg, dir](const std::vector<managedSelection>& selections) {
+      std::string owner, repo;
+      Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
+      if (ctx.ok() && ctx->found) {
+        owner = ctx->owner;
+        repo = ctx->name;
+      }
+      return renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
+    };
+  }
+  Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);
+  if (!managed.ok()) {
+    SwatchResult row;
+    if (managedConflictResult(managed.error(), row)) {
+      managedRows_.push_back(row);
+      files1_.push_back(row);
+    }
+    return managed.error();
+  }
+  managed_ = *managed;
+
+  Result<std::shared_ptr<socialWorkflowPreparation>> social = prepareSocialWorkflow(cfg_, dir_);
+  if (!social.ok()) return social.error();
+  socialPrep_ = *social;
+
+  reserved_ = managedExcludedPaths();
+
+  Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir_);
+  if (!ctx.ok()) return ctx.error();
+  repoContext_ = *ctx;
+  if (!repoContext_.owner.empty() && !repoContext_.name.empty()) {
+    context_ = repoContext_.owner + "/" + repoContext_.name;
+  }
+  return Error();
+}
+
+Error run::stageAuth() {
+  if (!client_) {
+    Result<std::shared_ptr<gh::RESTClient>> client = gh::NewRESTClient(gh::ResolveHost(repoContext_.host));
+    if (!client.ok()) return Error::Wrap("creating GitHub API client: ", client.error());
+    client_ = *client;
+  }
+  Result<std::string> login = gh::FetchUsername(*client_);
+  if (!login.ok()) return Error::Wrap("verifying GitHub authentication: ", login.error());
+  target_.Client = client_;
+  target_.Host = repoContext_.host;
+  target_.WikiEnabledViaAPI = false;
+  target_.Owner = repoContext_.owner;
+  target_.Repo = repoContext_.name;
+  target_.Found = repoContext_.found;
+  target_.Stderr = &warnings();
+  tokens_.Username = *login;
+  return Error();
+}
+
+Error run::stageFiles() {
+  if (plan_) {
+    if (!ShouldWrite(mode_)) {
+      SwatchResult row = dependabotResult(*plan_);
+      dependabotRows_.push_back(row);
+      files1_.push_back(row);
+    } else {
+      const dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
+      dependabotPublication published =
+          applyDependabotPlanWithParentAndHooks(dir_, parent, *plan_, hooks_.dependabotWrite);
+      if (!published.err || published.published) {
+        SwatchResult row = dependabotResult(*plan_);
+        dependabotRows_.push_back(row);
+        files1_.push_back(row);
+      } else {
+        SwatchResult row;
+        if (dependabotConflictResult(published.err, row)) {
+          dependabotRows_.push_back(row);
+          files1_.push_back(row);
+        }
+      }
+      if (published.err) return published.err;
+    }
+  }
+
+  if (managed_) {
+    if (!ShouldWrite(mode_)) {
+      managedRows_ = managed_->planned;
+    } else {
+      managedApplyOutcome applied = applyManagedFiles(dir_, managed_->plan);
+      Result<std::vector<SwatchResult>> confirmed = managedConfirmedResults(managed_->planned, applied.results);
+      if (!confirmed.ok()) return confirmed.error();
+      managedRows_ = std::move(*confirmed);
+      if (applied.err) {
+        appendRows(files1_, managedRows_);
+        SwatchResult row;
+        if (managedConflictResult(applied.err, row)) {
+          managedRows_.push_back(row);
+          files1_.push_back(row);
+        }
+        return applied.err;
+      }
+    }
+    appendRows(files1_, managedRows_);
+  }
+
+  RowsResult<SwatchResult> swatches = processSwatches(cfg_, dir_, mode_, &tokens_, reserved_);
+  appendRows(files1_, swatches.rows);
+  return swatches.err;
+}
+
+ExecuteOutcome run::execute() {
+  if (!cfg_) return fail(Error::New("alteration requires a loaded config"));
+  if (opts_.AdoptWiki && !ShouldWrite(mode_)) return fail(Error::New("--adopt-wiki is only supported by alter"));
+  hasWikiDeclared_ = cfg_->Repository && cfg_->Repository->HasWiki.has_value();
+
+  start("config", "Checking configuration", "Preparing configuration");
+  if (Error err = stageConfig()) return fail(err);
+  complete("config", "Configuration checked", "Configuration prepared");
+
+  start("auth", "Verifying GitHub authentication", "Verifying GitHub authentication");
+  if (Error err = stageAuth()) return fail(err);
+  complete("auth", "GitHub authentication verified", "GitHub authentication verified");
+
+  start("pages-preflight", "Checking Pages readiness", "Updating Pages readiness");
+  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_.get(), target_);
+  if (!pages.ok()) return fail(pages.error());
+  pagesRun_ = *pages;
+  complete("pages-preflight", "Pages readiness checked", "Pages readiness updated");
+  if (Error err = resolveGoBuilder(goSwatches_, cfg_, pagesRun_.get(), target_)) return fail(err);
+  tokens_.Owner = repoContext_.owner;
+  tokens_.Repo = repoContext_.name;
+  tokens_.DefaultBranch = "";
+  tokens_.GoSwatches = goSwatches_;
+
+  start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
+  if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
+  Result<std::shared_ptr<wikiRun>> wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
+  if (!wiki.ok()) return fail(wiki.error());
+  wikiRun_ = *wiki;
+  complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
+  wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
+  target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();
+
+  if (ShouldWrite(mode_) && changed_) {
+    start("config-write", "Writing configuration", "Writing configuration");
+    if (Error err = writeRefittedConfig(dir_, *cfg_)) return fail(err);
+    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), ""});
+    complete("config-write", "Configuration written", "Configuration written");
+  }
+
+  start("retired-workflows", "Checking retired workflows", "Updating retired workflows");
+  RowsResult<SwatchResult> retired = ProcessRetiredWorkflows(dir_, mode_);
+  appendRows(files2_, retired.rows);
+  if (retired.err) return fail(retired.err);
+  complete("retired-workflows", "Retired workflows checked", "Retired workflows updated");
+
+  start("repository", "Reading GitHub settings", "Applying GitHub settings");
+  RowsResult<RepoSettingResult> repo = processRepoStages(cfg_, mode_, target_);
+  appendRows(settingsRows_, repo.rows);
+  if (repo.err) return fail(repo.err);
+  complete("repository", "GitHub settings read", "GitHub settings applied");
+
+  start("labels", "Reading labels", "Applying labels");
+  RowsResult<LabelResult> labels = ProcessLabels(cfg_, mode_, target_);
+  appendRows(labelRows_, labels.rows);
+  if (labels.err) return fail(labels.err);
+  complete("labels", "Labels read", "Labels applied");
+
+  start("variables", "Reading variables", "Applying variables");
+  RowsResult<VariableResult> variables = ProcessVariables(cfg_, mode_, target_);
+  appendRows(variableRows_, variables.rows);
+  if (variables.err) return fail(variables.err);
+  complete("variables", "Variables read", "Variables applied");
+
+  start("pages", "Planning Pages changes", "Applying Pages changes");
+  pagesProcessResult pagesDone =
+      processPagesWithParentObserver(cfg_, dir_, mode_, pagesRun_.get(), observer(), target_);
+  appendRows(settingsRows_, pagesDone.settings);
+  if (pagesDone.workflow) files2_.push_back(*pagesDone.workflow);
+  if (pagesDone.err) return fail(pagesDone.err);
+  complete("pages", "Pages changes planned", "Pages changes applied");
+
+  start("wiki", "Planning wiki changes", "Applying wiki changes");
+  wikiProcessResult wikiDone = processWikiWithParentObserver(cfg_, dir_, mode_, wikiRun_.get(), observer());
+  appendRows(settingsRows_, wikiDone.settings);
+  appendRows(files2_, wikiDone.files);
+  if (wikiDone.err) return fail(wikiDone.err);
+  complete("wiki", "Wiki changes planned", "Wiki changes applied");
+
+  if (socialPrep_) {
+    start("social", "Planning social workflow", "Applying social workflow");
+    socialWorkflowResult social =
+        processSocialWorkflowWithParentObserver(cfg_, dir_, mode_, socialPrep_.get(), observer());
+    if (social.row) files2_.push_back(*social.row);
+    if (social.err) return fail(social.err);
+    complete("social", "Social workflow planned", "Social workflow applied");
+  }
+
+  start("licence", "Planning licence", "Writing licence");
+  Result<std::optional<SwatchResult>> licence = ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings());
+  if (!licence.ok()) return fail(licence.error());
+  if (*licence) files1_.insert(files1_.begin(), **licence);
+  complete("licence", "Licence planned", "Licence written");
+
+  start("swatches", "Planning swatches", "Writing swatches");
+  if (Error err = stageFiles()) return fail(err);
+  complete("swatches", "Swatches planned", "Swatches written");
+
+  if (pagesRun_ && pagesRun_->skipped.empty()) {
+    start("pages-files", "Planning Pages files", "Writing Pages files");
+    RowsResult<SwatchResult> pagesFiles = processPagesFiles(cfg_, dir_, mode_, pagesPrep_.get());
+    appendRows(files1_, pagesFiles.rows);
+    if (pagesFiles.err) return fail(pagesFiles.err);
+    complete("pages-files", "Pages files planned", "Pages files written");
+  }
+
+  if (!ShouldWrite(mode_) && changed_) files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), ""});
+
+  ExecuteResult result = build();
+  opts_.stage("complete", "Complete", kPhaseComplete);
+  return ExecuteOutcome{std::move(result), closeTracker(Error())};
+}
+
+}  // namespace
+
+RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
+  using Stage = RowsResult<RepoSettingResult> (*)(const config::Config*, ApplyMode, const RepoTarget&);
+  static const Stage stages[] = {ProcessRepoSettings, ProcessImmutableReleases, ProcessActions,
+                                 ProcessCodeScanning, ProcessCodeQuality,       ProcessRuleset};
+  RowsResult<RepoSettingResult> out;
+  for (Stage stage : stages) {
+    RowsResult<RepoSettingResult> rows = stage(cfg, mode, target);
+    appendRows(out.rows, rows.rows);
+    if (rows.err) {
+      out.err = rows.err;
+      return out;
+    }
+  }
+  return out;
+}
+
+void appendGuidance(ExecuteResult& result, std::string_view text, output::GuidanceKind kind) {
+  std::string raw(text);
+  if (raw.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return;
+  result.PlainText += raw;
+  std::string shown = replaceAll(raw, "1. Run: vestak alter", "1. Run: `vestak alter`");
+  shown = replaceAll(shown, "Run vestak baste again. When the wiki checks pass, run vestak alter.",
+                     "Run `vestak baste` again. When the wiki checks pass, run `vestak alter`.");
+  size_t first = shown.find_first_not_of('\n');
+  size_t last = shown.find_last_not_of('\n');
+  shown = first == std::string::npos ? std::string() : shown.substr(first, last - first + 1);
+  output::Guidance guidance;
+  guidance.Order = static_cast<int>(result.Report.Guidance.size()) + 1;
+  guidance.Text = std::move(shown);
+  guidance.Kind = kind;
+  result.Report.Guidance.push_back(std::move(guidance));
+}
+
+ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                                std::shared_ptr<gh::RESTClient> client, const Options& options,
+                                const executeHooks& hooks) {
+  run r(cfg, projectDir, mode, std::move(client), options, hooks);
+  return r.execute();
+}
+
+ExecuteOutcome Execute(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                       std::shared_ptr<gh::RESTClient> client, const Options& options) {
+  return executeWithHooks(cfg, projectDir, mode, std::move(client), options, executeHooks{});
+}
+
+}  // namespace vestak::alter

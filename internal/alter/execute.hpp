@@ -1,0 +1,59 @@
+#pragma once
+// The alteration run: one `alter` or `baste` pass over a project. It
+// repairs the loaded configuration, prepares every local plan, reads the
+// login and the repository context, runs the stages in one fixed order,
+// and returns the report, also (partial) when a stage fails.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "internal/alter/dependabot_parent.hpp"
+#include "internal/alter/managed_execution.hpp"
+#include "internal/alter/managed_write.hpp"
+#include "internal/alter/results.hpp"
+#include "internal/alter/run_mode.hpp"
+#include "internal/config/config.hpp"
+#include "internal/gh/client.hpp"
+#include "internal/output/document.hpp"
+#include "internal/platform/error.hpp"
+
+namespace vestak::alter {
+
+/// What a run returns: the report (partial after a failure) and the error.
+struct [[nodiscard]] ExecuteOutcome {
+  ExecuteResult result;
+  Error err;
+};
+
+/// Runs the stages over `projectDir` in `mode`. `cfg` is repaired in
+/// place and stays repaired for the caller. Without a client the run makes
+/// its own for the repository's host (or the default host). Every warning
+/// goes to `options.Stderr`, every stage event to `options.ProgressFunc`.
+ExecuteOutcome Execute(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                       std::shared_ptr<gh::RESTClient> client, const Options& options);
+
+/// The seams of a run; an absent one means the ordinary behaviour.
+struct executeHooks {
+  /// Renders the managed selections (default: with the repository context
+  /// of the project directory).
+  managedRenderFunc render;
+  /// The write callbacks of the Dependabot publication.
+  managedApplyHooks dependabotWrite;
+  /// Replaces the closing of the `.github` tracker.
+  dependabotParentCloseFunc closeParent;
+};
+
+ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                                std::shared_ptr<gh::RESTClient> client, const Options& options,
+                                const executeHooks& hooks);
+
+/// The GitHub settings stages in their fixed order; the first error stops
+/// them, with the rows gathered so far.
+RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, ApplyMode mode, const RepoTarget& target);
+
+/// Adds one next step to the report and its raw text to the plain text;
+/// a blank text adds nothing. Entries are numbered in the order added.
+void appendGuidance(ExecuteResult& result, std::string_view text, output::GuidanceKind kind);
+
+}  // namespace vestak::alter

@@ -1,0 +1,17 @@
+#include "internal/alter/managed_apply.hpp"
+
+namespace vestak::alter {
+
+managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
+                                               const managedApplyHooks& hooks) {
+  (void)projectDir;
+  (void)plan;
+  (void)hooks;
+  return {};
+}
+
+managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managedPlan& plan) {
+  return applyManagedFilesWithHooks(projectDir, plan, managedApplyHooks{});
+}
+
+}  // namespace vestak::alter

@@ -1,0 +1,19 @@
+#pragma once
+// What the managed rows add to a built report: guidance, notes, warnings.
+
+#include <string>
+#include <vector>
+
+#include "internal/alter/results.hpp"
+#include "internal/config/config.hpp"
+
+namespace vestak::alter {
+
+/// Adds the managed guidance, notes and warnings for the rows.
+void appendManagedReporting(ExecuteResult& result, const config::Config* cfg, const std::vector<SwatchResult>& rows,
+                            const std::string& projectRoot = "");
+
+/// Appends "warning: <message>\n" to the plain text and a warning notice.
+void appendManagedNotice(ExecuteResult& result, const std::string& message);
+
+}  // namespace vestak::alter

@@ -1,0 +1,152 @@
+#include "internal/alter/report_builder.hpp"
+
+#include <algorithm>
+
+#include "internal/alter/plain_text.hpp"
+
+namespace vestak::alter {
+
+namespace {
+
+std::string underscoresToBlanks(std::string text) {
+  std::replace(text.begin(), text.end(), '_', ' ');
+  return text;
+}
+
+std::pair<std::string, std::string> repoOutcome(const RepoSettingResult& r, ApplyMode mode) {
+  if (r.Category == kWouldSet) {
+    if (ShouldWrite(mode)) return {std::string(output::kOutcomeApplied), "set"};
+    bool reapply = !r.Before.empty() && r.Before == r.Value && !r.Annotation.empty();
+    return {std::string(output::kOutcomeAlteration), reapply ? "reapply" : "set"};
+  }
+  if (r.Category == kWouldSkip) {
+    if (r.Annotation == kEnforcedByOwner) return {std::string(output::kOutcomePreserved), "preserve"};
+    return {std::string(output::kOutcomeNeedsAttention), "skip"};
+  }
+  if (r.Category == kWouldSkipScope) return {std::string(output::kOutcomeNeedsAttention), "skip"};
+  return {std::string(output::kOutcomeAlreadyMatches), "match"};
+}
+
+template <class Row>
+std::pair<std::string, std::string> labelOutcome(const Row& r, ApplyMode mode) {
+  std::string changed(ShouldWrite(mode) ? output::kOutcomeApplied : output::kOutcomeAlteration);
+  if (r.Category == kWouldCreate) return {changed, "create"};
+  if (r.Category == kWouldUpdate) return {changed, "update"};
+  if (r.Category == kWouldSkipScope) return {std::string(output::kOutcomeNeedsAttention), "skip"};
+  return {std::string(output::kOutcomeAlreadyMatches), "match"};
+}
+
+output::Item repoItem(const RepoSettingResult& r, ApplyMode mode) {
+  output::Item item;
+  std::tie(item.Domain, item.Category) = repoDomain(r.Section, r.Field);
+  item.Name = underscoresToBlanks(r.Field.empty() ? r.Operation.String() : r.Field);
+  item.Before = r.Before;
+  item.After = r.Value;
+  item.Reason = r.Annotation;
+  if (!r.Field.empty()) item.Provenance = (r.Section.empty() ? "repository" : r.Section) + "." + r.Field;
+  item.BeforeItems = r.BeforeItems;
+  item.AfterItems = r.AfterItems;
+  std::tie(item.Outcome, item.Action) = repoOutcome(r, mode);
+  return item;
+}
+
+output::Item labelItem(const LabelResult& r, ApplyMode mode) {
+  output::Item item;
+  item.Domain = "Labels";
+  item.Name = r.Name.empty() ? r.Operation.String() : r.Name;
+  item.Before = r.Before;
+  item.After = r.Value;
+  item.Reason = r.Annotation;
+  if (!r.Name.empty()) item.Provenance = "label." + r.Name;
+  std::tie(item.Outcome, item.Action) = labelOutcome(r, mode);
+  return item;
+}
+
+output::Item variableItem(const VariableResult& r, ApplyMode mode) {
+  output::Item item;
+  item.Domain = "Variables";
+  item.Name = r.Name.empty() ? r.Operation.String() : r.Name;
+  item.Before = r.Before;
+  item.After = r.After.empty() ? r.Value : r.After;
+  item.Reason = r.Annotation;
+  if (!r.Name.empty()) item.Provenance = "variable." + r.Name;
+  std::tie(item.Outcome, item.Action) = labelOutcome(r, mode);
+  return item;
+}
+
+output::Item fileItem(const SwatchResult& r, ApplyMode mode) {
+  output::Item item;
+  item.Domain = "Files";
+  item.Name = r.Path;
+  item.Provenance = r.Path;
+  item.Reason = r.Reason;
+  std::tie(item.Outcome, item.Action) = swatchReportDecision(r.Path, r.Category, r.Reason, mode);
+  return item;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> swatchReportDecision(std::string_view path, std::string_view category,
+                                                         std::string_view reason, ApplyMode mode) {
+  if (category == kSkipped) {
+    if (reason == kReasonModeNever || reason == kReasonNotConfigured) {
+      return {std::string(output::kOutcomeExcluded), "exclude"};
+    }
+    return {std::string(output::kOutcomePreserved), "preserve"};
+  }
+  if (category == kConflict) return {std::string(output::kOutcomeNeedsAttention), "resolve"};
+  if (category == kNoChange && path == ".gitignore" && reason == kReasonExistingRootPreserved) {
+    return {std::string(output::kOutcomePreserved), "preserve"};
+  }
+  if (category == kWouldCopy || category == kWouldOverwrite || category == kWouldUpdate || category == kWouldRemove) {
+    std::string outcome(ShouldWrite(mode) ? output::kOutcomeApplied : output::kOutcomeAlteration);
+    return {outcome, std::string(category.substr(std::string_view("would ").size()))};
+  }
+  return {std::string(output::kOutcomeAlreadyMatches), "match"};
+}
+
+std::pair<std::string, std::string> repoDomain(std::string_view section, std::string_view field) {
+  if (section == "pages") return {"Pages", "Publishing"};
+  if (section == "actions") return {"Actions", "Policy"};
+  if (section == "ruleset") return {"Ruleset", "Branch rules"};
+  if (section == "code_quality") return {"Code analysis", "Code quality"};
+  if (section == "code_scanning") return {"Code analysis", "Code scanning"};
+  auto has = [&](std::string_view part) { return field.find(part) != std::string_view::npos; };
+  if (has("vulnerability") || has("security") || has("secret_scanning")) return {"Repository", "Security"};
+  return {"Repository", "Settings"};
+}
+
+ExecuteResult buildReport(std::string_view command, std::string_view context,
+                          const std::vector<RepoSettingResult>& repo, const std::vector<LabelResult>& labels,
+                          const std::vector<VariableResult>& variables, const std::vector<SwatchResult>& files,
+                          ApplyMode mode) {
+  std::vector<RepoSettingResult> repoRows = ShouldWrite(mode) ? removeSkippedRepo(repo) : repo;
+  std::vector<LabelResult> labelRows = ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
+
+  ExecuteResult result;
+  output::Document& doc = result.Report;
+  for (const RepoSettingResult& r : repoRows) doc.Items.push_back(repoItem(r, mode));
+  for (const LabelResult& r : labelRows) doc.Items.push_back(labelItem(r, mode));
+  for (const VariableResult& r : variables) doc.Items.push_back(variableItem(r, mode));
+  for (const SwatchResult& r : files) doc.Items.push_back(fileItem(r, mode));
+  doc.Command = std::string(command);
+  doc.Context = std::string(context);
+  doc.Summary = output::Count(doc.Items);
+  if (!ShouldWrite(mode)) {
+    output::Guidance closing;
+    closing.Order = 1000;
+    closing.Kind = output::GuidanceKind::Fallback;
+    if (doc.Summary.Attention >= 1) {
+      closing.Text = "Resolve the items that need attention, then run `vestak baste` again.";
+    } else if (doc.Summary.Alterations >= 1) {
+      closing.Text = "Review the preview, then run `vestak alter`.";
+    } else {
+      closing.Text = "No changes needed.";
+    }
+    doc.Guidance.push_back(std::move(closing));
+  }
+  result.PlainText = FormatOutput(repoRows, labelRows, variables, files, mode);
+  return result;
+}
+
+}  // namespace vestak::alter

@@ -1,0 +1,30 @@
+#pragma once
+// The report of an alteration run: the rows the stages gathered turned
+// into the report document and its plain text.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "internal/alter/results.hpp"
+#include "internal/alter/run_mode.hpp"
+
+namespace vestak::alter {
+
+/// Builds the document (items in row order, summary, and in a preview the
+/// closing sentence) and the plain text. In the apply modes, writes voided
+/// by a scope refusal of the same run are left out.
+ExecuteResult buildReport(std::string_view command, std::string_view context,
+                          const std::vector<RepoSettingResult>& repo, const std::vector<LabelResult>& labels,
+                          const std::vector<VariableResult>& variables, const std::vector<SwatchResult>& files,
+                          ApplyMode mode);
+
+/// The outcome and action words of a file row.
+std::pair<std::string, std::string> swatchReportDecision(std::string_view path, std::string_view category,
+                                                         std::string_view reason, ApplyMode mode);
+
+/// The report domain and category of a settings row.
+std::pair<std::string, std::string> repoDomain(std::string_view section, std::string_view field);
+
+}  // namespace vestak::alter

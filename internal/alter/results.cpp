@@ -1,0 +1,27 @@
+#include "internal/alter/results.hpp"
+
+#include <string>
+
+#include "internal/platform/writer.hpp"
+
+namespace vestak::alter {
+
+namespace {
+platform::Writer& discardWriter() {
+  static platform::DiscardWriter discard;
+  return discard;
+}
+}  // namespace
+
+platform::Writer& RepoTarget::stderr() const { return Stderr ? *Stderr : discardWriter(); }
+
+bool RepoTarget::missingRepo(std::string_view displayName) const {
+  if (Found) return false;
+  std::string line = "No GitHub repository context found. ";
+  line += displayName;
+  line += " will be applied once a remote is configured.\n";
+  (void)stderr().Write(line);
+  return true;
+}
+
+}  // namespace vestak::alter

@@ -1,0 +1,16 @@
+#pragma once
+// The workflows of earlier releases, which a run deletes.
+
+#include <string>
+#include <vector>
+
+#include "internal/alter/results.hpp"
+#include "internal/alter/run_mode.hpp"
+#include "internal/platform/error.hpp"
+
+namespace vestak::alter {
+
+/// One row per retired workflow found; rows come back beside an error too.
+RowsResult<SwatchResult> ProcessRetiredWorkflows(const std::string& projectDir, ApplyMode mode);
+
+}  // namespace vestak::alter

@@ -1,0 +1,54 @@
+#pragma once
+// The run mode every stage of an alteration run receives, and the options
+// a command hands to a run beside configuration, directory, mode and client.
+
+#include <functional>
+#include <string_view>
+
+#include "internal/output/progress.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/writer.hpp"
+
+namespace vestak::alter {
+
+/// How a run treats the project: preview (`baste`), apply (`alter`) or
+/// apply with recut (`alter --recut`). Rows are worded as previews in
+/// every mode; the report decides from the mode what was applied.
+enum class ApplyMode : int {
+  ModePreview = 0,
+  ModeApply = 1,
+  ModeRecut = 2,
+};
+
+/// True for the apply modes: the question every stage asks before it writes.
+inline bool ShouldWrite(ApplyMode mode) { return mode == ApplyMode::ModeApply || mode == ApplyMode::ModeRecut; }
+
+/// "baste" for a preview, "alter" for the apply modes.
+inline std::string_view commandWord(ApplyMode mode) { return ShouldWrite(mode) ? "alter" : "baste"; }
+
+/// Receives every stage event of a run, in order, on the run's thread.
+using ProgressFunc = std::function<void(const output::StageEvent&)>;
+
+/// What a command hands to a run.
+struct Options {
+  /// The warning writer (not owned); absent: warnings are discarded.
+  platform::Writer* Stderr = nullptr;
+  /// Receives every stage event; absent: no events are produced.
+  vestak::alter::ProgressFunc ProgressFunc;
+  /// `alter --adopt-wiki`; a preview refuses it.
+  bool AdoptWiki = false;
+
+  /// The warning writer, or one that discards everything.
+  platform::Writer& stderrWriter() const;
+  /// Sends one event (empty item, zero counts) when a callback is set.
+  void stage(std::string_view id, std::string_view label, std::string_view phase) const;
+  /// Sends the run's failure event ("execution", "Vestak failed", "error").
+  void stageError(const Error& err) const;
+};
+
+/// The label of a stage for the mode: `preview` in mode 0, `apply` otherwise.
+inline std::string_view stageLabel(ApplyMode mode, std::string_view preview, std::string_view apply) {
+  return ShouldWrite(mode) ? apply : preview;
+}
+
+}  // namespace vestak::alter

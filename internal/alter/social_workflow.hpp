@@ -1,0 +1,35 @@
+#pragma once
+// The managed social-assets workflow of a run.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "internal/alter/results.hpp"
+#include "internal/alter/rooted_files.hpp"
+#include "internal/alter/run_mode.hpp"
+#include "internal/config/config.hpp"
+#include "internal/platform/error.hpp"
+
+namespace vestak::alter {
+
+/// What the preparation leaves for the stage "social"; passed on only.
+struct socialWorkflowPreparation {
+  virtual ~socialWorkflowPreparation() = default;
+};
+
+/// None unless `social.enabled` is declared.
+Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const config::Config* cfg,
+                                                                         const std::string& projectDir);
+
+/// The workflow's file row, or none; the row comes back beside an error too.
+struct socialWorkflowResult {
+  std::optional<SwatchResult> row;
+  Error err;
+};
+socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Config* cfg, const std::string& projectDir,
+                                                             ApplyMode mode,
+                                                             const socialWorkflowPreparation* preparation,
+                                                             const parentObserver* observer);
+
+}  // namespace vestak::alter
