@@ -123,6 +123,15 @@ TEST(WriteConfigText, JoinsACleanUpFailureToTheError) {
   EXPECT_FALSE(dir.Exists(".vestak.yml"));
 }
 
+TEST(WriteConfigText, ADirectoryInTheWayFailsAtTheRenameAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.Join(".vestak.yml").c_str(), 0755), 0);
+  Error err = WriteConfigText(dir.path(), "new\n");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message().rfind("replacing config: ", 0), 0u) << err.Message();
+  EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
+}
+
 TEST(WriteConfigText, IgnoresALeftoverTemporaryFile) {
   TempDir dir;
   std::string leftover = std::string(kTemporaryConfigPrefix) + "AAAAAAAAAAAAAAAAAAAAAAAAAA";
