@@ -285,6 +285,18 @@ TEST(WriteConfig, MarksAnInferredHomepage) {
   EXPECT_EQ(again.find("inferred homepage"), std::string::npos);
 }
 
+TEST(WriteConfig, MarksAQuotedInferredHomepage) {
+  Config cfg;
+  cfg.Repository.emplace();
+  cfg.Repository->Homepage = "https://example.org/@me#top";
+  cfg.InferredHomepage = *cfg.Repository->Homepage;
+  std::string text = Rendered(cfg);
+  EXPECT_TRUE(HasLine(text, "  homepage: \"https://example.org/@me#top\" # vestak: inferred homepage "
+                            "\"https://example.org/@me#top\""))
+      << text;
+  EXPECT_EQ(LoadText(text).InferredHomepage, "https://example.org/@me#top");
+}
+
 TEST(WriteConfig, EmptyPagesAndBypassActors) {
   Config cfg = LoadText("pages: {}\nruleset:\n  bypass_actors: []\n");
   std::string text = Rendered(cfg);
