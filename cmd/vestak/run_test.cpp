@@ -238,13 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     NotBuiltYet, CommandError,
-    ::testing::Values(CommandErrorCase{{"fit", "p"}, "vestak: error: command \"fit\" is not built yet\n"},
-                      CommandErrorCase{{"alter"}, "vestak: error: command \"alter\" is not built yet\n"},
-                      CommandErrorCase{{"alter", "--recut", "--adopt-wiki"},
-                                       "vestak: error: command \"alter\" is not built yet\n"},
-                      CommandErrorCase{{"baste"}, "vestak: error: command \"baste\" is not built yet\n"},
-                      CommandErrorCase{{"--quiet", "measure"}, "vestak: error: command \"measure\" is not built yet\n"},
-                      CommandErrorCase{{"docket", "--verbose"}, "vestak: error: command \"docket\" is not built yet\n"},
+    ::testing::Values(                      CommandErrorCase{{"--quiet", "measure"}, "vestak: error: command \"measure\" is not built yet\n"},
                       CommandErrorCase{{"social", "--live", "--dry-run"},
                                        "vestak: error: command \"social\" is not built yet\n"}),
     [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
