@@ -5,30 +5,6 @@
 
 #include "internal/model/decode.hpp"
 
-namespace vestak::model {
-
-// The entries of `swatches` and the `mcp` section decode by the common
-// rules; neither keeps unrecognised keys.
-template <>
-struct RecordTraits<config::SwatchEntry> {
-  static constexpr bool kCatchAll = false;
-  static constexpr auto Fields() {
-    using R = config::SwatchEntry;
-    return std::make_tuple(Def("path", 0, &R::Path), Def("alteration", 1, &R::Alteration));
-  }
-};
-
-template <>
-struct RecordTraits<config::MCPSettings> {
-  static constexpr bool kCatchAll = false;
-  static constexpr auto Fields() {
-    using R = config::MCPSettings;
-    return std::make_tuple(Def("blender", 0, &R::Blender), Def("playwright", 1, &R::Playwright));
-  }
-};
-
-}  // namespace vestak::model
-
 namespace vestak::config {
 
 Result<Config> DecodeConfig(const yaml::Node& root) {

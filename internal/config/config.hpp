@@ -107,6 +107,34 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
+}  // namespace vestak::config
+
+namespace vestak::model {
+
+// The field tables of a `swatches` entry and of the `mcp` section: both
+// decode by the common rules and keep no unrecognised keys.
+template <>
+struct RecordTraits<config::SwatchEntry> {
+  static constexpr bool kCatchAll = false;
+  static constexpr auto Fields() {
+    using R = config::SwatchEntry;
+    return std::make_tuple(Def("path", 0, &R::Path), Def("alteration", 1, &R::Alteration));
+  }
+};
+
+template <>
+struct RecordTraits<config::MCPSettings> {
+  static constexpr bool kCatchAll = false;
+  static constexpr auto Fields() {
+    using R = config::MCPSettings;
+    return std::make_tuple(Def("blender", 0, &R::Blender), Def("playwright", 1, &R::Playwright));
+  }
+};
+
+}  // namespace vestak::model
+
+namespace vestak::config {
+
 // ---- Decoding ----
 
 /// Decodes a whole document's root node into a new Config. A missing or
