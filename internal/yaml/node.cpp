@@ -177,7 +177,11 @@ struct Document::Storage {
   const Node* root = nullptr;
 };
 
-const Node& Document::Root() const { return *storage_->root; }
+const Node& Document::Root() const {
+  if (storage_ && storage_->root) return *storage_->root;
+  static const Document empty = *Parse("{}");
+  return *empty.storage_->root;
+}
 
 // Builds the tree from the parser's event stream.
 class Builder {

@@ -89,7 +89,8 @@ class Node {
 /// reference taken from a Document stays valid while any copy lives.
 class Document {
  public:
-  /// The root node. Empty or comment-only input gives an empty mapping.
+  /// The root node. Empty or comment-only input gives an empty mapping, and
+  /// so does a default-constructed Document.
   const Node& Root() const;
 
  private:

@@ -148,6 +148,12 @@ TEST(Parse, EmptyAndCommentOnlyInputIsAnEmptyMapping) {
   }
 }
 
+TEST(Document, DefaultIsAnEmptyMapping) {
+  Document doc;
+  EXPECT_TRUE(doc.Root().IsMapping());
+  EXPECT_TRUE(doc.Root().Children().empty());
+}
+
 TEST(Parse, RefusesASecondDocument) {
   auto doc = Parse("a: 1\n---\nb: 2\n");
   ASSERT_FALSE(doc.ok());
