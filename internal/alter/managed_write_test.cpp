@@ -1,0 +1,341 @@
+#include "internal/alter/managed_write.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/platform/random.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak::alter {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using testsupport::TempDir;
+
+// A typed failure, to see that the cause stays matchable through the wraps.
+class InjectedError : public ErrorNode {
+ public:
+  std::string Message() const override { return "injected"; }
+};
+
+class ManagedWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::umask(022);
+    auto r = platform::RootFS::Open(dir_.path());
+    ASSERT_TRUE(r.ok()) << r.error().Message();
+    root_ = std::move(*r);
+  }
+
+  mode_t Mode(const std::string& rel) const {
+    struct stat st {};
+    if (::lstat(dir_.Join(rel).c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+  }
+  bool IsLink(const std::string& rel) const {
+    struct stat st {};
+    return ::lstat(dir_.Join(rel).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  // Every name below the project whose name holds ".tmp-".
+  std::vector<std::string> Temporaries(const std::string& rel = ".") const {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(dir_.Join(rel).c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string child = rel == "." ? name : rel + "/" + name;
+      if (name.find(".tmp-") != std::string::npos) out.push_back(child);
+      if (e->d_type == DT_DIR) {
+        for (auto& s : Temporaries(child)) out.push_back(s);
+      }
+    }
+    ::closedir(d);
+    return out;
+  }
+
+  TempDir dir_;
+  TempDir outside_;
+  platform::RootFS root_;
+};
+
+TEST_F(ManagedWriteTest, CreatesAMissingDestinationWith0644AndItsParentsWith0755) {
+  managedChange w = writeManagedFile(root_, "just/sub/vestak.just", "# Managed by Vestak: just/sub/vestak.just\n", false);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  EXPECT_TRUE(w.changed);
+  EXPECT_EQ(dir_.ReadFile("just/sub/vestak.just"), "# Managed by Vestak: just/sub/vestak.just\n");
+  EXPECT_EQ(Mode("just/sub/vestak.just"), 0644u);
+  EXPECT_EQ(Mode("just"), 0755u);
+  EXPECT_EQ(Mode("just/sub"), 0755u);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(ManagedWriteTest, ReplacingKeepsTheExistingPermissionBits) {
+  dir_.WriteFile("tool.sh", "old\n");
+  ASSERT_EQ(::chmod(dir_.Join("tool.sh").c_str(), 0755), 0);
+  managedChange w = writeManagedFile(root_, "tool.sh", "new\n", false);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  EXPECT_TRUE(w.changed);
+  EXPECT_EQ(dir_.ReadFile("tool.sh"), "new\n");
+  EXPECT_EQ(Mode("tool.sh"), 0755u);
+}
+
+TEST_F(ManagedWriteTest, ALinkAtTheDestinationIsReplacedAndItsTargetLeftAlone) {
+  outside_.WriteFile("target", "outside\n");
+  ASSERT_EQ(::chmod(outside_.Join("target").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(outside_.Join("target").c_str(), dir_.Join("flake.nix").c_str()), 0);
+  managedChange w = writeManagedFile(root_, "flake.nix", "inside\n", false);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  EXPECT_FALSE(IsLink("flake.nix"));
+  EXPECT_EQ(dir_.ReadFile("flake.nix"), "inside\n");
+  EXPECT_EQ(Mode("flake.nix"), 0644u);
+  EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
+}
+
+TEST_F(ManagedWriteTest, ReplacingAFileWithSeveralNamesLeavesTheOtherNameAlone) {
+  outside_.WriteFile("shared", "shared\n");
+  ASSERT_EQ(::link(outside_.Join("shared").c_str(), dir_.Join("shared").c_str()), 0);
+  managedChange w = writeManagedFile(root_, "shared", "mine\n", false);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  EXPECT_EQ(dir_.ReadFile("shared"), "mine\n");
+  EXPECT_EQ(outside_.ReadFile("shared"), "shared\n");
+}
+
+TEST_F(ManagedWriteTest, EmptyContentWritesAnEmptyFile) {
+  managedChange w = writeManagedFile(root_, "empty", "", false);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  EXPECT_TRUE(dir_.Exists("empty"));
+  EXPECT_EQ(dir_.ReadFile("empty"), "");
+}
+
+TEST_F(ManagedWriteTest, RefusesWhatIsNotAFileOrLinkBeforeAnyTemporaryFile) {
+  ASSERT_EQ(::mkdir(dir_.Join("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir_.Join("pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"dir", "managed destination \"dir\" is a directory"},
+      {"pipe", "managed destination \"pipe\" is not a regular file or symlink"},
+  };
+  for (const Case& c : cases) {
+    bool created = false;
+    managedApplyHooks hooks;
+    hooks.beforeTempCreate = [&](std::string_view) {
+      created = true;
+      return Error();
+    };
+    managedChange w = writeManagedFile(root_, c.path, "x", false, hooks);
+    EXPECT_EQ(w.err.Message(), c.message);
+    EXPECT_FALSE(w.changed);
+    EXPECT_FALSE(created) << c.path;
+  }
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(ManagedWriteTest, RefusesADestinationBelowALink) {
+  ASSERT_EQ(::symlink(outside_.path().c_str(), dir_.Join("nix").c_str()), 0);
+  managedChange w = writeManagedFile(root_, "nix/hooks.nix", "x", false);
+  EXPECT_EQ(w.err.Message(), "managed destination parent \"nix\" is a symlink");
+  EXPECT_FALSE(outside_.Exists("hooks.nix"));
+}
+
+TEST_F(ManagedWriteTest, TheTemporaryFileIsAnExclusiveSiblingWith0600) {
+  std::vector<std::string> seen;
+  mode_t mode = 0;
+  managedApplyHooks hooks;
+  hooks.beforeTempWrite = [&](std::string_view path) {
+    EXPECT_EQ(path, "nix/hooks.nix");
+    seen = Temporaries();
+    if (!seen.empty()) mode = Mode(seen[0]);
+    return Error();
+  };
+  managedChange w = writeManagedFile(root_, "nix/hooks.nix", "x", false, hooks);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_THAT(seen[0], MatchesRegex("nix/hooks\\.nix\\.tmp-[A-Z2-7]{26}"));
+  EXPECT_EQ(mode, 0600u);
+}
+
+TEST_F(ManagedWriteTest, CreateOnlyLeavesAFileThatAppearedMeanwhile) {
+  managedApplyHooks hooks;
+  hooks.beforeRename = [&](std::string_view) {
+    dir_.WriteFile("justfile", "theirs\n");
+    return Error();
+  };
+  managedChange w = writeManagedFile(root_, "justfile", "ours\n", true, hooks);
+  EXPECT_FALSE(w.err) << w.err.Message();
+  EXPECT_FALSE(w.changed);
+  EXPECT_EQ(dir_.ReadFile("justfile"), "theirs\n");
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(ManagedWriteTest, CreateOnlyNeverReplacesALink) {
+  outside_.WriteFile("target", "outside\n");
+  ASSERT_EQ(::symlink(outside_.Join("target").c_str(), dir_.Join(".mcp.json").c_str()), 0);
+  managedChange w = writeManagedFile(root_, ".mcp.json", "{}\n", true);
+  EXPECT_FALSE(w.err) << w.err.Message();
+  EXPECT_FALSE(w.changed);
+  EXPECT_TRUE(IsLink(".mcp.json"));
+  EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(ManagedWriteTest, CreateOnlyCreatesAMissingFileWith0644) {
+  managedChange w = writeManagedFile(root_, ".codex/config.toml", "x = 1\n", true);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  EXPECT_TRUE(w.changed);
+  EXPECT_EQ(dir_.ReadFile(".codex/config.toml"), "x = 1\n");
+  EXPECT_EQ(Mode(".codex/config.toml"), 0644u);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// A failure at each step leaves the old file or the whole new one, and no
+// temporary file behind.
+TEST_F(ManagedWriteTest, AFailingCallbackFailsItsStepAndLeavesNoTemporaryFile) {
+  using Field = managedHook managedApplyHooks::*;
+  struct Case {
+    const char* name;
+    Field hook;
+    std::string prefix;
+    bool changed;  // the new file is in place
+  } cases[] = {
+      {"beforeTempCreate", &managedApplyHooks::beforeTempCreate, "creating temporary managed file for \"a/f\": ", false},
+      {"beforeTempWrite", &managedApplyHooks::beforeTempWrite, "writing temporary managed file for \"a/f\": ", false},
+      {"beforeTempChmod", &managedApplyHooks::beforeTempChmod,
+       "setting temporary managed file permissions for \"a/f\": ", false},
+      {"beforeTempSync", &managedApplyHooks::beforeTempSync, "syncing temporary managed file for \"a/f\": ", false},
+      {"beforeTempClose", &managedApplyHooks::beforeTempClose, "closing temporary managed file for \"a/f\": ", false},
+      {"beforeRename", &managedApplyHooks::beforeRename, "replacing managed destination \"a/f\": ", false},
+      {"beforeDirectorySync", &managedApplyHooks::beforeDirectorySync,
+       "syncing directory for managed destination \"a/f\": ", true},
+  };
+  for (bool createOnly : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (createOnly ? " create-only" : " replace"));
+      ::unlink(dir_.Join("a/f").c_str());
+      if (!createOnly) dir_.WriteFile("a/f", "old\n");
+      Error injected = Error::Make<InjectedError>();
+      managedApplyHooks hooks;
+      hooks.*(c.hook) = [&](std::string_view path) {
+        EXPECT_EQ(path, "a/f");
+        return injected;
+      };
+      managedChange w = writeManagedFile(root_, "a/f", "new\n", createOnly, hooks);
+      EXPECT_EQ(w.err.Message(), c.prefix + "injected");
+      EXPECT_TRUE(w.err.Is<InjectedError>());
+      EXPECT_EQ(w.changed, c.changed);
+      if (c.changed) {
+        EXPECT_EQ(dir_.ReadFile("a/f"), "new\n");
+      } else if (createOnly) {
+        EXPECT_FALSE(dir_.Exists("a/f"));
+      } else {
+        EXPECT_EQ(dir_.ReadFile("a/f"), "old\n");
+      }
+      EXPECT_TRUE(Temporaries().empty());
+    }
+  }
+}
+
+TEST_F(ManagedWriteTest, TheCallbacksRunInTheirOrder) {
+  std::vector<std::string> order;
+  auto note = [&](std::string name) {
+    return [&order, name](std::string_view) {
+      order.push_back(name);
+      return Error();
+    };
+  };
+  managedApplyHooks hooks{note("create"), note("write"),  note("chmod"),  note("sync"),
+                          note("close"),  note("rename"), note("remove"), note("dirsync")};
+  ASSERT_FALSE(writeManagedFile(root_, "f", "x", false, hooks).err);
+  EXPECT_EQ(order, (std::vector<std::string>{"create", "write", "chmod", "sync", "close", "rename", "dirsync"}));
+  order.clear();
+  ASSERT_FALSE(removeManagedFile(root_, "f", hooks).err);
+  EXPECT_EQ(order, (std::vector<std::string>{"remove", "dirsync"}));
+}
+
+TEST_F(ManagedWriteTest, AFailedCleanUpIsJoinedToTheError) {
+  // Put a non-empty directory where the temporary file was: the rename
+  // fails, and so does the removal of the temporary name.
+  std::string tmp;
+  managedApplyHooks hooks;
+  hooks.beforeRename = [&](std::string_view) {
+    auto names = Temporaries();
+    EXPECT_EQ(names.size(), 1u);
+    if (names.empty()) return Error();
+    tmp = names[0];
+    ::unlink(dir_.Join(tmp).c_str());
+    dir_.WriteFile(tmp + "/keep", "x");
+    return Error();
+  };
+  dir_.WriteFile("f", "old\n");
+  managedChange w = writeManagedFile(root_, "f", "new\n", false, hooks);
+  ASSERT_TRUE(w.err);
+  EXPECT_FALSE(w.changed);
+  std::string msg = w.err.Message();
+  EXPECT_EQ(msg.rfind("replacing managed destination \"f\": ", 0), 0u) << msg;
+  EXPECT_THAT(msg, HasSubstr("\nremoving temporary managed file for \"f\": "));
+  EXPECT_EQ(w.err.Causes().size(), 2u);
+  EXPECT_EQ(dir_.ReadFile("f"), "old\n");
+}
+
+TEST_F(ManagedWriteTest, RemovesAFileOrALinkButNotItsTarget) {
+  outside_.WriteFile("target", "outside\n");
+  ASSERT_EQ(::symlink(outside_.Join("target").c_str(), dir_.Join("link").c_str()), 0);
+  dir_.WriteFile("just/old.just", "x");
+  for (const char* path : {"link", "just/old.just"}) {
+    managedChange r = removeManagedFile(root_, path);
+    EXPECT_FALSE(r.err) << r.err.Message();
+    EXPECT_TRUE(r.changed);
+    EXPECT_FALSE(dir_.Exists(path));
+  }
+  EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
+}
+
+TEST_F(ManagedWriteTest, RemovalFailures) {
+  managedChange missing = removeManagedFile(root_, "gone");
+  EXPECT_THAT(missing.err.Message(), ::testing::StartsWith("removing managed destination \"gone\": "));
+  EXPECT_TRUE(platform::IsNotExist(missing.err));
+  EXPECT_FALSE(missing.changed);
+
+  dir_.WriteFile("f", "x");
+  managedApplyHooks hooks;
+  hooks.beforeRemove = [](std::string_view) { return Error::New("no"); };
+  managedChange refused = removeManagedFile(root_, "f", hooks);
+  EXPECT_EQ(refused.err.Message(), "removing managed destination \"f\": no");
+  EXPECT_TRUE(dir_.Exists("f"));
+
+  hooks = {};
+  hooks.beforeDirectorySync = [](std::string_view) { return Error::New("no"); };
+  managedChange late = removeManagedFile(root_, "f", hooks);
+  EXPECT_EQ(late.err.Message(), "syncing directory for managed destination \"f\": no");
+  EXPECT_TRUE(late.changed);
+  EXPECT_FALSE(dir_.Exists("f"));
+}
+
+TEST_F(ManagedWriteTest, SyncOpensTheParentDirectory) {
+  EXPECT_FALSE(syncManagedDirectory(root_, "top-level-file"));
+  Error missing = syncManagedDirectory(root_, "missing/file");
+  EXPECT_THAT(missing.Message(), ::testing::StartsWith("opening directory for managed destination \"missing/file\": "));
+}
+
+TEST_F(ManagedWriteTest, DestinationModes) {
+  dir_.WriteFile("exec", "x");
+  ASSERT_EQ(::chmod(dir_.Join("exec").c_str(), 0750), 0);
+  ASSERT_EQ(::symlink("exec", dir_.Join("link").c_str()), 0);
+  EXPECT_EQ(managedDestinationMode(root_, "missing").value_or(0), 0644u);
+  EXPECT_EQ(managedDestinationMode(root_, "exec").value_or(0), 0750u);
+  EXPECT_EQ(managedDestinationMode(root_, "link").value_or(0), 0644u);
+}
+
+}  // namespace
+}  // namespace vestak::alter

@@ -1,0 +1,311 @@
+#include "internal/alter/rooted_files.hpp"
+
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "internal/alter/shell_starter.hpp"
+#include "internal/alter/swatch_stage.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::alter {
+
+namespace {
+
+constexpr mode_t kDirMode = 0755;
+constexpr mode_t kFileMode = 0644;
+constexpr std::string_view kSwatchParentLabel = "swatch parent";
+
+std::vector<std::string_view> splitSlash(std::string_view path) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    out.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return out;
+}
+
+std::string joinPath(const std::string& base, std::string_view elem) {
+  if (base.empty()) return std::string(elem);
+  return base + "/" + std::string(elem);
+}
+
+// Opens `path` below `root` for writing in place without truncating it,
+// so that the file can be looked at before anything is lost: created with
+// `mode` when missing; a link, a directory, a named pipe or a device is
+// refused, and so is a regular file with more than one name.
+Result<platform::File> openInPlace(const platform::RootFS& root, std::string_view path, mode_t mode) {
+  struct open_how how {};
+  how.flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  how.mode = mode;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  std::string p(path);
+  long fd = -1;
+  // EAGAIN: a rename elsewhere raced with the resolution; try a few times.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fd = ::syscall(SYS_openat2, root.Fd(), p.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+  }
+  if (fd < 0) return Error::Make<platform::PathError>("openat", p, errno);
+  platform::File f(static_cast<int>(fd), p);
+  auto info = f.Stat();
+  if (!info.ok()) return info.error();
+  if (!info->IsRegular()) return Error::Make<platform::ErrNotRegular>(p);
+  if (info->nlink > 1) return sharedFileError(path, info->nlink);
+  int fl = ::fcntl(f.Fd(), F_GETFL);
+  if (fl < 0 || ::fcntl(f.Fd(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    return Error::Make<platform::PathError>("fcntl", p, errno);
+  }
+  if (Error err = f.Truncate(0)) return err;
+  return f;
+}
+
+// The SHA-256 of the whole file at `path`.
+Result<std::string> contentHashFile(const platform::RootFS& root, std::string_view path) {
+  auto wrap = [&](Error err) { return Error::Wrap("hashing on-disk file " + platform::Quote(path) + ": ", err); };
+  auto file = root.OpenRead(path);
+  if (!file.ok()) return wrap(file.error());
+  auto info = file->Stat();
+  if (!info.ok()) return wrap(info.error());
+  if (!info->IsRegular()) return wrap(Error::Make<platform::ErrNotRegular>(std::string(path)));
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    return wrap(Error::New("sha-256 unavailable"));
+  }
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(file->Fd(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return wrap(Error::Make<platform::PathError>("read", std::string(path), errno));
+    }
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buf, static_cast<size_t>(n));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &len);
+  return std::string(reinterpret_cast<char*>(digest), len);
+}
+
+std::string contentHash(std::string_view content) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+  return std::string(reinterpret_cast<char*>(digest), sizeof digest);
+}
+
+// A swatch that would be rewritten in place must have no other name: the
+// write would change that file too, possibly outside the project. Asked
+// in a preview as well, so that it reports what the apply would meet.
+Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
+  auto info = root.Lstat(path);
+  if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
+  if (info->IsRegular() && info->nlink > 1) {
+    return Error::Wrap("checking swatch " + platform::Quote(path) + ": swatch destination ",
+                       sharedFileError(path, info->nlink));
+  }
+  return Error();
+}
+
+// Mode "always" with a regular file at the destination: rewritten only
+// when its bytes differ.
+Result<SwatchResult> processAlways(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                   ApplyMode mode) {
+  auto onDisk = contentHashFile(root, path);
+  if (!onDisk.ok()) return onDisk.error();
+  if (*onDisk == contentHash(content)) return SwatchResult{std::string(path), std::string(kNoChange), ""};
+  if (Error err = refuseSharedSwatch(root, path)) return err;
+  return writeSwatch(root, path, content, ShouldWrite(mode), kWouldOverwrite);
+}
+
+}  // namespace
+
+std::string cleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  bool rooted = path.front() == '/';
+  std::vector<std::string_view> out;
+  for (std::string_view elem : splitSlash(path)) {
+    if (elem.empty() || elem == ".") continue;
+    if (elem == "..") {
+      if (!out.empty() && out.back() != "..") {
+        out.pop_back();
+      } else if (!rooted) {
+        out.push_back(elem);
+      }
+      continue;
+    }
+    out.push_back(elem);
+  }
+  std::string result = rooted ? "/" : "";
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i) result += '/';
+    result += out[i];
+  }
+  if (result.empty()) return ".";
+  return result;
+}
+
+std::string parentDir(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return cleanPath(path.substr(0, slash));
+}
+
+bool isLocalPath(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  std::string clean = cleanPath(path);
+  return !(clean == ".." || clean.rfind("../", 0) == 0);
+}
+
+Error sharedFileError(std::string_view path, uint64_t links) {
+  return Error::New(platform::Quote(path) + " has " + std::to_string(links) +
+                    " hard links; refusing to overwrite a file shared with another path");
+}
+
+Error checkParents(const platform::RootFS& root, std::string_view path, std::string_view label) {
+  std::string dir = parentDir(path);
+  if (dir == ".") return Error();
+  std::string partial = dir.front() == '/' ? "/" : "";
+  for (std::string_view elem : splitSlash(dir)) {
+    if (elem.empty() || elem == ".") continue;
+    partial = partial == "/" ? "/" + std::string(elem) : joinPath(partial, elem);
+    auto info = root.Lstat(partial);
+    if (!info.ok()) {
+      // Nothing can exist below a missing directory.
+      if (platform::IsNotExist(info.error())) return Error();
+      return Error::Wrap("checking " + std::string(label) + " " + platform::Quote(partial) + ": ", info.error());
+    }
+    if (info->IsSymlink()) return Error::New(std::string(label) + " " + platform::Quote(partial) + " is a symlink");
+    if (!info->IsDir()) {
+      return Error::New(std::string(label) + " " + platform::Quote(partial) + " is not a directory");
+    }
+  }
+  return Error();
+}
+
+Result<bool> prepareSwatchDestination(const platform::RootFS& root, std::string_view path, bool removeLink) {
+  auto info = root.Lstat(path);
+  if (!info.ok()) {
+    if (platform::IsNotExist(info.error())) return false;
+    return info.error();
+  }
+  if (info->IsDir()) return Error::New("swatch destination " + platform::Quote(path) + " is a directory");
+  if (info->IsRegular()) return true;
+  if (!info->IsSymlink()) return Error::New("swatch destination " + platform::Quote(path) + " is not a regular file");
+  // A link counts as a missing file; only the link itself is removed.
+  if (removeLink) {
+    if (Error err = root.RemoveFile(path)) return Error::Wrap("removing destination symlink: ", err);
+  }
+  return false;
+}
+
+Error rootedMkdirAll(const platform::RootFS& root, std::string_view dir, mode_t mode, const parentObserver* observer) {
+  if (!isLocalPath(dir)) return Error::New("directory " + platform::Quote(dir) + " is not local");
+  std::string clean = cleanPath(dir);
+  if (clean == ".") return Error();
+  std::string partial;
+  for (std::string_view elem : splitSlash(clean)) {
+    if (elem.empty() || elem == ".") continue;
+    partial = joinPath(partial, elem);
+    bool created = false;
+    bool handled = false;
+    if (observer && observer->publish) {
+      auto published = observer->publish(root, partial, mode);
+      if (!published.ok()) return published.error();
+      handled = *published;
+      created = handled;
+    }
+    if (!handled) {
+      Error err = root.Mkdir(partial, mode);
+      if (!err) {
+        created = true;
+      } else if (!platform::IsExist(err)) {
+        return err;
+      }
+    }
+    auto info = root.Lstat(partial);
+    if (!info.ok()) return info.error();
+    if (observer && observer->observe) {
+      if (Error err = observer->observe(partial, *info, created)) return err;
+    }
+    if (!info->IsDir()) return Error::New("directory " + platform::Quote(partial) + " is not a directory");
+  }
+  return Error();
+}
+
+Error writeFileWithParentObserver(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                  const parentObserver* observer) {
+  if (Error err = rootedMkdirAll(root, parentDir(path), kDirMode, observer)) {
+    return Error::Wrap("creating directories for " + platform::Quote(path) + ": ", err);
+  }
+  auto wrap = [&](Error err) { return Error::Wrap("writing file " + platform::Quote(path) + ": ", err); };
+  auto file = openInPlace(root, path, kFileMode);
+  if (!file.ok()) return wrap(file.error());
+  if (Error err = file->Write(content)) return wrap(err);
+  if (Error err = file->Close()) return wrap(err);
+  return Error();
+}
+
+Error writeFile(const platform::RootFS& root, std::string_view path, std::string_view content) {
+  return writeFileWithParentObserver(root, path, content, nullptr);
+}
+
+Result<SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
+                                                   std::string_view content, bool write,
+                                                   std::string_view category, const parentObserver* observer) {
+  if (write) {
+    if (Error err = writeFileWithParentObserver(root, path, content, observer)) return err;
+  }
+  return SwatchResult{std::string(path), std::string(category), ""};
+}
+
+Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                 bool write, std::string_view category) {
+  return writeSwatchWithParentObserver(root, path, content, write, category, nullptr);
+}
+
+Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
+                                   std::string_view alteration, std::string_view content, ApplyMode mode,
+                                   const managedApplyHooks* hooks) {
+  const std::string p(path);
+  if (alteration == swatch::kNever) return SwatchResult{p, std::string(kSkipped), std::string(kReasonModeNever)};
+  if (path == ".shellcheckrc" || path == ".editorconfig") {
+    return processShellStarter(root, path, alteration, content, mode);
+  }
+  if (path == ".gitignore") return processIgnoreRoot(root, path, alteration, content, mode, hooks);
+
+  if (Error err = checkParents(root, path, kSwatchParentLabel)) return err;
+  auto present = prepareSwatchDestination(root, path, ShouldWrite(mode));
+  if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
+  if (mode == ApplyMode::ModeRecut) {
+    if (!*present) return writeSwatch(root, path, content, true, kWouldCopy);
+    if (Error err = refuseSharedSwatch(root, path)) return err;
+    return writeSwatch(root, path, content, true, kWouldOverwrite);
+  }
+  if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
+    return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
+                      platform::Quote(path));
+  }
+  if (!*present) return writeSwatch(root, path, content, ShouldWrite(mode), kWouldCopy);
+  if (alteration == swatch::kFirstFit) {
+    return SwatchResult{p, std::string(kSkipped), std::string(kReasonFirstFitExists)};
+  }
+  return processAlways(root, path, content, mode);
+}
+
+}  // namespace vestak::alter

@@ -1,0 +1,324 @@
+#include "internal/alter/rooted_files.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "test/support/tempdir.hpp"
+
+namespace vestak::alter {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testsupport::TempDir;
+
+class RootedFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::umask(022);
+    auto r = platform::RootFS::Open(dir_.path());
+    ASSERT_TRUE(r.ok()) << r.error().Message();
+    root_ = std::move(*r);
+  }
+  void Symlink(const std::string& target, const std::string& rel) {
+    ASSERT_EQ(::symlink(target.c_str(), dir_.Join(rel).c_str()), 0) << rel;
+  }
+  void Mkdir(const std::string& rel) { ASSERT_EQ(::mkdir(dir_.Join(rel).c_str(), 0755), 0) << rel; }
+  bool IsLink(const std::string& rel) const {
+    struct stat st {};
+    return ::lstat(dir_.Join(rel).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  mode_t Mode(const std::string& rel) const {
+    struct stat st {};
+    if (::lstat(dir_.Join(rel).c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+  }
+
+  TempDir dir_;
+  TempDir outside_;
+  platform::RootFS root_;
+};
+
+TEST(RootedPathTest, CleanParentAndLocal) {
+  EXPECT_EQ(cleanPath(""), ".");
+  EXPECT_EQ(cleanPath("a//b/./c/"), "a/b/c");
+  EXPECT_EQ(cleanPath("a/../../b"), "../b");
+  EXPECT_EQ(cleanPath("/../a"), "/a");
+  EXPECT_EQ(parentDir("LICENSE"), ".");
+  EXPECT_EQ(parentDir(".github/workflows/x.yml"), ".github/workflows");
+  EXPECT_EQ(parentDir("a//b"), "a");
+  for (const char* local : {".", "a", "a/b", "a/../b", "./a"}) EXPECT_TRUE(isLocalPath(local)) << local;
+  for (const char* notLocal : {"", "/a", "..", "../a", "a/../.."}) EXPECT_FALSE(isLocalPath(notLocal)) << notLocal;
+}
+
+TEST_F(RootedFilesTest, CheckParentsRefusesLinksAndFilesAmongTheAncestors) {
+  const std::string path = ".github/ISSUE_TEMPLATE/config.yml";
+  // Missing: nothing below can exist.
+  EXPECT_FALSE(checkParents(root_, path, "swatch parent"));
+
+  Symlink(outside_.path(), ".github");
+  EXPECT_EQ(checkParents(root_, path, "swatch parent").Message(), "swatch parent \".github\" is a symlink");
+
+  ASSERT_EQ(::unlink(dir_.Join(".github").c_str()), 0);
+  dir_.WriteFile(".github/ISSUE_TEMPLATE", "file");
+  EXPECT_EQ(checkParents(root_, path, "swatch parent").Message(),
+            "swatch parent \".github/ISSUE_TEMPLATE\" is not a directory");
+
+  ASSERT_EQ(::unlink(dir_.Join(".github/ISSUE_TEMPLATE").c_str()), 0);
+  Mkdir(".github/ISSUE_TEMPLATE");
+  EXPECT_FALSE(checkParents(root_, path, "swatch parent"));
+  // The destination itself is not looked at.
+  Symlink("/", ".github/ISSUE_TEMPLATE/config.yml");
+  EXPECT_FALSE(checkParents(root_, path, "swatch parent"));
+}
+
+TEST_F(RootedFilesTest, CheckParentsOfATopLevelPathTouchesNothing) {
+  platform::RootFS closed;  // any access would fail
+  EXPECT_FALSE(checkParents(closed, "LICENSE", "swatch parent"));
+  Error err = checkParents(closed, "a/b", "managed destination parent");
+  EXPECT_THAT(err.Message(), StartsWith("checking managed destination parent \"a\": "));
+}
+
+TEST_F(RootedFilesTest, PrepareTreatsALinkAsMissing) {
+  outside_.WriteFile("target", "outside\n");
+  Symlink(outside_.Join("target"), "SECURITY.md");
+  auto kept = prepareSwatchDestination(root_, "SECURITY.md", false);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_FALSE(*kept);
+  EXPECT_TRUE(IsLink("SECURITY.md"));
+
+  auto removed = prepareSwatchDestination(root_, "SECURITY.md", true);
+  ASSERT_TRUE(removed.ok());
+  EXPECT_FALSE(*removed);
+  EXPECT_FALSE(IsLink("SECURITY.md"));
+  EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
+}
+
+TEST_F(RootedFilesTest, PrepareKinds) {
+  dir_.WriteFile("file", "x");
+  Mkdir("dir");
+  ASSERT_EQ(::mkfifo(dir_.Join("pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(prepareSwatchDestination(root_, "file", true).value_or(false));
+  EXPECT_FALSE(prepareSwatchDestination(root_, "missing", true).value_or(true));
+  EXPECT_EQ(prepareSwatchDestination(root_, "dir", true).error().Message(), "swatch destination \"dir\" is a directory");
+  EXPECT_EQ(prepareSwatchDestination(root_, "pipe", true).error().Message(),
+            "swatch destination \"pipe\" is not a regular file");
+}
+
+// Records what the hooks were offered.
+struct Recorder {
+  std::vector<std::string> calls;
+  std::string handle;  // the path publish answers handled for (and creates)
+  parentObserver observer() {
+    parentObserver o;
+    o.publish = [this](const platform::RootFS& root, std::string_view path, mode_t mode) -> Result<bool> {
+      calls.push_back("publish " + std::string(path));
+      if (path != handle) return false;
+      if (Error err = root.Mkdir(path, mode)) return err;
+      return true;
+    };
+    o.observe = [this](std::string_view path, const platform::FileInfo& info, bool created) {
+      calls.push_back("observe " + std::string(path) + (created ? " created" : " existing") +
+                      (info.IsDir() ? " dir" : " other"));
+      return Error();
+    };
+    return o;
+  }
+};
+
+TEST_F(RootedFilesTest, WriteOffersEveryParentToTheObserver) {
+  Recorder rec;
+  rec.handle = ".github";
+  parentObserver o = rec.observer();
+  ASSERT_FALSE(writeFileWithParentObserver(root_, ".github/workflows/vestak-pages.yml", "name: pages\n", &o));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"publish .github", "observe .github created dir",
+                                                 "publish .github/workflows", "observe .github/workflows created dir"}));
+  EXPECT_EQ(dir_.ReadFile(".github/workflows/vestak-pages.yml"), "name: pages\n");
+  EXPECT_EQ(Mode(".github/workflows"), 0755u);
+  EXPECT_EQ(Mode(".github/workflows/vestak-pages.yml"), 0644u);
+
+  Recorder again;
+  parentObserver o2 = again.observer();
+  ASSERT_FALSE(writeFileWithParentObserver(root_, ".github/workflows/vestak-pages.yml", "x\n", &o2));
+  EXPECT_EQ(again.calls, (std::vector<std::string>{"publish .github", "observe .github existing dir",
+                                                   "publish .github/workflows", "observe .github/workflows existing dir"}));
+}
+
+TEST_F(RootedFilesTest, ObserverErrorsStopTheWalk) {
+  parentObserver o;
+  o.observe = [](std::string_view path, const platform::FileInfo&, bool) {
+    return path == "a" ? Error::New("replaced meanwhile") : Error();
+  };
+  EXPECT_EQ(rootedMkdirAll(root_, "a/b", 0755, &o).Message(), "replaced meanwhile");
+  EXPECT_FALSE(dir_.Exists("a/b"));
+  parentObserver p;
+  p.publish = [](const platform::RootFS&, std::string_view, mode_t) -> Result<bool> { return Error::New("taken"); };
+  EXPECT_EQ(writeFileWithParentObserver(root_, "c/f", "x", &p).Message(), "creating directories for \"c/f\": taken");
+  EXPECT_FALSE(dir_.Exists("c"));
+}
+
+TEST_F(RootedFilesTest, MkdirAllRefusesLinksAndPathsThatAreNotLocal) {
+  Mkdir("real");
+  Symlink("real", "link");
+  EXPECT_EQ(rootedMkdirAll(root_, "link/sub", 0755).Message(), "directory \"link\" is not a directory");
+  EXPECT_FALSE(dir_.Exists("real/sub"));
+  dir_.WriteFile("file", "x");
+  EXPECT_EQ(rootedMkdirAll(root_, "file", 0755).Message(), "directory \"file\" is not a directory");
+  for (const char* bad : {"/tmp/x", "../x", "a/../../x", ""}) {
+    EXPECT_EQ(rootedMkdirAll(root_, bad, 0755).Message(), "directory \"" + std::string(bad) + "\" is not local");
+  }
+  EXPECT_FALSE(dir_.Exists("a"));
+  EXPECT_FALSE(rootedMkdirAll(root_, ".", 0755));
+  EXPECT_FALSE(rootedMkdirAll(root_, "x//./y/", 0755));
+  EXPECT_TRUE(dir_.Exists("x/y"));
+}
+
+TEST_F(RootedFilesTest, WriteInPlaceKeepsPermissionBitsAndRefusesLinks) {
+  dir_.WriteFile("LICENSE", "a much longer old text\n");
+  ASSERT_EQ(::chmod(dir_.Join("LICENSE").c_str(), 0600), 0);
+  ASSERT_FALSE(writeFile(root_, "LICENSE", "new\n"));
+  EXPECT_EQ(dir_.ReadFile("LICENSE"), "new\n");
+  EXPECT_EQ(Mode("LICENSE"), 0600u);
+
+  outside_.WriteFile("target", "outside\n");
+  Symlink(outside_.Join("target"), "link");
+  EXPECT_THAT(writeFile(root_, "link", "x").Message(), StartsWith("writing file \"link\": "));
+  EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
+}
+
+TEST_F(RootedFilesTest, WriteInPlaceRefusesAFileWithSeveralNames) {
+  outside_.WriteFile("shared", "outside\n");
+  ASSERT_EQ(::link(outside_.Join("shared").c_str(), dir_.Join("README.md").c_str()), 0);
+  Error err = writeFile(root_, "README.md", "replaced\n");
+  EXPECT_EQ(err.Message(),
+            "writing file \"README.md\": \"README.md\" has 2 hard links; refusing to overwrite a file shared with "
+            "another path");
+  EXPECT_EQ(outside_.ReadFile("shared"), "outside\n");
+  EXPECT_EQ(dir_.ReadFile("README.md"), "outside\n");
+}
+
+TEST_F(RootedFilesTest, WriteSwatchReportsTheGivenCategory) {
+  auto previewed = writeSwatch(root_, "a/b.md", "x", false, kWouldCopy);
+  ASSERT_TRUE(previewed.ok());
+  EXPECT_EQ(*previewed, (SwatchResult{"a/b.md", "would copy", ""}));
+  EXPECT_FALSE(dir_.Exists("a"));
+  auto written = writeSwatch(root_, "a/b.md", "x", true, kWouldOverwrite);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written->Category, "would overwrite");
+  EXPECT_EQ(dir_.ReadFile("a/b.md"), "x");
+}
+
+// ---- processSwatch decisions for an ordinary destination ----
+
+enum class Dest { Missing, Link, Same, Other };
+
+struct DecisionCase {
+  const char* alteration;
+  Dest dest;
+  ApplyMode mode;
+  const char* category;
+  const char* reason;
+  bool written;
+};
+
+class ProcessSwatchTest : public RootedFilesTest, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(ProcessSwatchTest, Decides) {
+  const DecisionCase& c = GetParam();
+  const std::string content = "new swatch\n";
+  outside_.WriteFile("target", "outside\n");
+  Mkdir(".github");
+  const std::string path = ".github/pull_request_template.md";
+  switch (c.dest) {
+    case Dest::Missing: break;
+    case Dest::Link: Symlink(outside_.Join("target"), path); break;
+    case Dest::Same: dir_.WriteFile(path, content); break;
+    case Dest::Other: dir_.WriteFile(path, "edited by hand\n"); break;
+  }
+  auto row = processSwatch(root_, path, c.alteration, content, c.mode);
+  ASSERT_TRUE(row.ok()) << row.error().Message();
+  EXPECT_EQ(*row, (SwatchResult{path, c.category, c.reason}));
+  EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
+  if (c.written) {
+    EXPECT_FALSE(IsLink(path));
+    EXPECT_EQ(dir_.ReadFile(path), content);
+  } else if (c.dest == Dest::Link) {
+    EXPECT_TRUE(IsLink(path));
+  } else if (c.dest == Dest::Other) {
+    EXPECT_EQ(dir_.ReadFile(path), "edited by hand\n");
+  } else if (c.dest == Dest::Missing) {
+    EXPECT_FALSE(dir_.Exists(path));
+  }
+}
+
+constexpr ApplyMode P = ApplyMode::ModePreview, A = ApplyMode::ModeApply, R = ApplyMode::ModeRecut;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProcessSwatchTest,
+    ::testing::Values(
+        DecisionCase{"never", Dest::Other, A, "skipped", "mode never", false},
+        DecisionCase{"never", Dest::Missing, R, "skipped", "mode never", false},
+        DecisionCase{"always", Dest::Missing, P, "would copy", "", false},
+        DecisionCase{"always", Dest::Missing, A, "would copy", "", true},
+        DecisionCase{"first-fit", Dest::Missing, R, "would copy", "", true},
+        DecisionCase{"first-fit", Dest::Link, P, "would copy", "", false},
+        DecisionCase{"always", Dest::Link, A, "would copy", "", true},
+        DecisionCase{"first-fit", Dest::Link, R, "would copy", "", true},
+        DecisionCase{"always", Dest::Same, P, "no change", "", false},
+        DecisionCase{"always", Dest::Same, A, "no change", "", false},
+        DecisionCase{"always", Dest::Same, R, "would overwrite", "", true},
+        DecisionCase{"always", Dest::Other, P, "would overwrite", "", false},
+        DecisionCase{"always", Dest::Other, A, "would overwrite", "", true},
+        DecisionCase{"first-fit", Dest::Other, P, "skipped", "first-fit, exists", false},
+        DecisionCase{"first-fit", Dest::Other, A, "skipped", "first-fit, exists", false},
+        DecisionCase{"first-fit", Dest::Other, R, "would overwrite", "", true}));
+
+TEST_F(RootedFilesTest, ProcessSwatchRefusesDirectoriesOtherKindsAndUnknownModes) {
+  Mkdir("CONTRIBUTING.md");
+  ASSERT_EQ(::mkfifo(dir_.Join("SUPPORT.md").c_str(), 0600), 0);
+  for (ApplyMode mode : {P, A, R}) {
+    EXPECT_EQ(processSwatch(root_, "CONTRIBUTING.md", "always", "x", mode).error().Message(),
+              "checking swatch \"CONTRIBUTING.md\": swatch destination \"CONTRIBUTING.md\" is a directory");
+    EXPECT_EQ(processSwatch(root_, "SUPPORT.md", "first-fit", "x", mode).error().Message(),
+              "checking swatch \"SUPPORT.md\": swatch destination \"SUPPORT.md\" is not a regular file");
+  }
+  EXPECT_EQ(processSwatch(root_, "README.md", "sometimes", "x", A).error().Message(),
+            "unknown alteration mode \"sometimes\" for swatch \"README.md\"");
+}
+
+TEST_F(RootedFilesTest, ProcessSwatchRefusesALinkedParentInEveryMode) {
+  Symlink(outside_.path(), ".github");
+  for (ApplyMode mode : {P, A, R}) {
+    auto row = processSwatch(root_, ".github/FUNDING.yml", "always", "x", mode);
+    EXPECT_EQ(row.error().Message(), "swatch parent \".github\" is a symlink");
+  }
+  EXPECT_FALSE(outside_.Exists("FUNDING.yml"));
+}
+
+TEST_F(RootedFilesTest, ProcessSwatchRefusesToRewriteAFileWithSeveralNames) {
+  outside_.WriteFile("shared", "outside\n");
+  ASSERT_EQ(::link(outside_.Join("shared").c_str(), dir_.Join("SECURITY.md").c_str()), 0);
+  const std::string message =
+      "checking swatch \"SECURITY.md\": swatch destination \"SECURITY.md\" has 2 hard links; refusing to overwrite "
+      "a file shared with another path";
+  EXPECT_EQ(processSwatch(root_, "SECURITY.md", "always", "x", P).error().Message(), message);
+  EXPECT_EQ(processSwatch(root_, "SECURITY.md", "always", "x", A).error().Message(), message);
+  EXPECT_EQ(processSwatch(root_, "SECURITY.md", "first-fit", "x", R).error().Message(), message);
+  EXPECT_EQ(outside_.ReadFile("shared"), "outside\n");
+  // Nothing to write: no refusal.
+  auto kept = processSwatch(root_, "SECURITY.md", "first-fit", "x", A);
+  ASSERT_TRUE(kept.ok()) << kept.error().Message();
+  EXPECT_EQ(kept->Reason, "first-fit, exists");
+  auto same = processSwatch(root_, "SECURITY.md", "always", "outside\n", A);
+  ASSERT_TRUE(same.ok()) << same.error().Message();
+  EXPECT_EQ(same->Category, "no change");
+}
+
+}  // namespace
+}  // namespace vestak::alter

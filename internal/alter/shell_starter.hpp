@@ -1,0 +1,26 @@
+#pragma once
+// The Shell starters `.shellcheckrc` and `.editorconfig`: created once,
+// without replacing anything, unless an existing policy governs the
+// project.
+
+#include <string_view>
+
+#include "internal/alter/results.hpp"
+#include "internal/alter/run_mode.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/rootfs.hpp"
+
+namespace vestak::alter {
+
+/// The reason of a starter row when a file appeared at the destination
+/// between the inspection and the create.
+inline constexpr std::string_view kReasonExistingSharedSettings = "existing shared settings preserved";
+
+/// One starter entry (never "never"): "skipped" with the Shell policy's
+/// reason when it has one; otherwise "would copy", created in the apply
+/// modes, or "skipped" when a file stands there by then. The project
+/// directory is the name of `root`.
+Result<SwatchResult> processShellStarter(const platform::RootFS& root, std::string_view path,
+                                         std::string_view alteration, std::string_view content, ApplyMode mode);
+
+}  // namespace vestak::alter

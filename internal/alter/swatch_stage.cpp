@@ -1,0 +1,200 @@
+#include "internal/alter/swatch_stage.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "internal/alter/go_swatches.hpp"
+#include "internal/alter/policy_inspect.hpp"
+#include "internal/alter/rooted_files.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::alter {
+
+namespace {
+
+constexpr std::string_view kIgnoreRoot = ".gitignore";
+
+// Every byte but the unreserved ones percent-encoded, so that a name can
+// only ever fill its own path segment.
+std::string escapeSegment(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    }
+  }
+  return out;
+}
+
+std::string replaceAll(std::string_view content, std::string_view placeholder, std::string_view value) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    size_t at = content.find(placeholder, start);
+    if (at == std::string_view::npos) break;
+    out.append(content.substr(start, at - start));
+    out.append(value);
+    start = at + placeholder.size();
+  }
+  out.append(content.substr(start));
+  return out;
+}
+
+// Entries that other stages write.
+bool leftToOtherStages(std::string_view path, const std::set<std::string>& reserved) {
+  return reserved.count(std::string(path)) > 0 || path == ".github/dependabot.yml" || path == ".vestak.yml" ||
+         path == ".github/workflows/vestak-pages.yml" || swatch::IsWiki(path) || swatch::IsPagesStarter(path);
+}
+
+}  // namespace
+
+std::string TokenContext::Substitute(std::string_view content, std::string_view path) const {
+  if (path == ".github/FUNDING.yml") return replaceAll(content, "{{GITHUB_USERNAME}}", Username);
+  bool repoKnown = !Owner.empty() && !Repo.empty();
+  std::string base = "https://" + std::string(kPublicGitHubWebHost) + "/" + escapeSegment(Owner) + "/" +
+                     escapeSegment(Repo);
+  if (path == ".github/ISSUE_TEMPLATE/config.yml" && repoKnown) {
+    return replaceAll(content, "{{SUPPORT_URL}}", base + "/blob/HEAD/SUPPORT.md");
+  }
+  if (path == "SECURITY.md" && repoKnown) {
+    return replaceAll(content, "{{ADVISORY_URL}}", base + "/security/advisories/new");
+  }
+  return std::string(content);
+}
+
+Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
+  if (Error err = checkParents(root, kIgnoreRoot, "swatch parent")) return err;
+  auto info = root.Lstat(kIgnoreRoot);
+  if (!info.ok()) {
+    if (platform::IsNotExist(info.error())) return false;
+    return Error::Wrap("checking swatch destination " + platform::Quote(kIgnoreRoot) + ": ", info.error());
+  }
+  if (info->IsSymlink() || info->IsRegular()) return true;
+  if (info->IsDir()) return Error::New("swatch destination " + platform::Quote(kIgnoreRoot) + " is a directory");
+  return Error::New("swatch destination " + platform::Quote(kIgnoreRoot) + " is not a regular file or symlink");
+}
+
+Result<SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
+                                       std::string_view alteration, std::string_view content, ApplyMode mode,
+                                       const managedApplyHooks* hooks) {
+  const std::string p(path);
+  const SwatchResult preserved{p, std::string(kNoChange), std::string(kReasonExistingRootPreserved)};
+  auto exists = checkIgnoreRoot(root);
+  if (!exists.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", exists.error());
+  // An existing root ignore file belongs to the project, recut or not.
+  if (*exists) return preserved;
+  if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
+    return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
+                      platform::Quote(path));
+  }
+  if (ShouldWrite(mode)) {
+    managedChange created = writeManagedFile(root, path, content, /*createOnly=*/true,
+                                             hooks ? *hooks : managedApplyHooks{});
+    if (created.err) return created.err;
+    if (!created.changed) {
+      // Something appeared between the check and the create; it wins.
+      auto again = checkIgnoreRoot(root);
+      if (!again.ok()) {
+        return Error::Wrap("checking swatch " + platform::Quote(path) + " after protected create: ",
+                           again.error());
+      }
+      if (*again) return preserved;
+      return Error::New("swatch destination " + platform::Quote(path) + " disappeared during protected create");
+    }
+  }
+  return SwatchResult{p, std::string(kWouldCopy), ""};
+}
+
+Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectDir) {
+  if (!cfg) return Error();
+  for (const config::SwatchEntry& entry : cfg->Swatches) {
+    if (entry.Path != kIgnoreRoot || !config::SwatchActive(cfg, entry.Path) || entry.Alteration == swatch::kNever) {
+      continue;
+    }
+    auto root = platform::RootFS::Open(projectDir);
+    if (!root.ok()) return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
+    auto exists = checkIgnoreRoot(*root);
+    Error closed = root->Close();
+    if (!exists.ok()) return Error::Wrap("checking protected ignore root: ", exists.error());
+    (void)closed;  // a read-only handle: nothing to lose on close
+    return Error();
+  }
+  return Error();
+}
+
+RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                                         const TokenContext* tokens, const std::set<std::string>& reserved) {
+  static const TokenContext kNoTokens;
+  const TokenContext& ctx = tokens ? *tokens : kNoTokens;
+  const std::vector<config::SwatchEntry> none;
+  const std::vector<config::SwatchEntry>& entries = cfg ? cfg->Swatches : none;
+
+  goSwatchMap goSwatches;
+  if (ctx.GoSwatches) {
+    goSwatches = *ctx.GoSwatches;
+  } else {
+    auto prepared = prepareGoSwatches(cfg, projectDir, mode, ctx.DefaultBranch);
+    if (!prepared.ok()) return {{}, prepared.error()};
+    goSwatches = std::move(*prepared);
+  }
+
+  // The JavaScript policy of every entry that could be written, also of
+  // those that another stage handles.
+  std::map<std::string, JavaScriptPolicy> jsPolicies;
+  for (const config::SwatchEntry& entry : entries) {
+    if (!config::SwatchActive(cfg, entry.Path) || entry.Alteration == swatch::kNever) continue;
+    auto policy = InspectJavaScriptPolicy(projectDir, entry.Path);
+    if (!policy.ok()) return {{}, policy.error()};
+    jsPolicies[entry.Path] = std::move(*policy);
+  }
+
+  auto root = platform::RootFS::Open(projectDir);
+  if (!root.ok()) {
+    return {{}, Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error())};
+  }
+
+  std::vector<SwatchResult> rows;
+  for (const config::SwatchEntry& entry : entries) {
+    const std::string& path = entry.Path;
+    if (!config::SwatchActive(cfg, path) || leftToOtherStages(path, reserved)) continue;
+
+    if (auto js = jsPolicies.find(path); js != jsPolicies.end() && !js->second.Reason.empty()) {
+      rows.push_back({path, std::string(kSkipped), js->second.Reason});
+      continue;
+    }
+    if (entry.Alteration != swatch::kNever) {
+      auto reason = PythonPolicyReason(projectDir, path);
+      if (!reason.ok()) return {{}, reason.error()};
+      if (!reason->empty()) {
+        rows.push_back({path, std::string(kSkipped), *reason});
+        continue;
+      }
+    }
+
+    std::string content;
+    if (auto go = goSwatches.find(path); go != goSwatches.end()) {
+      content = go->second;
+    } else {
+      auto embedded = swatch::Content(path);
+      if (!embedded.ok()) return {{}, Error::Wrap("reading swatch " + platform::Quote(path) + ": ", embedded.error())};
+      content = std::move(*embedded);
+    }
+    content = ctx.Substitute(content, path);
+
+    auto row = processSwatch(*root, path, entry.Alteration, content, mode);
+    if (!row.ok()) return {{}, row.error()};
+    rows.push_back(std::move(*row));
+  }
+  return {std::move(rows), Error()};
+}
+
+}  // namespace vestak::alter

@@ -1,0 +1,48 @@
+#pragma once
+// The swatch stage: every active entry of `swatches` written by its
+// alteration mode, with placeholders filled, and the root `.gitignore`,
+// which is only ever created (through a protected create) and otherwise
+// preserved.
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/alter/managed_write.hpp"
+#include "internal/alter/results.hpp"
+#include "internal/alter/run_mode.hpp"
+#include "internal/config/config.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/rootfs.hpp"
+
+namespace vestak::alter {
+
+/// The web host of the addresses placed into swatches. The public host
+/// also for repositories on another GitHub host.
+inline constexpr std::string_view kPublicGitHubWebHost = "github.com";
+
+/// One row per handled entry, in the order of `swatches`. `tokens` may be
+/// absent (an empty context is used); paths in `reserved` are left to
+/// their own stages. On failure no rows come back: files written before
+/// it stay written.
+RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                                         const TokenContext* tokens, const std::set<std::string>& reserved);
+
+/// Checks the root `.gitignore` destination when that swatch is active
+/// and not "never", so that an unusable one stops a run before anything
+/// is written.
+Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectDir);
+
+/// Whether something stands at the root `.gitignore` (a regular file or
+/// a link). A directory or another kind of file is an error.
+Result<bool> checkIgnoreRoot(const platform::RootFS& root);
+
+/// The root `.gitignore`: preserved when present, in every run mode;
+/// when missing created in the apply modes through a create-only managed
+/// write (`hooks` may be null).
+Result<SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
+                                       std::string_view alteration, std::string_view content, ApplyMode mode,
+                                       const managedApplyHooks* hooks);
+
+}  // namespace vestak::alter
