@@ -1,0 +1,257 @@
+#include "internal/alter/swatch_stage.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/alter/rooted_files.hpp"
+#include "internal/swatch/registry.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak::alter {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testsupport::TempDir;
+
+constexpr ApplyMode P = ApplyMode::ModePreview, A = ApplyMode::ModeApply, R = ApplyMode::ModeRecut;
+
+class SwatchStageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::umask(022);
+    tokens_.Username = "octo";
+    tokens_.Owner = "OWNER";
+    tokens_.Repo = "REPO";
+    tokens_.GoSwatches = std::map<std::string, std::string>{};
+  }
+  void Add(const std::string& path, const std::string& alteration) { cfg_.Swatches.push_back({path, alteration}); }
+  RowsResult<SwatchResult> Run(ApplyMode mode, const std::set<std::string>& reserved = {}) {
+    return processSwatches(&cfg_, dir_.path(), mode, &tokens_, reserved);
+  }
+  bool IsLink(const std::string& rel) const {
+    struct stat st {};
+    return ::lstat(dir_.Join(rel).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  platform::RootFS Root() {
+    auto r = platform::RootFS::Open(dir_.path());
+    EXPECT_TRUE(r.ok());
+    return std::move(*r);
+  }
+
+  TempDir dir_;
+  TempDir outside_;
+  config::Config cfg_;
+  TokenContext tokens_;
+};
+
+TEST(TokenContextTest, SubstitutesThePlaceholdersOfTheirSwatchesOnly) {
+  TokenContext ctx;
+  ctx.Username = "octo";
+  ctx.Owner = "OWNER";
+  ctx.Repo = "REPO";
+  EXPECT_EQ(ctx.Substitute("a {{ADVISORY_URL}} b {{ADVISORY_URL}}", "SECURITY.md"),
+            "a https://github.com/OWNER/REPO/security/advisories/new b "
+            "https://github.com/OWNER/REPO/security/advisories/new");
+  EXPECT_EQ(ctx.Substitute("url: \"{{SUPPORT_URL}}\"", ".github/ISSUE_TEMPLATE/config.yml"),
+            "url: \"https://github.com/OWNER/REPO/blob/HEAD/SUPPORT.md\"");
+  EXPECT_EQ(ctx.Substitute("github: \"{{GITHUB_USERNAME}}\"", ".github/FUNDING.yml"), "github: \"octo\"");
+  // Exact paths only; other placeholders stay.
+  EXPECT_EQ(ctx.Substitute("{{ADVISORY_URL}} {{GITHUB_USERNAME}}", "./SECURITY.md"),
+            "{{ADVISORY_URL}} {{GITHUB_USERNAME}}");
+  EXPECT_EQ(ctx.Substitute("{{SUPPORT_URL}}", "SECURITY.md"), "{{SUPPORT_URL}}");
+
+  TokenContext none;
+  EXPECT_EQ(none.Substitute("github: \"{{GITHUB_USERNAME}}\"", ".github/FUNDING.yml"), "github: \"\"");
+  EXPECT_EQ(none.Substitute("{{ADVISORY_URL}}", "SECURITY.md"), "{{ADVISORY_URL}}");
+  none.Owner = "OWNER";
+  EXPECT_EQ(none.Substitute("{{SUPPORT_URL}}", ".github/ISSUE_TEMPLATE/config.yml"), "{{SUPPORT_URL}}");
+}
+
+TEST(TokenContextTest, ANameOnlyFillsItsOwnPathSegment) {
+  TokenContext ctx;
+  ctx.Owner = "a\"b\nc";
+  ctx.Repo = "x/../y";
+  EXPECT_EQ(ctx.Substitute("{{ADVISORY_URL}}", "SECURITY.md"),
+            "https://github.com/a%22b%0Ac/x%2F..%2Fy/security/advisories/new");
+}
+
+TEST_F(SwatchStageTest, WritesEntriesInOrderWithPlaceholdersFilled) {
+  Add("SECURITY.md", "always");
+  Add(".github/FUNDING.yml", "first-fit");
+  Add("CONTRIBUTING.md", "never");
+  auto previewed = Run(P);
+  ASSERT_FALSE(previewed.err) << previewed.err.Message();
+  EXPECT_EQ(previewed.rows, (std::vector<SwatchResult>{{"SECURITY.md", "would copy", ""},
+                                                       {".github/FUNDING.yml", "would copy", ""},
+                                                       {"CONTRIBUTING.md", "skipped", "mode never"}}));
+  EXPECT_FALSE(dir_.Exists("SECURITY.md"));
+  EXPECT_FALSE(dir_.Exists(".github"));
+
+  auto applied = Run(A);
+  ASSERT_FALSE(applied.err) << applied.err.Message();
+  EXPECT_EQ(applied.rows, previewed.rows);
+  std::string security = dir_.ReadFile("SECURITY.md");
+  EXPECT_THAT(security, HasSubstr("https://github.com/OWNER/REPO/security/advisories/new"));
+  EXPECT_THAT(security, Not(HasSubstr("{{")));
+  EXPECT_THAT(dir_.ReadFile(".github/FUNDING.yml"), HasSubstr("\"octo\""));
+  EXPECT_FALSE(dir_.Exists("CONTRIBUTING.md"));
+
+  auto again = Run(A);
+  ASSERT_FALSE(again.err) << again.err.Message();
+  EXPECT_EQ(again.rows, (std::vector<SwatchResult>{{"SECURITY.md", "no change", ""},
+                                                   {".github/FUNDING.yml", "skipped", "first-fit, exists"},
+                                                   {"CONTRIBUTING.md", "skipped", "mode never"}}));
+}
+
+TEST_F(SwatchStageTest, EntriesOfOtherStagesAndInactiveEntriesGiveNoRow) {
+  for (const char* path : {".github/dependabot.yml", "wiki/Home.md", "pages/theme.js", ".vestak.yml",
+                           ".github/workflows/vestak-pages.yml", ".github/workflows/vestak-wiki.yml", "ruff.toml",
+                           "Dockerfile", "justfile"}) {
+    Add(path, "always");
+  }
+  Add("SUPPORT.md", "always");
+  auto rows = Run(A, {"justfile"});
+  ASSERT_FALSE(rows.err) << rows.err.Message();
+  EXPECT_EQ(rows.rows, (std::vector<SwatchResult>{{"SUPPORT.md", "would copy", ""}}));
+  EXPECT_FALSE(dir_.Exists("justfile"));
+  EXPECT_FALSE(dir_.Exists("pages"));
+}
+
+TEST_F(SwatchStageTest, ANeverEntryIsStillReadFromTheCatalogue) {
+  Add("no/such/swatch.md", "never");
+  auto rows = Run(P);
+  EXPECT_THAT(rows.err.Message(), ::testing::StartsWith("reading swatch \"no/such/swatch.md\": "));
+  EXPECT_TRUE(rows.rows.empty());
+}
+
+TEST_F(SwatchStageTest, PreRenderedGoSwatchesAreUsedAsGiven) {
+  tokens_.GoSwatches = std::map<std::string, std::string>{{"SECURITY.md", "rendered {{ADVISORY_URL}}\n"}};
+  Add("SECURITY.md", "always");
+  auto rows = Run(A);
+  ASSERT_FALSE(rows.err) << rows.err.Message();
+  EXPECT_EQ(dir_.ReadFile("SECURITY.md"), "rendered https://github.com/OWNER/REPO/security/advisories/new\n");
+}
+
+TEST_F(SwatchStageTest, AFailureEndsTheStageWithoutRows) {
+  Add("SUPPORT.md", "always");
+  Add("CONTRIBUTING.md", "always");
+  ASSERT_EQ(::mkdir(dir_.Join("CONTRIBUTING.md").c_str(), 0755), 0);
+  auto rows = Run(A);
+  EXPECT_EQ(rows.err.Message(),
+            "checking swatch \"CONTRIBUTING.md\": swatch destination \"CONTRIBUTING.md\" is a directory");
+  EXPECT_TRUE(rows.rows.empty());
+  EXPECT_TRUE(dir_.Exists("SUPPORT.md"));  // written before the failure
+}
+
+TEST_F(SwatchStageTest, ALinkedGithubDirectoryStopsTheStageAndNothingIsWrittenOutside) {
+  ASSERT_EQ(::symlink(outside_.path().c_str(), dir_.Join(".github").c_str()), 0);
+  Add(".github/pull_request_template.md", "always");
+  for (ApplyMode mode : {P, A, R}) {
+    auto rows = Run(mode);
+    EXPECT_EQ(rows.err.Message(), "swatch parent \".github\" is a symlink");
+  }
+  EXPECT_FALSE(outside_.Exists("pull_request_template.md"));
+}
+
+TEST_F(SwatchStageTest, ANoneContextLeavesPlaceholders) {
+  Add("SECURITY.md", "always");
+  auto rows = processSwatches(&cfg_, dir_.path(), A, nullptr, {});
+  ASSERT_FALSE(rows.err) << rows.err.Message();
+  EXPECT_THAT(dir_.ReadFile("SECURITY.md"), HasSubstr("{{ADVISORY_URL}}"));
+}
+
+TEST_F(SwatchStageTest, AMissingProjectDirectoryIsNamed) {
+  Add("SUPPORT.md", "always");
+  auto rows = processSwatches(&cfg_, dir_.Join("missing"), A, &tokens_, {});
+  EXPECT_THAT(rows.err.Message(), ::testing::StartsWith("opening project root \"" + dir_.Join("missing") + "\": "));
+}
+
+// ---- the root .gitignore ----
+
+TEST_F(SwatchStageTest, TheRootIgnoreFileIsCreatedOnceAndThenPreserved) {
+  Add(".gitignore", "always");
+  auto previewed = Run(P);
+  ASSERT_FALSE(previewed.err) << previewed.err.Message();
+  EXPECT_EQ(previewed.rows, (std::vector<SwatchResult>{{".gitignore", "would copy", ""}}));
+  EXPECT_FALSE(dir_.Exists(".gitignore"));
+
+  auto created = Run(A);
+  ASSERT_FALSE(created.err) << created.err.Message();
+  EXPECT_EQ(created.rows, previewed.rows);
+  auto catalogue = swatch::Content(".gitignore");
+  ASSERT_TRUE(catalogue.ok());
+  EXPECT_EQ(dir_.ReadFile(".gitignore"), *catalogue);
+
+  dir_.WriteFile(".gitignore", "mine\n");
+  for (ApplyMode mode : {P, A, R}) {
+    auto kept = Run(mode);
+    ASSERT_FALSE(kept.err) << kept.err.Message();
+    EXPECT_EQ(kept.rows, (std::vector<SwatchResult>{{".gitignore", "no change", "existing root preserved"}}));
+  }
+  EXPECT_EQ(dir_.ReadFile(".gitignore"), "mine\n");
+}
+
+TEST_F(SwatchStageTest, ALinkedRootIgnoreFileIsPreservedEvenInRecut) {
+  outside_.WriteFile("ignore", "outside\n");
+  ASSERT_EQ(::symlink(outside_.Join("ignore").c_str(), dir_.Join(".gitignore").c_str()), 0);
+  Add(".gitignore", "always");
+  auto rows = Run(R);
+  ASSERT_FALSE(rows.err) << rows.err.Message();
+  EXPECT_EQ(rows.rows, (std::vector<SwatchResult>{{".gitignore", "no change", "existing root preserved"}}));
+  EXPECT_TRUE(IsLink(".gitignore"));
+  EXPECT_EQ(outside_.ReadFile("ignore"), "outside\n");
+}
+
+TEST_F(SwatchStageTest, ARootIgnoreFileThatAppearsDuringTheCreateWins) {
+  managedApplyHooks hooks;
+  hooks.beforeRename = [&](std::string_view) {
+    dir_.WriteFile(".gitignore", "theirs\n");
+    return Error();
+  };
+  platform::RootFS root = Root();
+  auto row = processSwatch(root, ".gitignore", "first-fit", "ours\n", A, &hooks);
+  ASSERT_TRUE(row.ok()) << row.error().Message();
+  EXPECT_EQ(*row, (SwatchResult{".gitignore", "no change", "existing root preserved"}));
+  EXPECT_EQ(dir_.ReadFile(".gitignore"), "theirs\n");
+}
+
+TEST_F(SwatchStageTest, ARootIgnoreFileCreateFailureIsReturned) {
+  managedApplyHooks hooks;
+  hooks.beforeTempWrite = [](std::string_view) { return Error::New("disk full"); };
+  platform::RootFS root = Root();
+  auto row = processSwatch(root, ".gitignore", "always", "ours\n", A, &hooks);
+  EXPECT_EQ(row.error().Message(), "writing temporary managed file for \".gitignore\": disk full");
+  EXPECT_FALSE(dir_.Exists(".gitignore"));
+}
+
+TEST_F(SwatchStageTest, RootIgnoreDestinationsThatCannotBeUsed) {
+  platform::RootFS root = Root();
+  ASSERT_EQ(::mkdir(dir_.Join(".gitignore").c_str(), 0755), 0);
+  EXPECT_EQ(processSwatch(root, ".gitignore", "always", "x", P).error().Message(),
+            "checking swatch \".gitignore\": swatch destination \".gitignore\" is a directory");
+  Add(".gitignore", "first-fit");
+  EXPECT_EQ(preflightIgnoreRoot(&cfg_, dir_.path()).Message(),
+            "checking protected ignore root: swatch destination \".gitignore\" is a directory");
+  ASSERT_EQ(::rmdir(dir_.Join(".gitignore").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir_.Join(".gitignore").c_str(), 0600), 0);
+  EXPECT_EQ(preflightIgnoreRoot(&cfg_, dir_.path()).Message(),
+            "checking protected ignore root: swatch destination \".gitignore\" is not a regular file or symlink");
+  EXPECT_EQ(processSwatch(root, ".gitignore", "never", "x", A)->Reason, "mode never");
+
+  // Only an active entry that is not "never" is inspected.
+  cfg_.Swatches = {{".gitignore", "never"}};
+  EXPECT_FALSE(preflightIgnoreRoot(&cfg_, dir_.path()));
+  cfg_.Swatches = {};
+  EXPECT_FALSE(preflightIgnoreRoot(&cfg_, dir_.Join("missing")));
+  EXPECT_FALSE(preflightIgnoreRoot(nullptr, dir_.path()));
+}
+
+}  // namespace
+}  // namespace vestak::alter
