@@ -3,16 +3,16 @@
 namespace vestak::alter {
 
 RowsResult<LabelResult> ProcessLabels(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  (void)cfg;
   (void)mode;
-  (void)target;
+  if (!(cfg && !cfg->Labels.empty())) return {};
+  if (target.missingRepo("Labels")) return {};
   return {};
 }
 
 RowsResult<VariableResult> ProcessVariables(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  (void)cfg;
   (void)mode;
-  (void)target;
+  if (!(cfg && !cfg->Variables.empty())) return {};
+  if (target.missingRepo("Variables")) return {};
   return {};
 }
 

@@ -3,9 +3,9 @@
 namespace vestak::alter {
 
 RowsResult<RepoSettingResult> ProcessRepoSettings(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  (void)cfg;
   (void)mode;
-  (void)target;
+  if (!(cfg && cfg->Repository)) return {};
+  if (target.missingRepo("Repository settings")) return {};
   return {};
 }
 

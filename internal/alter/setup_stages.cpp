@@ -17,9 +17,9 @@ RowsResult<RepoSettingResult> ProcessCodeQuality(const config::Config* cfg, Appl
 }
 
 RowsResult<RepoSettingResult> ProcessImmutableReleases(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  (void)cfg;
   (void)mode;
-  (void)target;
+  if (!(cfg && cfg->ImmutableReleases && cfg->ImmutableReleases->Enabled)) return {};
+  if (target.missingRepo("Immutable releases")) return {};
   return {};
 }
 
