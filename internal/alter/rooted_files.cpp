@@ -60,7 +60,13 @@ Result<platform::File> openInPlace(const platform::RootFS& root, std::string_vie
     fd = ::syscall(SYS_openat2, root.Fd(), p.c_str(), &how, sizeof how);
     if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
   }
-  if (fd < 0) return Error::Make<platform::PathError>("openat", p, errno);
+  if (fd < 0) {
+    int e = errno;
+    Error sys = Error::Make<platform::PathError>("openat", p, e);
+    // EXDEV from a resolution beneath the root: the path would leave it.
+    if (e == EXDEV) return Error::WrapMessage("openat " + p + ": path escapes from parent", sys);
+    return sys;
+  }
   platform::File f(static_cast<int>(fd), p);
   auto info = f.Stat();
   if (!info.ok()) return info.error();
