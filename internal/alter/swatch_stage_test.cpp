@@ -253,5 +253,21 @@ TEST_F(SwatchStageTest, RootIgnoreDestinationsThatCannotBeUsed) {
   EXPECT_FALSE(preflightIgnoreRoot(nullptr, dir_.path()));
 }
 
+TEST_F(SwatchStageTest, TheEditorConfigStarterIsCreatedWithoutReplacingAnything) {
+  platform::RootFS root = Root();
+  auto previewed = processSwatch(root, ".editorconfig", "always", "root = true\n", P);
+  ASSERT_TRUE(previewed.ok()) << previewed.error().Message();
+  EXPECT_EQ(*previewed, (SwatchResult{".editorconfig", "would copy", ""}));
+  EXPECT_FALSE(dir_.Exists(".editorconfig"));
+  auto created = processSwatch(root, ".editorconfig", "first-fit", "root = true\n", A);
+  ASSERT_TRUE(created.ok()) << created.error().Message();
+  EXPECT_EQ(*created, (SwatchResult{".editorconfig", "would copy", ""}));
+  EXPECT_EQ(dir_.ReadFile(".editorconfig"), "root = true\n");
+  auto recut = processSwatch(root, ".editorconfig", "always", "other\n", R);
+  ASSERT_TRUE(recut.ok()) << recut.error().Message();
+  EXPECT_EQ(recut->Category, "skipped");
+  EXPECT_EQ(dir_.ReadFile(".editorconfig"), "root = true\n");
+}
+
 }  // namespace
 }  // namespace vestak::alter
