@@ -29,9 +29,17 @@ using testsupport::RunOutput;
 // The swatches the default configuration makes active without languages,
 // other than those that other stages write.
 const std::vector<std::string> kDefaultSwatches = {
-    ".github/FUNDING.yml",      ".github/ISSUE_TEMPLATE/bug_report.yml", ".github/ISSUE_TEMPLATE/feature_request.yml",
-    ".github/ISSUE_TEMPLATE/config.yml", "SECURITY.md",              "CODE_OF_CONDUCT.md",
-    "CONTRIBUTING.md",          "SUPPORT.md",                            ".gitignore",
+    ".github/FUNDING.yml",
+    ".github/ISSUE_TEMPLATE/bug_report.yml",
+    ".github/ISSUE_TEMPLATE/feature_request.yml",
+    ".github/ISSUE_TEMPLATE/config.yml",
+    "SECURITY.md",
+    "CODE_OF_CONDUCT.md",
+    "CONTRIBUTING.md",
+    "SUPPORT.md",
+    ".gitignore",
+    ".envrc",
+    "cubic.yaml",
 };
 
 std::string readSource(const std::string& rel) {
@@ -101,6 +109,12 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   for (const std::string& path : kDefaultSwatches) EXPECT_EQ(rowOf(preview.out, path), "would copy: " + path);
   EXPECT_EQ(rowOf(preview.out, ".github/pull_request_template.md"),
             "skipped: .github/pull_request_template.md (mode never)");
+  // Language-bound swatches are inactive without their language; Pages and
+  // wiki files belong to their own stages.
+  for (const char* path : {"ruff.toml", ".oxlintrc.json", "Dockerfile", ".golangci.yml", "pages/index.html",
+                           "wiki/Home.md", ".vestak.yml"}) {
+    EXPECT_EQ(rowOf(preview.out, path), "") << path;
+  }
   EXPECT_EQ(status(), "");
 
   RunOutput applied = vestak({"alter"});
