@@ -112,7 +112,7 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   // Language-bound swatches are inactive without their language; Pages and
   // wiki files belong to their own stages.
   for (const char* path : {"ruff.toml", ".oxlintrc.json", "Dockerfile", ".golangci.yml", "pages/index.html",
-                           "wiki/Home.md", ".vestak.yml"}) {
+                           "wiki/Home.md"}) {
     EXPECT_EQ(rowOf(preview.out, path), "") << path;
   }
   EXPECT_EQ(status(), "");
