@@ -127,6 +127,21 @@ TEST_F(AlterTest, RepairedConfigIsRewrittenByAlterAndOnlyShownByBaste) {
   EXPECT_THAT(rewritten, HasSubstr("  automated_security_fixes_enabled: true\n"));
 }
 
+TEST_F(AlterTest, RecutMergesTheDefaultsOfAFirstFitConfigAndAdoptWikiRunsLikeAlter) {
+  withRemote();
+  const std::string firstFit = "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: first-fit\n";
+  commitConfig(firstFit);
+
+  RunOutput alter = vestak({"--format", "plain", "alter", "--adopt-wiki"});
+  EXPECT_EQ(alter.status, 0) << alter.err;
+  EXPECT_EQ(repo.ReadFile(".vestak.yml"), firstFit) << "apply merges nothing for a first-fit entry";
+
+  RunOutput recut = vestak({"--format", "plain", "alter", "--recut"});
+  EXPECT_EQ(recut.status, 0) << recut.err;
+  EXPECT_THAT(recut.out, HasSubstr("updated:" + std::string(37 - 8, ' ') + ".vestak.yml\n"));
+  EXPECT_THAT(repo.ReadFile(".vestak.yml"), HasSubstr("\nruleset:\n"));
+}
+
 TEST_F(AlterTest, AMissingConfigFailsWithTheFitHint) {
   withRemote();
   RunOutput r = vestak({"baste"});
