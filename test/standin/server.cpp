@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "test/standin/cert.hpp"
+#include "test/standin/repo_settings_model.hpp"
 
 namespace vestak::standin {
 
@@ -451,6 +452,7 @@ Error Standin::Start() {
       (*var)["updated_at"] = nowText();
       return reply(204, "");
     }
+    if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
     return reply(404, messageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);

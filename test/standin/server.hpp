@@ -61,6 +61,8 @@ struct RepoModel {
   nlohmann::json labels = nlohmann::json::array();     // {name, color, description}
   nlohmann::json variables = nlohmann::json::array();  // {name, value, created_at, updated_at}
   std::map<std::string, std::string> licences;         // key -> body
+  /// Workflow permissions and security switches (repo_settings_model.hpp).
+  nlohmann::json settings;
 };
 
 struct Options {
