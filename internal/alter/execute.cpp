@@ -48,19 +48,9 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-/// Whether `.vestak.yml` is to be preview-processed before the wiki
-/// preflight: `repository.has_wiki` declared in the loaded file and true now.
+/// `repository.has_wiki` is true now.
 bool hasWikiTrue(const config::Config* cfg) {
   return cfg && cfg->Repository && cfg->Repository->HasWiki.value_or(false);
-}
-
-Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
-                          const TokenContext& tokens, const std::set<std::string>& reserved) {
-  if (!hasWikiDeclared || !hasWikiTrue(cfg)) return Error();
-  RowsResult<SwatchResult> retired = ProcessRetiredWorkflows(projectDir, ApplyMode::ModePreview);
-  if (retired.err) return retired.err;
-  RowsResult<SwatchResult> swatches = processSwatches(cfg, projectDir, ApplyMode::ModePreview, &tokens, reserved);
-  return swatches.err;
 }
 
 /// One run: its mode, its lists and what the stages left for later ones.
@@ -427,6 +417,15 @@ ExecuteOutcome run::execute() {
 }
 
 }  // namespace
+
+Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
+                          const TokenContext& tokens, const std::set<std::string>& reserved) {
+  if (!hasWikiDeclared || !hasWikiTrue(cfg)) return Error();
+  RowsResult<SwatchResult> retired = ProcessRetiredWorkflows(projectDir, ApplyMode::ModePreview);
+  if (retired.err) return retired.err;
+  RowsResult<SwatchResult> swatches = processSwatches(cfg, projectDir, ApplyMode::ModePreview, &tokens, reserved);
+  return swatches.err;
+}
 
 RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
   using Stage = RowsResult<RepoSettingResult> (*)(const config::Config*, ApplyMode, const RepoTarget&);

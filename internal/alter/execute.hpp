@@ -5,6 +5,7 @@
 // and returns the report, also (partial) when a stage fails.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,13 @@ ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectD
 /// The GitHub settings stages in their fixed order; the first error stops
 /// them, with the rows gathered so far.
 RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, ApplyMode mode, const RepoTarget& target);
+
+/// Before the wiki preflight of a run whose loaded file declared
+/// `repository.has_wiki` (and it is true now): the retired-workflow and
+/// swatch stages in preview, their rows discarded, so that a file failure
+/// stops the run before the wiki can be changed.
+Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
+                          const TokenContext& tokens, const std::set<std::string>& reserved);
 
 /// Adds one next step to the report and its raw text to the plain text;
 /// a blank text adds nothing. Entries are numbered in the order added.

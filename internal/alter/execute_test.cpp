@@ -254,6 +254,32 @@ TEST_F(ExecuteTest, ACloseErrorOfTheGithubTrackerIsJoinedToTheRun) {
                 "user)\nclosing .github: bad descriptor");
 }
 
+TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
+  withRemote();
+  // A regular file where a swatch needs a directory stops the run in the
+  // wiki preflight, before any later stage, and writes nothing.
+  project.WriteFile(".github", "not a directory\n");
+  config::Config cfg = load(
+      "license: MIT\nrepository:\n  has_wiki: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
+      "  - path: .github/FUNDING.yml\n    alteration: always\n");
+  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ASSERT_TRUE(out.err);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], (Event{"wiki-preflight", "Updating wiki readiness", "start"}));
+  EXPECT_EQ(events.back(), (Event{"execution", "Vestak failed", "error"}));
+  EXPECT_TRUE(out.result.Report.Items.empty());
+  EXPECT_EQ(project.ReadFile(".github"), "not a directory\n");
+
+  // Without has_wiki the same project fails later, in the swatch stage.
+  events.clear();
+  config::Config plain = load(
+      "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
+      "  - path: .github/FUNDING.yml\n    alteration: always\n");
+  ExecuteOutcome later = run(plain, ApplyMode::ModeApply);
+  ASSERT_TRUE(later.err);
+  EXPECT_EQ(events[events.size() - 2], (Event{"swatches", "Writing swatches", "start"}));
+}
+
 TEST(AppendGuidance, NumbersEntriesAndSkipsBlankTexts) {
   ExecuteResult result;
   appendGuidance(result, " \n\n ", output::GuidanceKind::Step);
