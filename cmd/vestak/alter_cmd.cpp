@@ -9,6 +9,7 @@
 #include "internal/gh/repo.hpp"
 #include "internal/output/document.hpp"
 #include "internal/output/progress.hpp"
+#include "internal/platform/rootfs.hpp"
 
 namespace vestak::cmd {
 
@@ -106,7 +107,7 @@ Error runAlterWithOptions(alter::ApplyMode mode, const vestak::output::Policy& p
 
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
-  if (ec) return finish(Error::Wrap("getting working directory: ", Error::New(ec.message())));
+  if (ec) return finish(Error::Wrap("getting working directory: ", Error::New(platform::ErrnoText(ec.value()))));
   std::string dir = cwd.string();
 
   Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
