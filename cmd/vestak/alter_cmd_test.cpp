@@ -7,7 +7,12 @@
 #include "cmd/vestak/alter_run.hpp"
 #include "cmd/vestak/commands.hpp"
 #include "internal/platform/writer.hpp"
+#include "test/standin/fixture.hpp"
+#include "test/support/gitrepo.hpp"
+#include "test/support/pty.hpp"
 #include "test/support/tempdir.hpp"
+
+#include <unistd.h>
 
 namespace vestak::cmd {
 namespace {
@@ -99,6 +104,49 @@ TEST(ApplyLocalDefault, RefusesEveryPathAfterTheConfigCheck) {
   alter::LocalRefreshResult twice = alter::ApplyLocal(&cfg, ".", {"just/vestak.just", "just/vestak.just"});
   EXPECT_EQ(twice.err.Message(), "duplicate local-only path \"just/vestak.just\"");
   EXPECT_TRUE(twice.updated.empty());
+}
+
+/// Runs in the project directory for the length of a test.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::string& dir) {
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf)) old_ = buf;
+    EXPECT_EQ(::chdir(dir.c_str()), 0);
+  }
+  ~ScopedChdir() {
+    if (!old_.empty()) static_cast<void>(::chdir(old_.c_str()));
+  }
+
+ private:
+  std::string old_;
+};
+
+class AlterProgressTest : public standin::StandinEnvTest {};
+
+TEST_F(AlterProgressTest, SlowStagesShowOnTheTerminalAndAFailureEndsTheLine) {
+  testsupport::TempDir project;
+  ASSERT_TRUE(testsupport::InitGitRepo(project.path()));
+  ASSERT_TRUE(testsupport::SetRemote(project.path(), "origin", server.remote_url()));
+  project.WriteFile(".vestak.yml", "license: MIT\n");
+  set("TERM", "xterm");
+  server.Script("GET", "/user", {{401, {}, R"({"message":"Bad credentials"})", 900}});
+  expect_no_violations = false;
+
+  testsupport::PseudoTerminal pty(100, 24);
+  platform::FdWriter terminal(pty.fd());
+  vestak::output::Policy policy = vestak::output::Policy::New(&terminal, &terminal, "auto");
+  Error err;
+  {
+    ScopedChdir here(project.path());
+    err = runAlterWithOptions(alter::ApplyMode::ModePreview, policy, false);
+  }
+  ASSERT_TRUE(err);
+  EXPECT_THAT(err.Message(), ::testing::HasSubstr("verifying GitHub authentication: HTTP 401"));
+  std::string shown = pty.ReadAvailable();
+  EXPECT_THAT(shown, ::testing::HasSubstr("Verifying GitHub authentication")) << shown;
+  // The partial report follows the progress line.
+  EXPECT_THAT(shown, ::testing::HasSubstr("baste")) << shown;
 }
 
 }  // namespace
