@@ -1,7 +1,168 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
 #include "cmd/vestak/commands.hpp"
+#include "internal/config/defaults.hpp"
+#include "internal/config/load.hpp"
+#include "internal/config/repo_metadata.hpp"
+#include "internal/config/writer.hpp"
+#include "internal/gh/auth.hpp"
+#include "internal/gh/repo.hpp"
+#include "internal/gh/repo_settings.hpp"
+#include "internal/output/document.hpp"
+#include "internal/output/progress.hpp"
+#include "internal/platform/quote.hpp"
 
 namespace vestak::cmd {
 
-Error FitCmd::Run() { return NotBuiltYet("fit"); }
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The last element of the path's absolute form (of the path as typed when
+/// it cannot be made absolute): "." names the current directory.
+std::string projectName(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(path), ec);
+  if (ec) p = fs::path(path);
+  p = p.lexically_normal();
+  while (!p.empty() && p.filename().empty() && p != p.root_path()) p = p.parent_path();
+  std::string name = p.filename().string();
+  return name.empty() ? p.string() : name;
+}
+
+/// Creates the directory and every missing parent, new ones with 0755.
+Error makeDirectories(const std::string& path) {
+  if (path.empty()) return Error::New("creating project directory \"\": empty path");
+  std::string current;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    current = path.substr(0, slash);
+    pos = slash + 1;
+    if (current.empty()) continue;  // the root of an absolute path
+    if (::mkdir(current.c_str(), 0755) == 0) continue;
+    int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (err == EEXIST) err = ENOTDIR;
+    return Error::New("creating project directory " + platform::Quote(path) + ": mkdir " + platform::Quote(current) +
+                      ": " + std::strerror(err));
+  }
+  return Error();
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+  return buf;
+}
+
+}  // namespace
+
+Error FitCmd::Run() {
+  vestak::output::Policy policy = PolicyOrDefault();
+  vestak::output::Progress progress = vestak::output::StartProgress(policy);
+  vestak::output::StageEvent last;
+  auto send = [&](const char* id, const char* label, std::string_view phase) {
+    vestak::output::StageEvent e;
+    e.ID = id;
+    e.Label = label;
+    e.Phase = std::string(phase);
+    last = e;
+    progress.Observe(e);
+  };
+  auto fail = [&](Error err) {
+    vestak::output::StageEvent e = last;
+    e.Phase = std::string(vestak::output::kPhaseError);
+    e.Err = err;
+    progress.Observe(e);
+    progress.Stop();
+    return err;
+  };
+  // Anything written on the error stream from here on goes above the
+  // progress line.
+  platform::Writer& warnings = progress.WarningWriter(Stderr());
+  stderrWriter = &warnings;
+
+  send("repository", "Finding repository", vestak::output::kPhaseStart);
+  gh::RepoContextResult repo;
+  if (isDirectory(Path)) {
+    auto found = gh::RepoContextAt(Path);
+    if (!found.ok()) return fail(found.error());
+    repo = *found;
+  }
+  send("repository", "Repository found", vestak::output::kPhaseComplete);
+
+  send("auth", "Verifying GitHub authentication", vestak::output::kPhaseStart);
+  auto login = gh::VerifyAuth(repo.host);
+  if (!login.ok()) return fail(login.error());
+  send("auth", "GitHub authentication verified", vestak::output::kPhaseComplete);
+
+  if (Error err = makeDirectories(Path)) return fail(err);
+
+  auto exists = config::Exists(Path);
+  if (!exists.ok()) return fail(exists.error());
+  if (*exists) {
+    return fail(Error::New(".vestak.yml already exists at " + Path +
+                           "; edit it directly to change swatch configuration"));
+  }
+
+  auto cfg = config::DefaultConfig(License);
+  if (!cfg.ok()) return fail(cfg.error());
+
+  if (repo.found) {
+    auto metadata = gh::ReadRepoMetadata(*login->client, repo.owner, repo.name);
+    if (!metadata.ok()) return fail(metadata.error());
+    config::MergeRepoMetadata(*cfg, *metadata, Description);
+  } else {
+    if (Description) {
+      if (!cfg->Repository) cfg->Repository.emplace();
+      cfg->Repository->Description = *Description;
+    }
+    config::ApplyRepoDefaults(*cfg, projectName(Path), "");
+  }
+
+  std::string date = today();
+  send("write", "Creating configuration", vestak::output::kPhaseStart);
+  if (Error err = config::Write(Path, *cfg, date, "Initially fitted")) return fail(err);
+  send("write", "Configuration created", vestak::output::kPhaseComplete);
+  progress.Stop();
+
+  vestak::output::Document doc;
+  doc.Command = "fit";
+  doc.Context = Path;
+  vestak::output::Item item;
+  item.Domain = "Configuration";
+  item.Action = "create";
+  item.Name = ".vestak.yml";
+  item.Provenance = (fs::path(Path) / ".vestak.yml").lexically_normal().string();
+  item.Outcome = std::string(vestak::output::kOutcomeCreated);
+  doc.Items.push_back(std::move(item));
+  vestak::output::Guidance guidance;
+  guidance.Order = 1;
+  guidance.Kind = vestak::output::GuidanceKind::Step;
+  guidance.Text =
+      "Review `.vestak.yml` in the project directory, then run `vestak baste`. Apply with `vestak alter` only after "
+      "approval.";
+  doc.Guidance.push_back(std::move(guidance));
+  // A report that cannot be written does not change the outcome.
+  static_cast<void>(vestak::output::Print(policy, "Fitted " + Path + " with .vestak.yml\n", doc));
+  return Error();
+}
 
 }  // namespace vestak::cmd
