@@ -1,0 +1,166 @@
+// The general repository settings of `vestak baste` and `vestak alter`, run
+// as a user runs them against the stand-in GitHub server, whose model keeps
+// what a run wrote for the next one.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "test/standin/fixture.hpp"
+#include "test/standin/repo_settings_model.hpp"
+#include "test/support/gitrepo.hpp"
+#include "test/support/process_helpers.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testsupport::RunOutput;
+
+const char* kConfig =
+    "license: MIT\n"
+    "repository:\n"
+    "  description: Demo project\n"
+    "  has_wiki: false\n"
+    "  has_issues: true\n"
+    "  topics: [b, a]\n"
+    "  default_workflow_permissions: write\n"
+    "swatches: []\n";
+
+class RepoSettingsE2ETest : public standin::StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(testsupport::InitGitRepo(repo.path()));
+    ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", server.remote_url()));
+    repo.WriteFile(".vestak.yml", kConfig);
+    server.WithModel([](standin::RepoModel& m) { m.repository["topics"] = {"a", "b"}; });
+  }
+
+  RunOutput vestak(const std::vector<std::string>& args) {
+    std::vector<std::string> env = testsupport::MinimalEnv({
+        "HOME=" + home.path(),
+        "GH_CONFIG_DIR=" + home.Join("gh"),
+        "GH_HOST=" + server.host(),
+        "GH_ENTERPRISE_TOKEN=" + server.options().token,
+        "SSL_CERT_FILE=" + server.ca_file(),
+        "TERM=dumb",
+    });
+    return testsupport::RunBinary(args, env, repo.path());
+  }
+
+  /// Every request but the reads, as "METHOD path body".
+  std::vector<std::string> writes() const {
+    std::vector<std::string> out;
+    for (const auto& r : server.Log()) {
+      if (r.method != "GET") out.push_back(r.method + " " + r.api_path + " " + r.body);
+    }
+    return out;
+  }
+
+  testsupport::TempDir home;
+  testsupport::TempDir repo;
+};
+
+TEST_F(RepoSettingsE2ETest, BasteListsWhatDiffersAndWritesNothing) {
+  RunOutput r = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("would set:                           repository.description = Demo project\n"));
+  EXPECT_THAT(r.out, HasSubstr("would set:                           repository.has_wiki = false\n"));
+  EXPECT_THAT(r.out, HasSubstr("would set:                           repository.default_workflow_permissions = write\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("would set:                           repository.topics")))
+      << "topics [b, a] equal the live [a, b]";
+  EXPECT_THAT(r.out, Not(HasSubstr("would set:                           repository.has_issues")));
+  EXPECT_THAT(r.out, HasSubstr("no change:                           repository.topics (already b, a)\n"));
+  EXPECT_THAT(writes(), IsEmpty());
+}
+
+TEST_F(RepoSettingsE2ETest, AlterWritesChangedKeysOnceAndThenNothing) {
+  RunOutput r = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("set:                                 repository.description = Demo project\n"));
+  EXPECT_THAT(r.out, HasSubstr("set:                                 repository.has_wiki = false\n"));
+  EXPECT_THAT(r.out, HasSubstr("set:                                 repository.default_workflow_permissions = write\n"));
+  EXPECT_THAT(r.out, HasSubstr("no change:                           repository.topics (already b, a)\n"));
+  EXPECT_THAT(writes(),
+              ElementsAre("PATCH /repos/octo/hello {\"description\":\"Demo project\",\"has_wiki\":false}",
+                          "PUT /repos/octo/hello/actions/permissions/workflow "
+                          "{\"can_approve_pull_request_reviews\":false,\"default_workflow_permissions\":\"write\"}"));
+  EXPECT_EQ(server.Requests("PATCH", "/repos/octo/hello").size(), 1u);
+
+  server.ClearLog();
+  RunOutput again = vestak({"alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(writes(), IsEmpty());
+  EXPECT_THAT(again.out, HasSubstr("5 unchanged"));
+  EXPECT_THAT(again.out, Not(HasSubstr("applied")));
+}
+
+TEST_F(RepoSettingsE2ETest, SecuritySwitchesStayOnAndAlertsAreReapplied) {
+  repo.WriteFile(".vestak.yml",
+                 "license: MIT\n"
+                 "repository:\n"
+                 "  private_vulnerability_reporting_enabled: true\n"
+                 "  vulnerability_alerts_enabled: true\n"
+                 "  automated_security_fixes_enabled: true\n"
+                 "swatches: []\n");
+  RunOutput r = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(writes(), ElementsAre("PUT /repos/octo/hello/private-vulnerability-reporting ",
+                                    "PUT /repos/octo/hello/vulnerability-alerts ",
+                                    "PUT /repos/octo/hello/automated-security-fixes "));
+  server.ClearLog();
+  RunOutput again = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("repository.automated_security_fixes_enabled (already true)"));
+  EXPECT_THAT(writes(), ElementsAre("PUT /repos/octo/hello/vulnerability-alerts "))
+      << "the enable request for the Dependency Graph goes out on every applying run";
+}
+
+TEST_F(RepoSettingsE2ETest, RefusedWorkflowWriteIsASkipRowAndNoFailure) {
+  server.Script("PUT", "/repos/octo/hello/actions/permissions/workflow",
+                {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+  RunOutput r = vestak({"--format", "plain", "alter"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, EndsWith("would skip (insufficient scope: token missing required scope): set workflow permissions\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("repository.default_workflow_permissions = write")))
+      << "the refused write's row is not reported as applied";
+  EXPECT_THAT(r.out, HasSubstr("repository.description = Demo project"));
+
+  RunOutput rich = vestak({"alter"});
+  EXPECT_EQ(rich.status, 0) << rich.err;
+  EXPECT_THAT(rich.out, HasSubstr("set workflow permissions"));
+  EXPECT_THAT(rich.out, HasSubstr("1 need attention"));
+}
+
+TEST_F(RepoSettingsE2ETest, RefusedWorkflowReadSkipsItsKeysInThePreview) {
+  server.Script("GET", "/repos/octo/hello/actions/permissions/workflow",
+                {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+  RunOutput r = vestak({"--format", "plain", "baste"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("would skip (insufficient scope: token missing required scope): default_workflow_permissions\n"));
+  EXPECT_THAT(writes(), IsEmpty());
+}
+
+TEST_F(RepoSettingsE2ETest, RefusedRepositoryReadEndsTheRun) {
+  server.Script("GET", "/repos/octo/hello", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+  RunOutput r = vestak({"--format", "plain", "alter"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("vestak: error: fetching repo settings: HTTP 403: Resource not accessible by integration"));
+  EXPECT_THAT(writes(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vestak
