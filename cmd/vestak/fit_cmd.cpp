@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -52,8 +53,10 @@ Error makeDirectories(const std::string& path) {
     struct stat st {};
     if (err == EEXIST && ::stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     if (err == EEXIST) err = ENOTDIR;
+    std::string reason = std::strerror(err);
+    if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
     return Error::New("creating project directory " + platform::Quote(path) + ": mkdir " + platform::Quote(current) +
-                      ": " + std::strerror(err));
+                      ": " + reason);
   }
   return Error();
 }
@@ -94,10 +97,9 @@ Error FitCmd::Run() {
     progress.Stop();
     return err;
   };
-  // Anything written on the error stream from here on goes above the
-  // progress line.
-  platform::Writer& warnings = progress.WarningWriter(Stderr());
-  stderrWriter = &warnings;
+  // Warnings of this run go above the progress line. The writer lives in
+  // the progress, so it is not left behind in the record.
+  [[maybe_unused]] platform::Writer& warnings = progress.WarningWriter(Stderr());
 
   send("repository", "Finding repository", vestak::output::kPhaseStart);
   gh::RepoContextResult repo;

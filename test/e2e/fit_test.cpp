@@ -152,7 +152,8 @@ TEST_F(FitTest, PathThatIsAFileIsRefused) {
   work.WriteFile("taken", "x\n");
   RunOutput r = fit({"taken/sub"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("vestak: error: creating project directory \"taken/sub\""));
+  EXPECT_EQ(r.err, "vestak: error: creating project directory \"taken/sub\": mkdir \"taken\": not a directory\n");
+  EXPECT_FALSE(work.Exists("taken/sub"));
 }
 
 TEST_F(FitTest, ReportDocumentNamesTheNewFile) {
