@@ -1,5 +1,7 @@
 #include "internal/alter/execute.hpp"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -142,8 +144,11 @@ TEST_F(ExecuteTest, ApplyWithARepairedConfigWritesItAndUsesApplyWording) {
   EXPECT_THAT(warnings.str(), HasSubstr("warning: set vulnerability_alerts_enabled to true because "
                                         "automated_security_fixes_enabled requires vulnerability alerts\n"));
   EXPECT_THAT(project.ReadFile(".vestak.yml"), HasSubstr("vulnerability_alerts_enabled: true"));
-  ASSERT_FALSE(out.result.Report.Items.empty());
-  const output::Item& first = out.result.Report.Items.front();
+  // The settings rows come first; the configuration leads the file rows.
+  const auto& items = out.result.Report.Items;
+  auto firstFile = std::find_if(items.begin(), items.end(), [](const output::Item& i) { return i.Domain == "Files"; });
+  ASSERT_NE(firstFile, items.end());
+  const output::Item& first = *firstFile;
   EXPECT_EQ(first.Name, ".vestak.yml");
   EXPECT_EQ(first.Outcome, "applied");
   EXPECT_EQ(first.Action, "update");
