@@ -61,5 +61,15 @@ TEST_F(RepoSettingsModelTest, WorkflowPermissionsAndTopicsAreStored) {
   EXPECT_EQ(server.ModelJSON()["repository"]["topics"], (nlohmann::json{"go", "cli"}));
 }
 
+TEST_F(RepoSettingsModelTest, SeedSetsSwitchesOverTheDefaults) {
+  ASSERT_FALSE(server.Seed({{"settings", {{"vulnerability_alerts", true}}}}));
+  EXPECT_EQ(status("GET", "/vulnerability-alerts"), 200);
+  nlohmann::json model = server.ModelJSON();
+  EXPECT_EQ(model["settings"]["vulnerability_alerts"], true);
+  EXPECT_EQ(model["settings"]["automated_security_fixes"], false);
+  EXPECT_EQ(model["settings"]["workflow_permissions"]["default_workflow_permissions"], "read");
+  EXPECT_TRUE(server.Seed({{"settings", 1}}));
+}
+
 }  // namespace
 }  // namespace vestak::standin

@@ -222,7 +222,8 @@ Error Standin::Start() {
       }
       if (raw_path == "/_standin/model") {
         nlohmann::json m = {{"user", impl->model.user}, {"repository", impl->model.repository},
-                            {"labels", impl->model.labels}, {"variables", impl->model.variables}};
+                            {"labels", impl->model.labels}, {"variables", impl->model.variables},
+                            {"settings", impl->model.settings}};
         return reply(200, m.dump());
       }
       if (raw_path == "/_standin/script" && method == "POST") {
@@ -544,7 +545,8 @@ nlohmann::json Standin::ModelJSON() const {
   return {{"user", impl_->model.user},
           {"repository", impl_->model.repository},
           {"labels", impl_->model.labels},
-          {"variables", impl_->model.variables}};
+          {"variables", impl_->model.variables},
+          {"settings", impl_->model.settings}};
 }
 
 Error Standin::Seed(const nlohmann::json& seed) {
@@ -566,6 +568,11 @@ Error Standin::Seed(const nlohmann::json& seed) {
   if (seed.contains("variables")) {
     if (!seed["variables"].is_array()) return Error::New("seed: \"variables\" must be a list");
     m.variables = seed["variables"];
+  }
+  if (seed.contains("settings")) {
+    if (!seed["settings"].is_object()) return Error::New("seed: \"settings\" must be a mapping");
+    if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
+    for (const auto& [k, v] : seed["settings"].items()) m.settings[k] = v;
   }
   if (seed.contains("licences") && seed["licences"].is_object()) {
     for (const auto& [k, v] : seed["licences"].items()) m.licences[lower(k)] = v.get<std::string>();

@@ -131,8 +131,9 @@ class Standin {
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
   /// Loads a seed: {"user": {...}, "repository": {...}, "labels": [...],
-  /// "variables": [...], "licences": {"mit": "..."}}; keys given replace
-  /// the model's.
+  /// "variables": [...], "settings": {...}, "licences": {"mit": "..."}};
+  /// keys given replace the model's ("settings" key by key, over the
+  /// default state of repo_settings_model.hpp).
   Error Seed(const nlohmann::json& seed);
 
  private:
