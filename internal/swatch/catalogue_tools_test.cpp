@@ -362,6 +362,44 @@ TEST(Catalogue, WorkflowsGrantNothingAtTheTopAndAvoidPullRequestTarget) {
   }
 }
 
+TEST(Catalogue, PagesTemplatesUseTheReleasedActions) {
+  const std::vector<std::string> common = {"actions/checkout@v7.0.1", "actions/configure-pages@v6.0.0",
+                                           "actions/upload-pages-artifact@v5.0.0", "actions/deploy-pages@v5.0.1"};
+  for (const char* generator : {"static", "hugo", "jekyll"}) {
+    auto text = Content(std::string("pages/") + generator + ".yml");
+    ASSERT_TRUE(text.ok()) << generator;
+    std::vector<std::string> uses;
+    for (size_t p = text->find("uses: "); p != std::string::npos; p = text->find("uses: ", p + 1)) {
+      uses.push_back(text->substr(p + 6, text->find('\n', p) - p - 6));
+    }
+    std::vector<std::string> want = common;
+    if (std::string(generator) == "jekyll") want.insert(want.begin() + 2, "ruby/setup-ruby@v1.321.0");
+    EXPECT_EQ(uses, want) << generator;
+  }
+}
+
+// The vendor-hash workflow runs the pull request's build without a token
+// and pushes only for Dependabot's Go module branches of this repository.
+TEST(Catalogue, VendorHashWorkflowKeepsItsTokenToThePush) {
+  auto text = Content(".github/workflows/vestak-vendor-hash.yml");
+  ASSERT_TRUE(text.ok());
+  for (const char* guard : {"github.event.pull_request.head.repo.full_name == github.repository &&",
+                            "github.event.pull_request.user.login == 'dependabot[bot]' &&",
+                            "github.actor == 'dependabot[bot]' &&",
+                            "startsWith(github.event.pull_request.head.ref, 'dependabot/go_modules/')"}) {
+    EXPECT_NE(text->find(guard), std::string::npos) << guard;
+  }
+  size_t build = text->find("nix build .#default");
+  size_t push = text->find("- name: Push the vendor hash");
+  size_t token = text->find("${{ github.token }}");
+  ASSERT_NE(build, std::string::npos);
+  ASSERT_NE(push, std::string::npos);
+  EXPECT_GT(token, push) << "the token must not reach the step that builds the pull request";
+  EXPECT_EQ(text->find("${{ github.token }}", token + 1), std::string::npos);
+  EXPECT_EQ(text->find("secrets."), std::string::npos);
+  EXPECT_NE(text->find("persist-credentials: false"), std::string::npos);
+}
+
 TEST(Catalogue, SocialWorkflowRefusesToReplaceTheDefaultBranch) {
   auto text = Content("social/vestak-social.yml");
   ASSERT_TRUE(text.ok());
