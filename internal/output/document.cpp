@@ -40,8 +40,30 @@ std::string Render(const Policy& policy, const Document& doc) {
   return render::concise(policy, doc);
 }
 
+namespace {
+
+std::string escapePlainText(const Policy& policy, std::string_view plain) {
+  // Line feeds end rows and tabs align them; every other control character
+  // or bidirectional mark that came in with a path, a value or a message is
+  // written visibly, as in the other forms.
+  std::string out;
+  out.reserve(plain.size());
+  size_t start = 0;
+  while (start <= plain.size()) {
+    size_t end = plain.find('\n', start);
+    std::string_view line = plain.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    out += policy.safeSnippet(line);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 Error Print(const Policy& policy, const std::string& plain, const Document& doc) {
-  if (policy.format() == kFormatPlain && !policy.quiet()) return policy.Stdout().Write(plain);
+  if (policy.format() == kFormatPlain && !policy.quiet()) return policy.Stdout().Write(escapePlainText(policy, plain));
   return policy.Stdout().Write(Render(policy, doc));
 }
 

@@ -85,6 +85,14 @@ TEST(PrintTest, ChoosesTheFormByFormatAndQuiet) {
   }
 }
 
+TEST(PrintTest, PlainRowsKeepLineFeedsAndTabsButEscapeOtherControls) {
+  RecordingWriter out;
+  Policy p = Policy::New(&out, &out, "plain");
+  ASSERT_TRUE(Print(p, "Fitted new\x1b[2Jdir\twith .vestak.yml\n\xe2\x80\xae" "b\n", Sample()).ok());
+  ASSERT_EQ(out.writes.size(), 1u);
+  EXPECT_EQ(out.writes[0], "Fitted new\\x1b[2Jdir\twith .vestak.yml\n\\u202eb\n");
+}
+
 TEST(PrintTest, ReturnsTheWriteError) {
   RecordingWriter out;
   out.fail = true;
