@@ -10,6 +10,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak {
@@ -48,15 +49,7 @@ class AlterTest : public standin::StandinTest {
   }
 
   RunOutput vestak(const std::vector<std::string>& args) {
-    std::vector<std::string> vars = {
-        "HOME=" + home.path(),
-        "GH_CONFIG_DIR=" + home.Join("gh"),
-        "GH_HOST=" + server.host(),
-        "GH_ENTERPRISE_TOKEN=" + server.options().token,
-        "SSL_CERT_FILE=" + server.ca_file(),
-        "TERM=dumb",
-    };
-    return testsupport::RunBinary(args, testsupport::MinimalEnv(vars), repo.path());
+    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), repo.path());
   }
 
   testsupport::TempDir home;

@@ -17,6 +17,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak {
@@ -40,22 +41,7 @@ class DocketTest : public standin::StandinTest {
   /// The environment of a user logged in to the stand-in, with `extra`
   /// added and the variables named in `drop` left out.
   std::vector<std::string> env(std::vector<std::string> extra = {}, std::vector<std::string> drop = {}) {
-    std::vector<std::string> vars = {
-        "HOME=" + home.path(),
-        "GH_CONFIG_DIR=" + home.Join("gh"),
-        "GH_HOST=" + server.host(),
-        "GH_ENTERPRISE_TOKEN=" + server.options().token,
-        "SSL_CERT_FILE=" + server.ca_file(),
-        "TERM=dumb",
-    };
-    std::vector<std::string> kept;
-    for (const auto& v : vars) {
-      bool dropped = false;
-      for (const auto& d : drop) dropped = dropped || v.rfind(d + "=", 0) == 0;
-      if (!dropped) kept.push_back(v);
-    }
-    kept.insert(kept.end(), extra.begin(), extra.end());
-    return testsupport::MinimalEnv(kept);
+    return testsupport::StandinUserEnv(server, home, extra, drop);
   }
 
   RunOutput docket(const std::vector<std::string>& e, const std::string& dir = "") {

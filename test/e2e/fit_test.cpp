@@ -12,6 +12,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak {
@@ -26,15 +27,9 @@ using testsupport::RunOutput;
 class FitTest : public standin::StandinTest {
  protected:
   std::vector<std::string> env(bool token = true) {
-    std::vector<std::string> vars = {
-        "HOME=" + home.path(),
-        "GH_CONFIG_DIR=" + home.Join("gh"),
-        "GH_HOST=" + server.host(),
-        "SSL_CERT_FILE=" + server.ca_file(),
-        "TERM=dumb",
-    };
-    if (token) vars.push_back("GH_ENTERPRISE_TOKEN=" + server.options().token);
-    return testsupport::MinimalEnv(vars);
+    std::vector<std::string> drop;
+    if (!token) drop.push_back("GH_ENTERPRISE_TOKEN");
+    return testsupport::StandinUserEnv(server, home, {}, drop);
   }
 
   RunOutput fit(std::vector<std::string> args, bool token = true) {

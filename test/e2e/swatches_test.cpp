@@ -16,6 +16,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak {
@@ -76,14 +77,7 @@ class SwatchesTest : public standin::StandinTest {
   }
 
   std::vector<std::string> env() {
-    return testsupport::MinimalEnv({
-        "HOME=" + home.path(),
-        "GH_CONFIG_DIR=" + home.Join("gh"),
-        "GH_HOST=" + server.host(),
-        "GH_ENTERPRISE_TOKEN=" + server.options().token,
-        "SSL_CERT_FILE=" + server.ca_file(),
-        "TERM=dumb",
-    });
+    return testsupport::StandinUserEnv(server, home);
   }
 
   RunOutput vestak(std::vector<std::string> args) {
