@@ -457,17 +457,13 @@ Result<std::shared_ptr<GraphQLClient>> NewCurlGraphQLClient(ClientOptions option
   return std::shared_ptr<GraphQLClient>(std::make_shared<CurlGraphQLClient>(std::move(t)));
 }
 
-std::string PathEscape(std::string_view segment) {
+std::string PercentEncode(std::string_view text, std::string_view alsoPlain) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  if (segment == "." || segment == "..") {
-    for (size_t i = 0; i < segment.size(); i++) out += "%2E";
-    return out;
-  }
-  for (unsigned char c : segment) {
+  for (unsigned char c : text) {
     bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '.' || c == '_' || c == '~';
-    if (unreserved) {
+    if (unreserved || alsoPlain.find(char(c)) != std::string_view::npos) {
       out += char(c);
     } else {
       out += '%';
@@ -476,6 +472,15 @@ std::string PathEscape(std::string_view segment) {
     }
   }
   return out;
+}
+
+std::string PathEscape(std::string_view segment) {
+  if (segment == "." || segment == "..") {
+    std::string out;
+    for (size_t i = 0; i < segment.size(); i++) out += "%2E";
+    return out;
+  }
+  return PercentEncode(segment);
 }
 
 std::string RepoPath(std::string_view owner, std::string_view repo, std::string_view rest) {

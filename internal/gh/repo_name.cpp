@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "internal/gh/client.hpp"
 #include "internal/gh/credentials.hpp"
 #include "internal/platform/quote.hpp"
 
@@ -78,18 +79,7 @@ std::string RemoteURL::String() const {
   if (!user.empty()) out += user + "@";
   out += host;
   if (!port.empty()) out += ":" + port;
-  static const char* hex = "0123456789ABCDEF";
-  for (unsigned char c : path) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                 c == '_' || c == '~' || c == '/' || c == '@' || c == ':' || c == '+';
-    if (plain) {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
+  out += PercentEncode(path, "/@:+");
   return out;
 }
 

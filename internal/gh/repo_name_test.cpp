@@ -94,6 +94,15 @@ TEST(SSHAliasTest, TranslatesAliasesFromTheConfiguration) {
   EXPECT_EQ(TranslateSSHAlias(*ParseRemoteURL("ssh://git@plain/o/r"), {dir.Join("missing")}).host, "plain");
 }
 
+TEST(RemoteURLTest, FormatsTheAddressBackWithItsPathEscaped) {
+  auto url = ParseRemoteURL("https://git@ghe.example:8443/o%20x/r+e@1:2.git");
+  ASSERT_TRUE(url.ok()) << url.error().Message();
+  EXPECT_EQ(url->String(), "https://git@ghe.example:8443/o%20x/r+e@1:2.git");
+  auto repo = ParseRepoName(url->String(), "github.com");
+  ASSERT_TRUE(repo.ok()) << repo.error().Message();
+  EXPECT_EQ(repo->owner, "o x");
+}
+
 TEST(SSHAliasTest, IncludeRelativeToTheUserDirectory) {
   testsupport::TempDir home;
   home.WriteFile(".ssh/config", "Include conf.d/*.conf\n");
