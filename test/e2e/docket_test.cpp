@@ -126,6 +126,26 @@ TEST_F(DocketTest, HostsFileGivesTheToken) {
   EXPECT_EQ(r.out, rows("octocat", "octo/hello", "authenticated"));
 }
 
+// A hand-written hosts.yml: vestak sends the token the GitHub CLI itself
+// reads from it, and the public host's variables are not for this host.
+TEST_F(DocketTest, SameTokenAsTheGitHubCLIFromAHandWrittenHostsFile) {
+  RunOutput probe = testsupport::RunCommand({"gh", "--version"}, testsupport::MinimalEnv());
+  if (probe.status != 0) GTEST_SKIP() << "gh is not installed";
+  home.WriteFile("gh/hosts.yml", "github.com:\n    user: someone\n    oauth_token: gho_public_only\n" + server.host() +
+                                     ":\n    user: octocat\n    oauth_token: " + server.options().token +
+                                     "\n    git_protocol: https\n");
+  auto userEnv = env({"GH_TOKEN=gho_from_environment"}, {"GH_ENTERPRISE_TOKEN"});
+  RunOutput theirs = testsupport::RunCommand({"gh", "auth", "token", "--hostname", server.host()}, userEnv);
+  ASSERT_EQ(theirs.status, 0) << theirs.err;
+  EXPECT_EQ(theirs.out, server.options().token + "\n");
+  RunOutput r = docket(userEnv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, rows("octocat", "octo/hello", "authenticated"));
+  auto log = server.Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].Header("Authorization"), "token " + theirs.out.substr(0, theirs.out.size() - 1));
+}
+
 TEST_F(DocketTest, ControlCharactersFromGitHubAreEscaped) {
   server.WithModel([](standin::RepoModel& m) { m.login = "evil\x1b[31mred"; });
   RunOutput r = docket(env());
