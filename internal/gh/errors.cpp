@@ -9,34 +9,12 @@ namespace vestak::gh {
 
 namespace {
 
-bool isUnicodeSpace(char32_t r) {
-  switch (r) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
-
 /// Trims Unicode white space from both ends of valid UTF-8 text.
 std::string trimUnicodeSpace(const std::string& s) {
   std::u32string runes = platform::DecodeAll(s);
   size_t b = 0, e = runes.size();
-  while (b < e && isUnicodeSpace(runes[b])) b++;
-  while (e > b && isUnicodeSpace(runes[e - 1])) e--;
+  while (b < e && platform::IsSpace(runes[b])) b++;
+  while (e > b && platform::IsSpace(runes[e - 1])) e--;
   std::string out;
   for (size_t i = b; i < e; i++) platform::AppendRune(out, runes[i]);
   return out;

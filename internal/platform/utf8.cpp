@@ -137,6 +137,28 @@ bool IsPrint(char32_t r) {
 bool IsControl(char32_t r) { return Category(r) == UTF8PROC_CATEGORY_CC; }
 bool IsFormat(char32_t r) { return Category(r) == UTF8PROC_CATEGORY_CF; }
 
+bool IsSpace(char32_t r) {
+  switch (r) {
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
 std::vector<std::string_view> Graphemes(std::string_view s) {
   std::vector<std::string_view> out;
   size_t start = 0, i = 0;

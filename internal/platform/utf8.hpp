@@ -37,6 +37,10 @@ bool IsPrint(char32_t r);
 /// Unicode general category test helpers.
 bool IsControl(char32_t r);  // Cc
 bool IsFormat(char32_t r);   // Cf
+/// True for a code point with the Unicode White_Space property (tab, line
+/// feed, vertical tab, form feed, carriage return, space, U+0085, U+00A0,
+/// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool IsSpace(char32_t r);
 /// Display width of a text in terminal cells, grapheme cluster by cluster
 /// (wide characters two cells, combining marks none).
 size_t DisplayWidth(std::string_view s);
