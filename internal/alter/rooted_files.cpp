@@ -17,6 +17,7 @@
 #include "internal/alter/shell_starter.hpp"
 #include "internal/alter/swatch_stage.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/swatch/pages_workflow.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -140,30 +141,7 @@ Result<SwatchResult> processAlways(const platform::RootFS& root, std::string_vie
 
 }  // namespace
 
-std::string cleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  bool rooted = path.front() == '/';
-  std::vector<std::string_view> out;
-  for (std::string_view elem : splitSlash(path)) {
-    if (elem.empty() || elem == ".") continue;
-    if (elem == "..") {
-      if (!out.empty() && out.back() != "..") {
-        out.pop_back();
-      } else if (!rooted) {
-        out.push_back(elem);
-      }
-      continue;
-    }
-    out.push_back(elem);
-  }
-  std::string result = rooted ? "/" : "";
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (i) result += '/';
-    result += out[i];
-  }
-  if (result.empty()) return ".";
-  return result;
-}
+std::string cleanPath(std::string_view path) { return swatch::CleanSlashPath(path); }
 
 std::string parentDir(std::string_view path) {
   size_t slash = path.rfind('/');
