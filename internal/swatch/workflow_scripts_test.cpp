@@ -255,33 +255,28 @@ TEST_F(WikiPublish, RefusesUnsafeSourcesAndRepositories) {
   writeFile(project + "/wiki/.vestak-wiki-base", imported + "\n");
   writeFile(project + "/wiki/Home.md", "home\n");
   commit("import");
+  auto refused = [&](const std::string& why, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    auto r = publish(env);
+    EXPECT_NE(r.status, 0) << why;
+    EXPECT_NE(r.output.find(why), std::string::npos) << r.output;
+  };
 
-  auto priv = publish({{"FAKE_PRIVATE", "true"}});
-  EXPECT_NE(priv.status, 0);
-  EXPECT_NE(priv.output.find("the repository is not public"), std::string::npos) << priv.output;
-  auto off = publish({{"FAKE_HAS_WIKI", "false"}});
-  EXPECT_NE(off.status, 0);
-  EXPECT_NE(off.output.find("wiki is off"), std::string::npos) << off.output;
+  refused("the repository is not public", {{"FAKE_PRIVATE", "true"}});
+  refused("wiki is off", {{"FAKE_HAS_WIKI", "false"}});
 
   fs::create_symlink("Home.md", project + "/wiki/Link.md");
   commit("link");
-  auto link = publish();
-  EXPECT_NE(link.status, 0);
-  EXPECT_NE(link.output.find("not a regular file: wiki/Link.md"), std::string::npos) << link.output;
+  refused("not a regular file: wiki/Link.md");
   fs::remove(project + "/wiki/Link.md");
 
   writeFile(project + "/wiki/.vestak-wiki-tmp-x", "x\n");
   commit("reserved");
-  auto reserved = publish();
-  EXPECT_NE(reserved.status, 0);
-  EXPECT_NE(reserved.output.find("reserved entry"), std::string::npos) << reserved.output;
+  refused("reserved entry");
   fs::remove(project + "/wiki/.vestak-wiki-tmp-x");
 
   writeFile(project + "/wiki/.vestak-wiki-base", "not-a-commit\n");
   commit("bad baseline");
-  auto bad = publish();
-  EXPECT_NE(bad.status, 0);
-  EXPECT_NE(bad.output.find("must contain one full 40-character commit ID"), std::string::npos) << bad.output;
+  refused("must contain one full 40-character commit ID");
   EXPECT_EQ(out({"--git-dir=proj.wiki.git", "rev-parse", "HEAD"}), imported);
 }
 
