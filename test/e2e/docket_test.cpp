@@ -29,15 +29,8 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using testsupport::RunOutput;
 
-class DocketTest : public standin::StandinTest {
+class DocketTest : public testsupport::StandinCloneTest {
  protected:
-  void SetUp() override {
-    StandinTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(testsupport::InitGitRepo(repo.path()));
-    ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", server.remote_url()));
-  }
-
   /// The environment of a user logged in to the stand-in, with `extra`
   /// added and the variables named in `drop` left out.
   std::vector<std::string> env(std::vector<std::string> extra = {}, std::vector<std::string> drop = {}) {
@@ -52,8 +45,6 @@ class DocketTest : public standin::StandinTest {
     return "user:           " + user + "\nrepository:     " + repository + "\nauth:           " + auth + "\n";
   }
 
-  testsupport::TempDir home;
-  testsupport::TempDir repo;
 };
 
 TEST_F(DocketTest, ShowsTheLoginAndRepository) {

@@ -65,13 +65,11 @@ std::string rowOf(const std::string& out, const std::string& path) {
   return "";
 }
 
-class SwatchesTest : public standin::StandinTest {
+class SwatchesTest : public testsupport::StandinCloneTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
+    StandinCloneTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(testsupport::InitGitRepo(repo.path()));
-    ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", server.remote_url()));
     repo.WriteFile(".vestak.yml", readSource("swatches/.vestak.yml"));
     ASSERT_TRUE(testsupport::CommitAll(repo.path(), "start"));
   }
@@ -92,8 +90,6 @@ class SwatchesTest : public standin::StandinTest {
     return ::lstat(repo.Join(rel).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
 
-  testsupport::TempDir home;
-  testsupport::TempDir repo;
   testsupport::TempDir outside;
 };
 

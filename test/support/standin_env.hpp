@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "test/standin/fixture.hpp"
 #include "test/standin/server.hpp"
+#include "test/support/gitrepo.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::testsupport {
@@ -18,5 +20,20 @@ namespace vestak::testsupport {
 std::vector<std::string> StandinUserEnv(const standin::Standin& server, const TempDir& home,
                                         const std::vector<std::string>& extra = {},
                                         const std::vector<std::string>& drop = {});
+
+/// A stand-in for each test, a user's home and a git working tree `repo`
+/// whose origin is the stand-in's repository.
+class StandinCloneTest : public standin::StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(InitGitRepo(repo.path()));
+    ASSERT_TRUE(SetRemote(repo.path(), "origin", server.remote_url()));
+  }
+
+  TempDir home;
+  TempDir repo;
+};
 
 }  // namespace vestak::testsupport
