@@ -52,10 +52,13 @@ class StandinTest : public ::testing::Test {
     ASSERT_FALSE(err) << err.Message();
   }
   void TearDown() override {
-    if (expect_no_violations) {
-      EXPECT_THAT(server.Violations(), ::testing::IsEmpty()) << "requests GitHub would refuse";
-    }
+    if (expect_no_violations) ExpectNoViolations();
     server.Stop();
+  }
+
+  /// Fails the test when any request so far broke the REST description.
+  void ExpectNoViolations() {
+    EXPECT_THAT(server.Violations(), ::testing::IsEmpty()) << "requests GitHub would refuse";
   }
 
   Standin server;

@@ -1,6 +1,7 @@
 #include "test/standin/server.hpp"
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "internal/gh/auth.hpp"
@@ -18,6 +19,18 @@ class ServerTest : public StandinEnvTest {
  protected:
   std::shared_ptr<gh::RESTClient> client() { return *gh::NewRESTClient(server.host()); }
 };
+
+// A request GitHub would refuse fails the test that sent it, even when the
+// code under test swallows the answer.
+TEST_F(ServerTest, ARefusedRequestFailsTheTestThatSentIt) {
+  ExpectNoViolations();  // nothing sent yet: no failure
+  Error ignored = gh::sendJSON(*client(), "PATCH", gh::RepoPath("octo", "hello"), {{"has_wikis", true}});
+  EXPECT_TRUE(ignored.Is<gh::HTTPError>());
+  EXPECT_NONFATAL_FAILURE(ExpectNoViolations(), "requests GitHub would refuse");
+  // The failure was the point of this test; the fixture's own check at the
+  // end would report it again.
+  expect_no_violations = false;
+}
 
 TEST_F(ServerTest, ScriptedSequenceKeepsItsLastAnswer) {
   server.Script("GET", "/repos/octo/hello/pages", {{404, {}, R"({"message":"Not Found"})"}, {200, {}, R"({"build_type":"workflow"})"}});
