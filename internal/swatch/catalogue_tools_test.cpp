@@ -2,7 +2,8 @@
 // YAML, action-validator for workflows (rendered first where they hold
 // placeholders), shellcheck for shell scripts and the run steps of
 // workflows, xmllint and rsvg-convert for SVG, a JSON parse for JSON and
-// nix-instantiate --parse for Nix. A missing tool fails the test.
+// nix-instantiate --parse for Nix, node --check for JavaScript. A missing
+// tool fails the test.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -236,6 +237,24 @@ TEST_F(CatalogueTools, JSONFilesParse) {
     EXPECT_TRUE(nlohmann::json::accept(text)) << path;
   }
   EXPECT_GE(checked, 3);
+}
+
+TEST_F(CatalogueTools, JavaScriptFilesParse) {
+  std::string node = tool("node");
+  ASSERT_FALSE(node.empty());
+  int checked = 0;
+  for (const auto& [path, text] : catalogue()) {
+    if (!endsWith(path, ".js")) continue;
+    std::string file = dir.Join("js/" + std::to_string(checked++) + ".js");
+    writeFile(file, text);
+    auto r = run({node, "--check", file});
+    EXPECT_EQ(r.status, 0) << path << ":\n" << r.output;
+  }
+  EXPECT_GE(checked, 1);
+  // Guards against a checker that accepts anything.
+  std::string broken = dir.Join("js/broken.js");
+  writeFile(broken, "function (\n");
+  EXPECT_NE(run({node, "--check", broken}).status, 0);
 }
 
 TEST_F(CatalogueTools, NixFilesParse) {
