@@ -26,7 +26,9 @@ Result<Config> DecodeConfig(const yaml::Node& root) {
     } else if (key == "languages") {
       cfg.Languages.reset();
       if (!v.IsNull()) {
-        auto languages = DecodeLanguageSettings(v);
+        // The section's own alias is followed here like elsewhere in the
+        // file; the structural check has refused it before a load gets here.
+        auto languages = DecodeLanguageSettings(v.Resolved());
         if (!languages.ok()) return languages.error();
         cfg.Languages = std::move(*languages);
       }

@@ -20,19 +20,23 @@ const std::vector<std::string> kGoKeys{"enabled", "cgo", "ffmpeg-brasken", "ebit
 constexpr std::string_view kEbitengineName = "languages.go.ebitengine";
 constexpr std::string_view kAndroidName = "languages.go.ebitengine.android";
 
-// A scalar that YAML resolves as a boolean (a quoted true, yes, on, 1 and
-// null are not).
+// The reader looks at the nodes as written: an alias (`*name`) is neither
+// a scalar nor a mapping here, so it fails like any other wrong kind.
+
+// A scalar that YAML resolves as a boolean (a quoted true, yes, on, 1,
+// null and an alias are not).
 std::optional<bool> boolScalar(const yaml::Node& node) {
+  if (!node.IsScalarTagged(yaml::kBoolTag)) return std::nullopt;
   auto b = yaml::DecodeBool(node);
   if (!b.ok()) return std::nullopt;
   return *b;
 }
 
-bool isTextKey(const yaml::Node& key) { return key.Resolved().IsScalarTagged(yaml::kStrTag); }
+bool isTextKey(const yaml::Node& key) { return key.IsScalarTagged(yaml::kStrTag); }
 
 const yaml::Node* member(const std::vector<yaml::Pair>& pairs, std::string_view key) {
   for (const yaml::Pair& p : pairs) {
-    if (isTextKey(*p.Key) && p.Key->Resolved().Text() == key) return p.Value;
+    if (isTextKey(*p.Key) && p.Key->Text() == key) return p.Value;
   }
   return nullptr;
 }
@@ -42,18 +46,18 @@ const yaml::Node* member(const std::vector<yaml::Pair>& pairs, std::string_view 
 Result<bool> decodeEbitengine(const yaml::Node& node, std::string_view name, bool flagAllowed) {
   const std::string n(name);
   if (flagAllowed && boolScalar(node)) return false;
-  const yaml::Node& mapping = node.Resolved();
+  const yaml::Node& mapping = node;
   if (!mapping.IsMapping()) return Error::New(n + " must be a mapping" + (flagAllowed ? " or bool" : ""));
   auto pairs = yaml::MappingPairs(mapping);
   if (!pairs.ok()) return pairs.error();
   bool hasEnabled = false;
   for (const yaml::Pair& p : *pairs) {
-    if (p.Key->Resolved().IsScalar() && p.Key->Resolved().Text() == "enabled") hasEnabled = true;
+    if (p.Key->IsScalar() && p.Key->Text() == "enabled") hasEnabled = true;
   }
   if (!hasEnabled) return Error::New(n + ".enabled is required");
   for (const yaml::Pair& p : *pairs) {
     if (!isTextKey(*p.Key)) return Error::New(n + " keys must be strings");
-    const std::string& key = p.Key->Resolved().Text();
+    const std::string& key = p.Key->Text();
     if (flagAllowed && key == "android") {
       auto android = decodeEbitengine(*p.Value, kAndroidName, false);
       if (!android.ok()) return android.error();
@@ -75,7 +79,7 @@ Result<EbitengineAndroidOptions> DecodeEbitengineAndroidOptions(const yaml::Node
   auto walked = decodeEbitengine(node, kAndroidName, false);
   if (!walked.ok()) return walked.error();
   EbitengineAndroidOptions out;
-  auto pairs = yaml::MappingPairs(node.Resolved());
+  auto pairs = yaml::MappingPairs(node);
   if (!pairs.ok()) return pairs.error();
   if (const yaml::Node* enabled = member(*pairs, "enabled")) out.Enabled = boolScalar(*enabled).value_or(false);
   return out;
@@ -90,7 +94,7 @@ Result<EbitengineOptions> DecodeEbitengineOptions(const yaml::Node& node) {
     out.Enabled = boolScalar(node).value_or(false);
     return out;
   }
-  auto pairs = yaml::MappingPairs(node.Resolved());
+  auto pairs = yaml::MappingPairs(node);
   if (!pairs.ok()) return pairs.error();
   if (const yaml::Node* enabled = member(*pairs, "enabled")) out.Enabled = boolScalar(*enabled).value_or(false);
   if (const yaml::Node* android = member(*pairs, "android")) {
@@ -103,7 +107,7 @@ Result<EbitengineOptions> DecodeEbitengineOptions(const yaml::Node& node) {
 
 Result<LanguageSettings> DecodeLanguageSettings(const yaml::Node& node) {
   // 1. A mapping.
-  const yaml::Node& mapping = node.Resolved();
+  const yaml::Node& mapping = node;
   if (!mapping.IsMapping()) return Error::New("languages must be a mapping");
   auto pairsResult = yaml::MappingPairs(mapping);
   if (!pairsResult.ok()) return pairsResult.error();
@@ -113,7 +117,7 @@ Result<LanguageSettings> DecodeLanguageSettings(const yaml::Node& node) {
   std::vector<std::string> unknown;
   for (const yaml::Pair& p : pairs) {
     const bool known = isTextKey(*p.Key) && std::find(kLanguageKeys.begin(), kLanguageKeys.end(),
-                                                      p.Key->Resolved().Text()) != kLanguageKeys.end();
+                                                      p.Key->Text()) != kLanguageKeys.end();
     if (!known) unknown.push_back(yaml::KeyText(*p.Key));
   }
   if (Error err = unrecognisedSettingError("languages", unknown, kLanguageKeys)) return err;
@@ -152,7 +156,7 @@ Result<LanguageSettings> DecodeLanguageSettings(const yaml::Node& node) {
     out.Go = *b;
     return out;
   }
-  const yaml::Node& goMapping = go->Resolved();
+  const yaml::Node& goMapping = *go;
   if (!goMapping.IsMapping()) return Error::New("languages.go must be a bool or mapping");
 
   // 9. The members of the go mapping, in file order.
@@ -166,7 +170,7 @@ Result<LanguageSettings> DecodeLanguageSettings(const yaml::Node& node) {
       unknownGo.push_back(yaml::KeyText(*p.Key));
       continue;
     }
-    const std::string& key = p.Key->Resolved().Text();
+    const std::string& key = p.Key->Text();
     if (key == "enabled" || key == "cgo" || key == "ffmpeg-brasken") {
       auto b = boolScalar(*p.Value);
       if (!b) return Error::New("languages.go." + key + " must be a bool");

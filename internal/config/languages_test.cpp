@@ -150,9 +150,26 @@ TEST(DecodeLanguageSettings, ReadsBothForms) {
   EXPECT_TRUE(mapping->GoOptions->Ebitengine->Enabled);
   EXPECT_TRUE(mapping->GoOptions->Ebitengine->Android->Enabled);
 
-  auto anchored = languages("x: &t true\nlanguages: {go: *t}\n");
-  ASSERT_TRUE(anchored.ok()) << anchored.error().Message();
-  EXPECT_EQ(anchored->Go, true);
+}
+
+// The reader takes the nodes as written: an alias is neither a flag nor a
+// mapping, wherever it stands in the section.
+TEST(DecodeLanguageSettings, RefusesAliases) {
+  struct Row {
+    std::string yaml, want;
+  } rows[] = {
+      {"x: &t true\nlanguages: {go: *t}\n", "languages.go must be a bool or mapping"},
+      {"x: &t true\nlanguages: {rust: *t}\n", "languages.rust must be a bool"},
+      {"x: &t true\nlanguages: {go: {enabled: *t}}\n", "languages.go.enabled must be a bool"},
+      {"x: &t true\nlanguages: {go: {enabled: true, ebitengine: *t}}\n",
+       "languages.go.ebitengine must be a mapping or bool"},
+      {"x: &m {enabled: true}\nlanguages: {go: *m}\n", "languages.go must be a bool or mapping"},
+  };
+  for (const auto& row : rows) {
+    auto got = languages(row.yaml);
+    ASSERT_FALSE(got.ok()) << row.yaml;
+    EXPECT_EQ(got.error().Message(), row.want) << row.yaml;
+  }
 }
 
 TEST(EncodeLanguageSettings, WritesTheKeysInTheirOrderAndForm) {
