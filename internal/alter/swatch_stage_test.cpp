@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/alter/managed_execution.hpp"
 #include "internal/alter/rooted_files.hpp"
 #include "internal/swatch/registry.hpp"
 #include "test/support/tempdir.hpp"
@@ -122,6 +123,28 @@ TEST_F(SwatchStageTest, EntriesOfOtherStagesAndInactiveEntriesGiveNoRow) {
   EXPECT_EQ(rows.rows, (std::vector<SwatchResult>{{"SUPPORT.md", "would copy", ""}}));
   EXPECT_FALSE(dir_.Exists("justfile"));
   EXPECT_FALSE(dir_.Exists("pages"));
+}
+
+TEST_F(SwatchStageTest, TheRunsReservedSetLeavesEveryOwnedDestinationAlone) {
+  const std::set<std::string> reserved = managedExcludedPaths();
+  EXPECT_EQ(reserved.size(), 39u);
+  for (const char* path : {"justfile", "flake.nix", "just/loader.just", "nix/hooks/go.nix", "just/vestak.just",
+                           "nix/patches/blender-agent-bridge-local-glb.patch", ".mcp.json", ".codex/config.toml",
+                           "opencode.json", ".pi/mcp.json", ".github/dependabot.yml"}) {
+    EXPECT_EQ(reserved.count(path), 1u) << path;
+  }
+  // Swatches of the catalogue that share a path with an owned destination.
+  Add("justfile", "always");
+  Add("flake.nix", "first-fit");
+  Add("SUPPORT.md", "always");
+  for (ApplyMode mode : {P, A, R}) {
+    auto rows = Run(mode, reserved);
+    ASSERT_FALSE(rows.err) << rows.err.Message();
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0].Path, "SUPPORT.md");
+  }
+  EXPECT_FALSE(dir_.Exists("justfile"));
+  EXPECT_FALSE(dir_.Exists("flake.nix"));
 }
 
 TEST_F(SwatchStageTest, ANeverEntryIsStillReadFromTheCatalogue) {

@@ -100,9 +100,10 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   EXPECT_EQ(rowOf(preview.out, ".github/pull_request_template.md"),
             "skipped: .github/pull_request_template.md (mode never)");
   // Language-bound swatches are inactive without their language; Pages and
-  // wiki files belong to their own stages.
+  // wiki files belong to their own stages, and so do the catalogue's
+  // swatches at owned destinations.
   for (const char* path : {"ruff.toml", ".oxlintrc.json", "Dockerfile", ".golangci.yml", "pages/index.html",
-                           "wiki/Home.md"}) {
+                           "wiki/Home.md", "justfile", "flake.nix"}) {
     EXPECT_EQ(rowOf(preview.out, path), "") << path;
   }
   EXPECT_EQ(status(), "");
@@ -114,6 +115,9 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
     EXPECT_TRUE(repo.Exists(path)) << path;
   }
   EXPECT_FALSE(repo.Exists(".github/pull_request_template.md"));
+  for (const char* path : {"justfile", "flake.nix"}) {
+    EXPECT_NE(repo.ReadFile(path), readSource(std::string("swatches/") + path)) << path;
+  }
   EXPECT_THAT(status(), HasSubstr("?? SECURITY.md\n"));
 
   std::string security = repo.ReadFile("SECURITY.md");
