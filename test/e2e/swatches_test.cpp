@@ -142,6 +142,8 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
 
 TEST_F(SwatchesTest, AFirstFitFileEditedByHandStaysUntilARecut) {
   ASSERT_EQ(vestak({"alter"}).status, 0);
+  // A file of the user's own at a "never" entry.
+  repo.WriteFile(".github/pull_request_template.md", "my template\n");
   repo.WriteFile(".github/FUNDING.yml", "github: [someone-else]\n");
   repo.WriteFile(".gitignore", "mine/\n");
 
@@ -157,7 +159,9 @@ TEST_F(SwatchesTest, AFirstFitFileEditedByHandStaysUntilARecut) {
   // The root ignore file and "never" entries are never rewritten.
   EXPECT_EQ(repo.ReadFile(".gitignore"), "mine/\n");
   EXPECT_EQ(rowOf(recut.out, ".gitignore"), "no change: .gitignore (existing root preserved)");
-  EXPECT_FALSE(repo.Exists(".github/pull_request_template.md"));
+  EXPECT_EQ(rowOf(recut.out, ".github/pull_request_template.md"),
+            "skipped: .github/pull_request_template.md (mode never)");
+  EXPECT_EQ(repo.ReadFile(".github/pull_request_template.md"), "my template\n");
 }
 
 TEST_F(SwatchesTest, ALinkedGithubDirectoryStopsTheRunAndNothingIsWrittenOutside) {
@@ -165,7 +169,7 @@ TEST_F(SwatchesTest, ALinkedGithubDirectoryStopsTheRunAndNothingIsWrittenOutside
   for (const char* command : {"baste", "alter"}) {
     RunOutput r = vestak({command});
     EXPECT_EQ(r.status, 1) << command;
-    EXPECT_THAT(r.err, HasSubstr("\".github\" is a symlink")) << command;
+    EXPECT_THAT(r.err, HasSubstr("vestak: error: swatch parent \".github\" is a symlink\n")) << command;
   }
   EXPECT_EQ(testsupport::RunCommand({"ls", "-A", outside.path()}).out, "");
   EXPECT_TRUE(isLink(".github"));
