@@ -136,6 +136,56 @@ TEST(DecodeConfig, EmptyFalseAndAbsentAreThreeStates) {
   EXPECT_FALSE(PlaywrightDeclared(&mcpFalse));
 }
 
+// Every declared/enabled pair: a key declared false is declared and not
+// enabled, an absent key is neither, a key declared true is both.
+TEST(DeclaredAccessors, FalseAndAbsentStayApart) {
+  struct Row {
+    const char* yamlFalse;
+    const char* yamlTrue;
+    bool (*declared)(const Config*);
+    bool (*enabled)(const Config*);
+  } rows[] = {
+      {"languages: {go: false}\n", "languages: {go: true}\n", GoDeclared, GoEnabled},
+      {"languages: {rust: false}\n", "languages: {rust: true}\n", RustDeclared, RustEnabled},
+      {"languages: {python: false}\n", "languages: {python: true}\n", PythonDeclared, PythonEnabled},
+      {"languages: {shell: false}\n", "languages: {shell: true}\n", ShellDeclared, ShellEnabled},
+      {"languages: {javascript: false}\n", "languages: {typescript: true}\n", JavaScriptDeclared,
+       JavaScriptEnabled},
+      {"languages: {go: {enabled: true, cgo: false}}\n", "languages: {go: {enabled: true, cgo: true}}\n",
+       GoCGODeclared, GoCGOEnabled},
+      {"languages: {go: {enabled: true, ffmpeg-brasken: false}}\n",
+       "languages: {go: {enabled: true, ffmpeg-brasken: true}}\n", FFmpegBraskenDeclared, FFmpegBraskenEnabled},
+      {"languages: {go: {enabled: true, ebitengine: false}}\n", "languages: {go: {enabled: true, ebitengine: true}}\n",
+       EbitengineDeclared, EbitengineEnabled},
+      {"mcp: {blender: false}\n", "mcp: {blender: true}\n", BlenderDeclared, BlenderEnabled},
+      {"mcp: {playwright: false}\n", "mcp: {playwright: true}\n", PlaywrightDeclared, PlaywrightEnabled},
+      {"pages: {enabled: false}\n", "pages: {enabled: true}\n", PagesDeclared, PagesEnabled},
+      {"social: {enabled: false}\n", "social: {enabled: true}\n", SocialDeclared, SocialEnabled},
+  };
+  // The absent forms: no section, an empty section, and a sibling key only.
+  const Config absent[] = {decodeOK(""), decodeOK("languages: {}\nmcp: {}\npages: {}\nsocial: {}\n"),
+                           decodeOK("mcp: {}\npages: {path: p}\nsocial: {theme: dark}\n")};
+  const Config goWithoutOptions = decodeOK("languages: {go: {enabled: true}}\n");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.yamlFalse);
+    Config declaredFalse = decodeOK(row.yamlFalse);
+    Config declaredTrue = decodeOK(row.yamlTrue);
+    EXPECT_TRUE(row.declared(&declaredFalse));
+    EXPECT_FALSE(row.enabled(&declaredFalse));
+    EXPECT_TRUE(row.declared(&declaredTrue));
+    EXPECT_TRUE(row.enabled(&declaredTrue));
+    EXPECT_FALSE(row.declared(nullptr));
+    EXPECT_FALSE(row.enabled(nullptr));
+    for (const Config& cfg : absent) {
+      EXPECT_FALSE(row.declared(&cfg));
+      EXPECT_FALSE(row.enabled(&cfg));
+    }
+    if (row.declared != GoDeclared && row.enabled != GoEnabled) {
+      EXPECT_FALSE(row.declared(&goWithoutOptions));
+    }
+  }
+}
+
 TEST(EffectiveSocial, ListsAreCopies) {
   Config cfg = decodeOK("social: {og: {terminal: [a]}}\n");
   auto list = EffectiveSocialOGTerminal(&cfg);
