@@ -1,24 +1,8 @@
 #include "cmd/vestak/commands.hpp"
 
-#include <unistd.h>
-
 #include "internal/platform/quote.hpp"
 
 namespace vestak::cmd {
-
-namespace {
-
-platform::Writer& processStdout() {
-  static platform::FdWriter w(STDOUT_FILENO);
-  return w;
-}
-
-platform::Writer& processStderr() {
-  static platform::FdWriter w(STDERR_FILENO);
-  return w;
-}
-
-}  // namespace
 
 vestak::output::Policy CommandRuntime::PolicyOrDefault() const {
   if (output) return *output;
@@ -26,11 +10,11 @@ vestak::output::Policy CommandRuntime::PolicyOrDefault() const {
 }
 
 platform::Writer& CommandRuntime::Stdout() const {
-  return stdoutWriter ? *stdoutWriter : processStdout();
+  return stdoutWriter ? *stdoutWriter : platform::ProcessStdout();
 }
 
 platform::Writer& CommandRuntime::Stderr() const {
-  return stderrWriter ? *stderrWriter : processStderr();
+  return stderrWriter ? *stderrWriter : platform::ProcessStderr();
 }
 
 Error NotBuiltYet(std::string_view command) {

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -6,5 +5,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vestak::cmd::Run(args, vestak::cmd::StdStream(stdout), vestak::cmd::StdStream(stderr));
+  return vestak::cmd::Run(args, vestak::platform::ProcessStdout(), vestak::platform::ProcessStderr());
 }

@@ -1,7 +1,5 @@
 #include "cmd/vestak/run.hpp"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -349,12 +347,6 @@ int Run(const std::vector<std::string>& args, platform::Writer& out, platform::W
     return StatusOf(runErr);
   }
   return kStatusOK;
-}
-
-platform::Writer& StdStream(FILE* f) {
-  static platform::FdWriter out(STDOUT_FILENO);
-  static platform::FdWriter err(STDERR_FILENO);
-  return f == stderr ? static_cast<platform::Writer&>(err) : out;
 }
 
 }  // namespace vestak::cmd

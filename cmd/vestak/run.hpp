@@ -2,7 +2,6 @@
 // The front door: the command-line grammar, the run of the chosen command
 // and the one error line through which every failure reaches the user.
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,8 +71,5 @@ int StatusOf(const Error& err);
 /// that cannot be parsed. Writes only to `out` and `err`; never throws a
 /// parser exception.
 int Run(const std::vector<std::string>& args, platform::Writer& out, platform::Writer& err);
-
-/// A writer over a process stream (stdout or stderr).
-platform::Writer& StdStream(FILE* f);
 
 }  // namespace vestak::cmd

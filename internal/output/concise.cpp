@@ -9,6 +9,7 @@
 
 #include "internal/output/render.hpp"
 #include "internal/platform/utf8.hpp"
+#include "internal/termtext/ansi.hpp"
 #include "internal/termtext/escape.hpp"
 
 namespace vestak::output::render {
@@ -43,19 +44,6 @@ std::string_view trimLineFeeds(std::string_view s) {
   while (!s.empty() && s.back() == '\n') s.remove_suffix(1);
   return s;
 }
-
-std::vector<std::string_view> splitLines(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (true) {
-    size_t nl = s.find('\n');
-    out.push_back(s.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    s.remove_prefix(nl + 1);
-  }
-  return out;
-}
-
-bool isCodeLine(std::string_view s) { return s.starts_with("    ") || s.starts_with("\t"); }
 
 // One concise row.
 void item(const Policy& p, std::string& out, const Item& it) {
@@ -158,7 +146,7 @@ void guidance(const Policy& p, std::string& out, const Document& doc) {
       }
     }
     out.push_back('\n');
-    for (std::string_view l : splitLines(shown)) {
+    for (std::string_view l : termtext::SplitLines(shown)) {
       if (isCodeLine(l)) {
         out += p.code(p.safeSnippet(l));
         out.push_back('\n');
@@ -226,5 +214,7 @@ std::string concise(const Policy& p, const Document& doc) {
   guidance(p, out, doc);
   return out;
 }
+
+bool isCodeLine(std::string_view line) { return line.starts_with("    ") || line.starts_with("\t"); }
 
 }  // namespace vestak::output::render

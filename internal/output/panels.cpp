@@ -29,17 +29,6 @@ std::string repeat(std::string_view s, long n) {
   return out;
 }
 
-std::vector<std::string_view> splitLines(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (true) {
-    size_t nl = s.find('\n');
-    out.push_back(s.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    s.remove_prefix(nl + 1);
-  }
-  return out;
-}
-
 long width(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
 
 bool quietOutcome(const Item& it) {
@@ -99,7 +88,7 @@ void panel(const Policy& p, std::string& out, std::string_view rawTitle, std::st
   const std::string title = termtext::EscapeControlText(rawTitle);
   const long w = p.width();
   const long titleWidth = width(title);
-  const std::vector<std::string_view> lines = splitLines(body);
+  const std::vector<std::string_view> lines = termtext::SplitLines(body);
   bool boxed = w >= 60 && w >= titleWidth + 6;
   for (std::string_view l : lines) {
     if (!boxed) break;
@@ -312,7 +301,7 @@ void resultPanel(const Policy& p, std::string& out, std::string_view title, cons
     terminalItem(ip, text, align, row);
 
     bool tooWide = false;
-    for (std::string_view l : splitLines(text)) {
+    for (std::string_view l : termtext::SplitLines(text)) {
       if (width(l) > inner) tooWide = true;
     }
     if (tooWide && p.width() >= 60) {

@@ -1,11 +1,8 @@
 #include "internal/output/policy.hpp"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "internal/platform/terminal.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/termtext/ansi.hpp"
 #include "internal/termtext/escape.hpp"
@@ -14,29 +11,9 @@ namespace vestak::output {
 
 namespace {
 
-platform::Writer* processStdout() {
-  static platform::FdWriter w(STDOUT_FILENO);
-  return &w;
-}
-
-platform::Writer* processStderr() {
-  static platform::FdWriter w(STDERR_FILENO);
-  return &w;
-}
-
 bool termIsDumb() {
   const char* term = std::getenv("TERM");
   return term != nullptr && std::string_view(term) == "dumb";
-}
-
-bool isTerminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
-
-// The console's visible columns, or 0 when the query fails or reports none.
-int consoleColumns(int fd) {
-  if (fd < 0) return 0;
-  struct winsize ws {};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return 0;
-  return ws.ws_col;
 }
 
 }  // namespace
@@ -75,8 +52,8 @@ Policy Policy::New(platform::Writer* stdoutWriter, platform::Writer* stderrWrite
 Policy Policy::New(platform::Writer* stdoutWriter, platform::Writer* stderrWriter, Format format,
                    const std::vector<Option>& options) {
   Policy p;
-  p.stdout_ = stdoutWriter ? stdoutWriter : processStdout();
-  p.stderr_ = stderrWriter ? stderrWriter : processStderr();
+  p.stdout_ = stdoutWriter ? stdoutWriter : &platform::ProcessStdout();
+  p.stderr_ = stderrWriter ? stderrWriter : &platform::ProcessStderr();
   p.format_ = std::move(format);
   p.color_ = Color(kColorAuto);
   p.width_ = 80;
@@ -84,13 +61,13 @@ Policy Policy::New(platform::Writer* stdoutWriter, platform::Writer* stderrWrite
 
   int outFd = p.stdout_->Fd();
   if (outFd >= 0) {
-    p.tty_ = isTerminal(outFd);
+    p.tty_ = platform::IsTerminal(outFd);
     // A console that reports 0 columns has no usable width: keep 80.
-    int cols = consoleColumns(outFd);
+    int cols = platform::TerminalColumns(outFd);
     if (cols > 0) p.width_ = cols;
   }
   int errFd = p.stderr_->Fd();
-  if (errFd >= 0) p.stderrTTY_ = isTerminal(errFd);
+  if (errFd >= 0) p.stderrTTY_ = platform::IsTerminal(errFd);
 
   for (const Option& opt : options) {
     if (opt) opt(p);

@@ -10,38 +10,27 @@
 #include <string>
 
 #include "test/support/pty.hpp"
+#include "test/support/scoped_env.hpp"
 
 namespace vestak::output {
 namespace {
 
 using testsupport::PseudoTerminal;
 
-// Saves the variables a policy reads and restores them after each test.
+// Sets the variables a policy reads and puts them back after each test.
 class PolicyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : kNames) {
-      const char* v = std::getenv(name);
-      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-    }
     Set("TERM", "xterm-256color");
     Set("NO_COLOR", std::nullopt);
     Set("LC_ALL", std::nullopt);
     Set("LC_CTYPE", std::nullopt);
     Set("LANG", "en_US.UTF-8");
   }
-  void TearDown() override {
-    for (auto& [name, value] : saved_) Set(name.c_str(), value);
+  void Set(const char* name, const std::optional<std::string>& value) {
+    env_.Set(name, value ? value->c_str() : nullptr);
   }
-  static void Set(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  static constexpr const char* kNames[] = {"TERM", "NO_COLOR", "LC_ALL", "LC_CTYPE", "LANG"};
-  std::map<std::string, std::optional<std::string>> saved_;
+  testsupport::ScopedEnv env_;
 };
 
 TEST_F(PolicyTest, InMemoryWritersAreNoTerminal) {

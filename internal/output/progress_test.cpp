@@ -11,9 +11,12 @@
 #include "internal/output/progress.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
+#include "test/support/scoped_env.hpp"
 
 namespace vestak::output {
 namespace {
+
+using testsupport::ScopedEnv;
 
 using std::chrono::milliseconds;
 
@@ -117,34 +120,6 @@ TEST(ProgressModelTest, StartEventsArmActivationAndLateMessagesAreIgnored) {
   EXPECT_FALSE(m.active());
   EXPECT_EQ(m.Update(ProgressModel::StopProgress{}).kind, tui::Cmd::Kind::Quit);
 }
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnv {
- public:
-  void Set(const char* name, const char* value) {
-    if (!saved_.count(name)) {
-      const char* v = std::getenv(name);
-      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-    }
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    for (auto& [name, old] : saved_) {
-      if (old) {
-        setenv(name.c_str(), old->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // Standard output and standard error on two pseudo-terminals.
 class TerminalProgressTest : public ::testing::Test {

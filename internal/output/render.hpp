@@ -44,6 +44,8 @@ std::string_view plural(long count);
 Summary effectiveSummary(const Document& doc);
 /// The friendly label of a configuration key, or "" when it has none.
 std::string_view friendlyLabel(std::string_view provenance);
+/// A guidance code line: it begins with four spaces or a tab.
+bool isCodeLine(std::string_view line);
 /// The past tense of an applied verb ("copy" -> "copied"; others as given).
 std::string pastTense(std::string_view verb);
 

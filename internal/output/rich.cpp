@@ -217,18 +217,14 @@ std::string renderTerminal(const Policy& p, const Document& doc) {
     std::string notes;
     guidance(p, notes, additional);
     if (!notes.empty() && notes.back() == '\n') notes.pop_back();
-    std::string_view rest = notes;
-    while (true) {
-      size_t nl = rest.find('\n');
-      std::string plain = termtext::StripANSI(rest.substr(0, nl));
-      if (plain.starts_with("    ") || plain.starts_with("\t")) {
+    for (std::string_view l : termtext::SplitLines(notes)) {
+      std::string plain = termtext::StripANSI(l);
+      if (isCodeLine(plain)) {
         out += p.code(plain);
       } else {
         out += p.inlineCode(plain);
       }
       out.push_back('\n');
-      if (nl == std::string_view::npos) break;
-      rest.remove_prefix(nl + 1);
     }
   }
   return out;

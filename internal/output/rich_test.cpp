@@ -14,39 +14,12 @@
 #include "internal/platform/writer.hpp"
 #include "internal/termtext/ansi.hpp"
 #include "test/support/pty.hpp"
+#include "test/support/scoped_env.hpp"
 
 namespace vestak::output {
 namespace {
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnv {
- public:
-  void Set(const char* name, const char* value) {
-    remember(name);
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  }
-  ~ScopedEnv() {
-    for (auto& [name, old] : saved_) {
-      if (old) {
-        setenv(name.c_str(), old->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  void remember(const char* name) {
-    if (saved_.count(name)) return;
-    const char* v = std::getenv(name);
-    saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using testsupport::ScopedEnv;
 
 std::string Golden(const std::string& name) {
   std::ifstream in(std::string(VESTAK_SOURCE_DIR) + "/internal/output/testdata/" + name, std::ios::binary);

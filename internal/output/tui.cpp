@@ -1,9 +1,8 @@
 #include "internal/output/tui.hpp"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 
+#include "internal/platform/terminal.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/termtext/ansi.hpp"
 
@@ -13,17 +12,6 @@ namespace {
 
 constexpr std::string_view kEraseLine = "\x1b[2K";
 constexpr std::string_view kCursorUp = "\x1b[1A";
-
-std::vector<std::string_view> splitLines(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (true) {
-    size_t nl = s.find('\n');
-    out.push_back(s.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    s.remove_prefix(nl + 1);
-  }
-  return out;
-}
 
 // The line cut to at most `cols` terminal cells; escape sequences are kept
 // and count zero. A cut line ends with a reset so no style leaks.
@@ -99,13 +87,7 @@ void Program::schedule(Cmd cmd) {
   }
 }
 
-int Program::columns() const {
-  int fd = out_.Fd();
-  if (fd < 0) return 0;
-  struct winsize ws {};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return 0;
-  return ws.ws_col;
-}
+int Program::columns() const { return platform::TerminalColumns(out_.Fd()); }
 
 std::string Program::clearRegion() const {
   std::string out;
@@ -126,7 +108,7 @@ void Program::render(bool force) {
   linesDrawn_ = 0;
   if (!view.empty()) {
     const int cols = columns();
-    const std::vector<std::string_view> lines = splitLines(view);
+    const std::vector<std::string_view> lines = termtext::SplitLines(view);
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i > 0) out += "\r\n";
       out += truncateLine(lines[i], cols);
@@ -178,7 +160,7 @@ void Program::Run() {
       lastView_.clear();
       std::string_view text = print->text;
       if (text.ends_with('\n')) text.remove_suffix(1);
-      for (std::string_view l : splitLines(text)) {
+      for (std::string_view l : termtext::SplitLines(text)) {
         out.append(l);
         out += "\r\n";
       }

@@ -35,4 +35,14 @@ void StringWriter::clear() {
   buf_.clear();
 }
 
+Writer& ProcessStdout() {
+  static FdWriter w(STDOUT_FILENO);
+  return w;
+}
+
+Writer& ProcessStderr() {
+  static FdWriter w(STDERR_FILENO);
+  return w;
+}
+
 }  // namespace vestak::platform

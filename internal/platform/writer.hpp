@@ -63,4 +63,8 @@ class DiscardWriter : public Writer {
   Error Write(std::string_view) override { return Error(); }
 };
 
+/// Writers over the process's standard output and standard error.
+Writer& ProcessStdout();
+Writer& ProcessStderr();
+
 }  // namespace vestak::platform

@@ -55,18 +55,15 @@ std::string Style::Render(std::string_view text) const {
   if (start.empty()) return body;
   std::string out;
   out.reserve(body.size() + 16);
-  std::string_view rest = body;
-  while (true) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
+  bool first = true;
+  for (std::string_view line : SplitLines(body)) {
+    if (!first) out.push_back('\n');
+    first = false;
     if (!line.empty()) {
       out += start;
       out += line;
       out += kReset;
     }
-    if (nl == std::string_view::npos) break;
-    out.push_back('\n');
-    rest.remove_prefix(nl + 1);
   }
   return out;
 }
@@ -132,15 +129,20 @@ size_t LineWidth(std::string_view line) {
 
 size_t Width(std::string_view text) {
   std::string plain = StripANSI(text);
-  std::string_view rest = plain;
   size_t widest = 0;
-  while (true) {
-    size_t nl = rest.find('\n');
-    widest = std::max(widest, platform::DisplayWidth(rest.substr(0, nl)));
-    if (nl == std::string_view::npos) break;
-    rest.remove_prefix(nl + 1);
-  }
+  for (std::string_view line : SplitLines(plain)) widest = std::max(widest, platform::DisplayWidth(line));
   return widest;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (true) {
+    size_t nl = text.find('\n');
+    lines.push_back(text.substr(0, nl));
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
 }
 
 }  // namespace vestak::termtext

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vestak::termtext {
 
@@ -45,5 +46,9 @@ std::string StripANSI(std::string_view text);
 size_t Width(std::string_view text);
 /// Display width of one line of text (line feeds are not treated apart).
 size_t LineWidth(std::string_view line);
+
+/// The lines of a text, split at line feeds (which are dropped): the empty
+/// text is one empty line, and a final line feed ends in an empty line.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 }  // namespace vestak::termtext

@@ -43,5 +43,13 @@ TEST(Width, IgnoresEscapesAndCountsWideCharacters) {
   EXPECT_EQ(Width(""), 0u);
 }
 
+TEST(SplitLines, EveryLineFeedEndsALine) {
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(SplitLines(""), Lines{""});
+  EXPECT_EQ(SplitLines("one"), Lines{"one"});
+  EXPECT_EQ(SplitLines("a\n\nb"), (Lines{"a", "", "b"}));
+  EXPECT_EQ(SplitLines("a\n"), (Lines{"a", ""}));
+}
+
 }  // namespace
 }  // namespace vestak::termtext
