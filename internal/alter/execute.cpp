@@ -78,6 +78,21 @@ class run {
   void complete(std::string_view id, std::string_view preview, std::string_view apply) {
     opts_.stage(id, stageLabel(mode_, preview, apply), kPhaseComplete);
   }
+  // The ID and the labels of one stage: start and end, preview and apply.
+  struct stageNames {
+    std::string_view id, startPreview, startApply, endPreview, endApply;
+  };
+  // Runs a stage whose rows join `into` before its error is looked at, so
+  // that a failing stage still adds them to the partial report.
+  template <class Row, class Body>
+  Error rowsStage(const stageNames& s, std::vector<Row>& into, Body body) {
+    start(s.id, s.startPreview, s.startApply);
+    RowsResult<Row> done = body();
+    appendRows(into, done.rows);
+    if (done.err) return done.err;
+    complete(s.id, s.endPreview, s.endApply);
+    return Error();
+  }
   platform::Writer& warnings() { return opts_.stderrWriter(); }
   const parentObserver* observer() const { return observer_ ? &*observer_ : nullptr; }
 
@@ -343,29 +358,28 @@ ExecuteOutcome run::execute() {
     complete("config-write", "Configuration written", "Configuration written");
   }
 
-  start("retired-workflows", "Checking retired workflows", "Updating retired workflows");
-  RowsResult<SwatchResult> retired = ProcessRetiredWorkflows(dir_, mode_);
-  appendRows(files2_, retired.rows);
-  if (retired.err) return fail(retired.err);
-  complete("retired-workflows", "Retired workflows checked", "Retired workflows updated");
+  if (Error err = rowsStage({"retired-workflows", "Checking retired workflows", "Updating retired workflows",
+                             "Retired workflows checked", "Retired workflows updated"},
+                            files2_, [&] { return ProcessRetiredWorkflows(dir_, mode_); })) {
+    return fail(err);
+  }
 
-  start("repository", "Reading GitHub settings", "Applying GitHub settings");
-  RowsResult<RepoSettingResult> repo = processRepoStages(cfg_, mode_, target_);
-  appendRows(settingsRows_, repo.rows);
-  if (repo.err) return fail(repo.err);
-  complete("repository", "GitHub settings read", "GitHub settings applied");
+  if (Error err = rowsStage({"repository", "Reading GitHub settings", "Applying GitHub settings",
+                             "GitHub settings read", "GitHub settings applied"},
+                            settingsRows_, [&] { return processRepoStages(cfg_, mode_, target_); })) {
+    return fail(err);
+  }
 
-  start("labels", "Reading labels", "Applying labels");
-  RowsResult<LabelResult> labels = ProcessLabels(cfg_, mode_, target_);
-  appendRows(labelRows_, labels.rows);
-  if (labels.err) return fail(labels.err);
-  complete("labels", "Labels read", "Labels applied");
+  if (Error err = rowsStage({"labels", "Reading labels", "Applying labels", "Labels read", "Labels applied"},
+                            labelRows_, [&] { return ProcessLabels(cfg_, mode_, target_); })) {
+    return fail(err);
+  }
 
-  start("variables", "Reading variables", "Applying variables");
-  RowsResult<VariableResult> variables = ProcessVariables(cfg_, mode_, target_);
-  appendRows(variableRows_, variables.rows);
-  if (variables.err) return fail(variables.err);
-  complete("variables", "Variables read", "Variables applied");
+  if (Error err =
+          rowsStage({"variables", "Reading variables", "Applying variables", "Variables read", "Variables applied"},
+                    variableRows_, [&] { return ProcessVariables(cfg_, mode_, target_); })) {
+    return fail(err);
+  }
 
   start("pages", "Planning Pages changes", "Applying Pages changes");
   pagesProcessResult pagesDone =
@@ -402,11 +416,11 @@ ExecuteOutcome run::execute() {
   complete("swatches", "Swatches planned", "Swatches written");
 
   if (pagesRun_ && pagesRun_->skipped.empty()) {
-    start("pages-files", "Planning Pages files", "Writing Pages files");
-    RowsResult<SwatchResult> pagesFiles = processPagesFiles(cfg_, dir_, mode_, pagesPrep_.get());
-    appendRows(files1_, pagesFiles.rows);
-    if (pagesFiles.err) return fail(pagesFiles.err);
-    complete("pages-files", "Pages files planned", "Pages files written");
+    if (Error err = rowsStage({"pages-files", "Planning Pages files", "Writing Pages files", "Pages files planned",
+                               "Pages files written"},
+                              files1_, [&] { return processPagesFiles(cfg_, dir_, mode_, pagesPrep_.get()); })) {
+      return fail(err);
+    }
   }
 
   if (!ShouldWrite(mode_) && changed_) files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), ""});

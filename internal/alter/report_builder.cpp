@@ -50,28 +50,26 @@ output::Item repoItem(const RepoSettingResult& r, ApplyMode mode) {
   return item;
 }
 
-output::Item labelItem(const LabelResult& r, ApplyMode mode) {
+// The item of a label or variable row: named by its declared name (or the
+// remote step of a row without one), `after` the declared value shown.
+template <class Row>
+output::Item namedItem(std::string_view domain, std::string_view provenance, const Row& r, const std::string& after,
+                       ApplyMode mode) {
   output::Item item;
-  item.Domain = "Labels";
+  item.Domain = std::string(domain);
   item.Name = r.Name.empty() ? r.Operation.String() : r.Name;
   item.Before = r.Before;
-  item.After = r.Value;
+  item.After = after;
   item.Reason = r.Annotation;
-  if (!r.Name.empty()) item.Provenance = "label." + r.Name;
+  if (!r.Name.empty()) item.Provenance = std::string(provenance) + "." + r.Name;
   std::tie(item.Outcome, item.Action) = labelOutcome(r, mode);
   return item;
 }
 
+output::Item labelItem(const LabelResult& r, ApplyMode mode) { return namedItem("Labels", "label", r, r.Value, mode); }
+
 output::Item variableItem(const VariableResult& r, ApplyMode mode) {
-  output::Item item;
-  item.Domain = "Variables";
-  item.Name = r.Name.empty() ? r.Operation.String() : r.Name;
-  item.Before = r.Before;
-  item.After = r.After.empty() ? r.Value : r.After;
-  item.Reason = r.Annotation;
-  if (!r.Name.empty()) item.Provenance = "variable." + r.Name;
-  std::tie(item.Outcome, item.Action) = labelOutcome(r, mode);
-  return item;
+  return namedItem("Variables", "variable", r, r.After.empty() ? r.Value : r.After, mode);
 }
 
 output::Item fileItem(const SwatchResult& r, ApplyMode mode) {
