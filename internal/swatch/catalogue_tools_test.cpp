@@ -419,6 +419,27 @@ TEST(Catalogue, VendorHashWorkflowKeepsItsTokenToThePush) {
   EXPECT_NE(text->find("persist-credentials: false"), std::string::npos);
 }
 
+// The starter stylesheet declares none of the colour roles the social
+// cards read; every role it uses falls back to the property of the CSS
+// framework that the starter page links, so the page is styled either way.
+TEST(Catalogue, StarterStylesheetUsesTheLinkedFrameworksColours) {
+  auto css = Content("pages/style.css");
+  auto html = Content("pages/index.html");
+  ASSERT_TRUE(css.ok() && html.ok());
+  EXPECT_NE(html->find("href=\"https://cdn.jsdelivr.net/npm/@picocss/pico@2/css/pico.min.css\""), std::string::npos);
+  size_t uses = 0;
+  for (size_t p = css->find("--mu-"); p != std::string::npos; p = css->find("--mu-", p + 1)) {
+    size_t end = css->find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-", p + 5);
+    std::string name = css->substr(p + 5, end - p - 5);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE((*css)[end], ':') << "declares --mu-" << name;
+    EXPECT_EQ(css->substr(p - 4, 4), "var(") << name;
+    EXPECT_EQ(css->substr(end, 15 + name.size()), ", var(--pico-" + name + "))") << name;
+    ++uses;
+  }
+  EXPECT_GE(uses, 5u);
+}
+
 TEST(Catalogue, SocialWorkflowRefusesToReplaceTheDefaultBranch) {
   auto text = Content("social/vestak-social.yml");
   ASSERT_TRUE(text.ok());
