@@ -235,4 +235,12 @@ std::vector<std::string> yamlKeys() {
   return keys;
 }
 
+/// The same list, built once on first use and shared afterwards; safe to
+/// call from any static initialiser and any thread.
+template <SettingsRecord R>
+const std::vector<std::string>& sortedYAMLKeys() {
+  static const std::vector<std::string> keys = yamlKeys<R>();
+  return keys;
+}
+
 }  // namespace vestak::model

@@ -20,20 +20,6 @@ std::vector<SettingField<CodeQualitySettings>> CodeQualitySettingFields(const Co
 
 namespace {
 
-// Built while the program starts, before any command runs, and only read
-// afterwards.
-const std::vector<std::string> kRulesetSettingsKeys = yamlKeys<RulesetSettings>();
-const std::vector<std::string> kRulesetBypassActorKeys = yamlKeys<RulesetBypassActor>();
-const std::vector<std::string> kRulesetConditionsKeys = yamlKeys<RulesetConditions>();
-const std::vector<std::string> kRulesetRefNameKeys = yamlKeys<RulesetRefName>();
-const std::vector<std::string> kRulesetRulesKeys = yamlKeys<RulesetRules>();
-const std::vector<std::string> kRulesetPullRequestKeys = yamlKeys<RulesetPullRequest>();
-const std::vector<std::string> kRulesetPullRequestParametersKeys = yamlKeys<RulesetPullRequestParameters>();
-const std::vector<std::string> kRulesetStatusChecksParametersKeys = yamlKeys<RulesetStatusChecksParameters>();
-const std::vector<std::string> kRulesetStatusCheckKeys = yamlKeys<RulesetStatusCheck>();
-const std::vector<std::string> kRulesetCodeScanningParametersKeys = yamlKeys<RulesetCodeScanningParameters>();
-const std::vector<std::string> kRulesetCodeScanningToolKeys = yamlKeys<RulesetCodeScanningTool>();
-
 char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalFoldASCII(const std::string& a, const std::string& b) {
@@ -46,30 +32,24 @@ bool equalFoldASCII(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-// Function-local fallbacks keep the lists usable from other packages'
-// static initialisers too (whose order against ours is unspecified).
-#define VESTAK_KEY_LIST(Name, Record, Constant)                     \
-  const std::vector<std::string>& Name() {                          \
-    if (!Constant.empty()) return Constant;                         \
-    static const std::vector<std::string> early = yamlKeys<Record>(); \
-    return early;                                                   \
-  }
-
-VESTAK_KEY_LIST(RulesetSettingsKeys, RulesetSettings, kRulesetSettingsKeys)
-VESTAK_KEY_LIST(RulesetBypassActorKeys, RulesetBypassActor, kRulesetBypassActorKeys)
-VESTAK_KEY_LIST(RulesetConditionsKeys, RulesetConditions, kRulesetConditionsKeys)
-VESTAK_KEY_LIST(RulesetRefNameKeys, RulesetRefName, kRulesetRefNameKeys)
-VESTAK_KEY_LIST(RulesetRulesKeys, RulesetRules, kRulesetRulesKeys)
-VESTAK_KEY_LIST(RulesetPullRequestKeys, RulesetPullRequest, kRulesetPullRequestKeys)
-VESTAK_KEY_LIST(RulesetPullRequestParametersKeys, RulesetPullRequestParameters, kRulesetPullRequestParametersKeys)
-VESTAK_KEY_LIST(RulesetStatusChecksParametersKeys, RulesetStatusChecksParameters,
-                kRulesetStatusChecksParametersKeys)
-VESTAK_KEY_LIST(RulesetStatusCheckKeys, RulesetStatusCheck, kRulesetStatusCheckKeys)
-VESTAK_KEY_LIST(RulesetCodeScanningParametersKeys, RulesetCodeScanningParameters,
-                kRulesetCodeScanningParametersKeys)
-VESTAK_KEY_LIST(RulesetCodeScanningToolKeys, RulesetCodeScanningTool, kRulesetCodeScanningToolKeys)
-
-#undef VESTAK_KEY_LIST
+// The key lists of the ruleset records, each built once.
+const std::vector<std::string>& RulesetSettingsKeys() { return sortedYAMLKeys<RulesetSettings>(); }
+const std::vector<std::string>& RulesetBypassActorKeys() { return sortedYAMLKeys<RulesetBypassActor>(); }
+const std::vector<std::string>& RulesetConditionsKeys() { return sortedYAMLKeys<RulesetConditions>(); }
+const std::vector<std::string>& RulesetRefNameKeys() { return sortedYAMLKeys<RulesetRefName>(); }
+const std::vector<std::string>& RulesetRulesKeys() { return sortedYAMLKeys<RulesetRules>(); }
+const std::vector<std::string>& RulesetPullRequestKeys() { return sortedYAMLKeys<RulesetPullRequest>(); }
+const std::vector<std::string>& RulesetPullRequestParametersKeys() {
+  return sortedYAMLKeys<RulesetPullRequestParameters>();
+}
+const std::vector<std::string>& RulesetStatusChecksParametersKeys() {
+  return sortedYAMLKeys<RulesetStatusChecksParameters>();
+}
+const std::vector<std::string>& RulesetStatusCheckKeys() { return sortedYAMLKeys<RulesetStatusCheck>(); }
+const std::vector<std::string>& RulesetCodeScanningParametersKeys() {
+  return sortedYAMLKeys<RulesetCodeScanningParameters>();
+}
+const std::vector<std::string>& RulesetCodeScanningToolKeys() { return sortedYAMLKeys<RulesetCodeScanningTool>(); }
 
 bool LabelNeedsUpdate(const LabelEntry& live, const LabelEntry& declared) {
   if (live.Name != declared.Name) return true;

@@ -7,33 +7,12 @@
 
 namespace vestak::model {
 
-namespace {
-
-// Built while the program starts, before any command runs.
-const std::vector<std::string> kSocialSettingsKeys = yamlKeys<SocialSettings>();
-const std::vector<std::string> kSocialOGSettingsKeys = yamlKeys<SocialOGSettings>();
-const std::vector<std::string> kSocialReadmeSettingsKeys = yamlKeys<SocialReadmeSettings>();
-const std::vector<std::string> kSocialStarHistorySettingsKeys = yamlKeys<SocialStarHistorySettings>();
-const std::vector<std::string> kSocialLiveSettingsKeys = yamlKeys<SocialLiveSettings>();
-
-}  // namespace
-
-// A function-local fallback keeps the lists usable from other static
-// initialisers, whose order against ours is unspecified.
-#define VESTAK_KEY_LIST(Name, Record, Constant)                       \
-  const std::vector<std::string>& Name() {                            \
-    if (!Constant.empty()) return Constant;                           \
-    static const std::vector<std::string> early = yamlKeys<Record>(); \
-    return early;                                                     \
-  }
-
-VESTAK_KEY_LIST(SocialSettingsKeys, SocialSettings, kSocialSettingsKeys)
-VESTAK_KEY_LIST(SocialOGSettingsKeys, SocialOGSettings, kSocialOGSettingsKeys)
-VESTAK_KEY_LIST(SocialReadmeSettingsKeys, SocialReadmeSettings, kSocialReadmeSettingsKeys)
-VESTAK_KEY_LIST(SocialStarHistorySettingsKeys, SocialStarHistorySettings, kSocialStarHistorySettingsKeys)
-VESTAK_KEY_LIST(SocialLiveSettingsKeys, SocialLiveSettings, kSocialLiveSettingsKeys)
-
-#undef VESTAK_KEY_LIST
+// The key lists of the social records, each built once.
+const std::vector<std::string>& SocialSettingsKeys() { return sortedYAMLKeys<SocialSettings>(); }
+const std::vector<std::string>& SocialOGSettingsKeys() { return sortedYAMLKeys<SocialOGSettings>(); }
+const std::vector<std::string>& SocialReadmeSettingsKeys() { return sortedYAMLKeys<SocialReadmeSettings>(); }
+const std::vector<std::string>& SocialStarHistorySettingsKeys() { return sortedYAMLKeys<SocialStarHistorySettings>(); }
+const std::vector<std::string>& SocialLiveSettingsKeys() { return sortedYAMLKeys<SocialLiveSettings>(); }
 
 Error RecordTraits<SocialReadmeSettings>::AfterDecode(const yaml::Node& mapping, SocialReadmeSettings& out) {
   const auto& c = mapping.Children();
