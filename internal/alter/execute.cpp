@@ -93,6 +93,17 @@ class run {
     complete(s.id, s.endPreview, s.endApply);
     return Error();
   }
+  // A file row that also belongs to the Dependabot or the managed rows.
+  void addFileRow(std::vector<SwatchResult>& rows, const SwatchResult& row) {
+    rows.push_back(row);
+    files1_.push_back(row);
+  }
+  // The conflict row that `convert` makes of `err`, when it makes one.
+  void addConflictRow(std::vector<SwatchResult>& rows, bool (*convert)(const Error&, SwatchResult&),
+                      const Error& err) {
+    SwatchResult row;
+    if (convert(err, row)) addFileRow(rows, row);
+  }
   platform::Writer& warnings() { return opts_.stderrWriter(); }
   const parentObserver* observer() const { return observer_ ? &*observer_ : nullptr; }
 
@@ -185,11 +196,7 @@ Error run::stageConfig() {
 
   Result<std::shared_ptr<dependabotPlan>> plan = prepareDependabotExecution(cfg_, dir_);
   if (!plan.ok()) {
-    SwatchResult row;
-    if (dependabotConflictResult(plan.error(), row)) {
-      dependabotRows_.push_back(row);
-      files1_.push_back(row);
-    }
+    addConflictRow(dependabotRows_, dependabotConflictResult, plan.error());
     return plan.error();
   }
   plan_ = *plan;
@@ -224,11 +231,7 @@ Error run::stageConfig() {
   }
   Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);
   if (!managed.ok()) {
-    SwatchResult row;
-    if (managedConflictResult(managed.error(), row)) {
-      managedRows_.push_back(row);
-      files1_.push_back(row);
-    }
+    addConflictRow(managedRows_, managedConflictResult, managed.error());
     return managed.error();
   }
   managed_ = *managed;
@@ -270,23 +273,15 @@ Error run::stageAuth() {
 Error run::stageFiles() {
   if (plan_) {
     if (!ShouldWrite(mode_)) {
-      SwatchResult row = dependabotResult(*plan_);
-      dependabotRows_.push_back(row);
-      files1_.push_back(row);
+      addFileRow(dependabotRows_, dependabotResult(*plan_));
     } else {
       const dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
       dependabotPublication published =
           applyDependabotPlanWithParentAndHooks(dir_, parent, *plan_, hooks_.dependabotWrite);
       if (!published.err || published.published) {
-        SwatchResult row = dependabotResult(*plan_);
-        dependabotRows_.push_back(row);
-        files1_.push_back(row);
+        addFileRow(dependabotRows_, dependabotResult(*plan_));
       } else {
-        SwatchResult row;
-        if (dependabotConflictResult(published.err, row)) {
-          dependabotRows_.push_back(row);
-          files1_.push_back(row);
-        }
+        addConflictRow(dependabotRows_, dependabotConflictResult, published.err);
       }
       if (published.err) return published.err;
     }
@@ -302,11 +297,7 @@ Error run::stageFiles() {
       managedRows_ = std::move(*confirmed);
       if (applied.err) {
         appendRows(files1_, managedRows_);
-        SwatchResult row;
-        if (managedConflictResult(applied.err, row)) {
-          managedRows_.push_back(row);
-          files1_.push_back(row);
-        }
+        addConflictRow(managedRows_, managedConflictResult, applied.err);
         return applied.err;
       }
     }
