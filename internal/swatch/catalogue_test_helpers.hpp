@@ -2,8 +2,6 @@
 // Helpers of the catalogue tests: running a program, and pulling the shell
 // of the `run:` steps out of a workflow.
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,43 +10,28 @@
 #include <utility>
 #include <vector>
 
+#include "test/support/process_helpers.hpp"
+
 namespace vestak::swatch::testhelpers {
 
 struct RunResult {
   int status = -1;
-  std::string output;  // standard output and standard error together
+  std::string output;  // standard output, then standard error
 };
 
+/// Runs `argv` in `cwd` with this process's environment, `env` set on top.
 inline RunResult run(const std::vector<std::string>& argv, const std::string& cwd = "",
                      const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
-    close(fds[0]);
-    close(fds[1]);
-    int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, 0);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string v(*e);
+    std::string name = v.substr(0, v.find('='));
+    bool replaced = std::any_of(env.begin(), env.end(), [&](const auto& kv) { return kv.first == name; });
+    if (!replaced) vars.push_back(std::move(v));
   }
-  close(fds[1]);
-  RunResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+  auto r = testsupport::RunCommand(argv, vars, cwd);
+  return {r.status, r.out + r.err};
 }
 
 inline std::string replaceAll(std::string s, const std::string& from, const std::string& to) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "internal/platform/embedded.hpp"
+#include "internal/platform/process.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/swatch/catalogue_test_helpers.hpp"
@@ -35,17 +36,8 @@ using namespace testhelpers;
 bool executable(const std::string& p) { return !p.empty() && access(p.c_str(), X_OK) == 0; }
 
 std::string findInPath(const std::string& name) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (!dir.empty() && executable(dir + "/" + name)) return dir + "/" + name;
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return "";
+  auto found = platform::LookPath(name);
+  return found.ok() ? *found : std::string();
 }
 
 // The workflow checker is installed into the project's .tools by
