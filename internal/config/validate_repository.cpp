@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "internal/config/config.hpp"
+#include "internal/config/setting_values.hpp"
 #include "internal/config/validate_messages.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/utf8.hpp"
@@ -48,10 +49,6 @@ const std::vector<std::string> kApprovalPolicies{"first_time_contributors_new_to
 const std::vector<std::string> kSetupStates{"configured", "not-configured"};
 const std::vector<std::string> kQuerySuites{"default", "extended"};
 const std::vector<std::string> kThreatModels{"remote", "remote_and_local"};
-const std::vector<std::string> kCodeScanningLanguages{"actions",    "c-cpp",  "csharp", "go",   "java-kotlin",
-                                                      "javascript-typescript", "python", "ruby", "swift"};
-const std::vector<std::string> kCodeQualityLanguages{"csharp", "go", "java-kotlin", "javascript-typescript",
-                                                     "python", "ruby"};
 
 constexpr size_t kMaxTopicBytes = 50;
 constexpr size_t kMaxLabels = 1000;
@@ -200,7 +197,7 @@ Error ValidateCodeScanning(const Config& cfg) {
   if (Error err = validateEnum("code_scanning.query_suite", c.QuerySuite, kQuerySuites)) return err;
   if (Error err = validateEnum("code_scanning.threat_model", c.ThreatModel, kThreatModels)) return err;
   if (c.Languages) {
-    return validateMembers("code_scanning.languages", "language", *c.Languages, kCodeScanningLanguages);
+    return validateMembers("code_scanning.languages", "language", *c.Languages, CodeScanningLanguages());
   }
   return Error();
 }
@@ -211,7 +208,7 @@ Error ValidateCodeQuality(const Config& cfg) {
   if (Error err = unrecognisedSettings("code_quality", c.Extra, codeQualityKeys())) return err;
   if (Error err = validateEnum("code_quality.state", c.State, kSetupStates)) return err;
   if (c.Languages) {
-    return validateMembers("code_quality.languages", "language", *c.Languages, kCodeQualityLanguages);
+    return validateMembers("code_quality.languages", "language", *c.Languages, CodeQualityLanguages());
   }
   return Error();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "internal/config/config.hpp"
+#include "internal/config/setting_values.hpp"
 #include "internal/config/validate_messages.hpp"
 #include "internal/platform/quote.hpp"
 
@@ -17,13 +18,6 @@ using platform::Quote;
 
 namespace {
 
-const std::vector<std::string> kEnforcement{"active", "disabled"};
-const std::vector<std::string> kActorTypes{"RepositoryRole", "Team", "User", "Integration", "DeployKey"};
-const std::vector<std::string> kBypassModes{"always", "pull_request", "exempt"};
-const std::vector<std::string> kMergeMethods{"merge", "squash", "rebase"};
-const std::vector<std::string> kAlertsThresholds{"none", "errors", "errors_and_warnings", "all"};
-const std::vector<std::string> kSecurityAlertsThresholds{"none", "critical", "high_or_higher", "medium_or_higher",
-                                                         "all"};
 const std::vector<std::string> kIncludeOnlyTokens{"~DEFAULT_BRANCH", "~ALL"};
 const std::vector<std::string> kRuleGroupKeys{"enabled", "parameters"};
 
@@ -36,7 +30,7 @@ Error validateRulesetEnforcement(const std::optional<std::string>& enforcement) 
     return Error::New("invalid ruleset.enforcement " + Quote(*enforcement) +
                       "; evaluate is available only on GitHub Enterprise");
   }
-  return validateEnum("ruleset.enforcement", enforcement, kEnforcement);
+  return validateEnum("ruleset.enforcement", enforcement, RulesetEnforcements());
 }
 
 Error validateBypassActors(const std::optional<std::vector<model::RulesetBypassActor>>& actors) {
@@ -47,9 +41,9 @@ Error validateBypassActors(const std::optional<std::vector<model::RulesetBypassA
     const std::string label = at("ruleset.bypass_actors", i);
     if (Error err = unrecognisedSettings(label, a.Extra, model::RulesetBypassActorKeys())) return err;
     if (!a.ActorType) return Error::New(label + ": actor_type must not be empty");
-    if (Error err = validateEnum(label + ".actor_type", a.ActorType, kActorTypes)) return err;
+    if (Error err = validateEnum(label + ".actor_type", a.ActorType, RulesetActorTypes())) return err;
     if (!a.BypassMode) return Error::New(label + ": bypass_mode must not be empty");
-    if (Error err = validateEnum(label + ".bypass_mode", a.BypassMode, kBypassModes)) return err;
+    if (Error err = validateEnum(label + ".bypass_mode", a.BypassMode, RulesetBypassModes())) return err;
     std::string identity;
     if (*a.ActorType == "DeployKey") {
       if (a.ActorID) return Error::New(label + ": actor_id must be absent for a DeployKey actor");
@@ -141,7 +135,7 @@ Error validateRulesetPullRequest(const std::optional<model::RulesetPullRequest>&
       return Error::New("ruleset.rules.pull_request.parameters.allowed_merge_methods must contain at least one method");
     }
     return validateMembers("ruleset.rules.pull_request.parameters.allowed_merge_methods", "method",
-                           *p.AllowedMergeMethods, kMergeMethods);
+                           *p.AllowedMergeMethods, RulesetMergeMethods());
   }
   return Error();
 }
@@ -200,9 +194,11 @@ Error validateRulesetCodeScanning(const std::optional<model::RulesetCodeScanning
   for (size_t i = 0; i < p.CodeScanningTools->size(); ++i) {
     const auto& tool = (*p.CodeScanningTools)[i];
     const std::string label = at("ruleset.rules.code_scanning.parameters.code_scanning_tools", i);
-    if (Error err = validateEnum(label + ".alerts_threshold", tool.AlertsThreshold, kAlertsThresholds)) return err;
+    if (Error err = validateEnum(label + ".alerts_threshold", tool.AlertsThreshold, RulesetAlertsThresholds())) {
+      return err;
+    }
     if (Error err = validateEnum(label + ".security_alerts_threshold", tool.SecurityAlertsThreshold,
-                                 kSecurityAlertsThresholds)) {
+                                 RulesetSecurityAlertsThresholds())) {
       return err;
     }
     if (Error err = validateListEntry(label, tool.Extra, model::RulesetCodeScanningToolKeys(), "tool", seen,

@@ -9,6 +9,8 @@
 #include "internal/config/config.hpp"
 #include "internal/config/load.hpp"
 #include "internal/config/scalar_emitter.hpp"
+#include "internal/config/setting_values.hpp"
+#include "internal/config/validate_messages.hpp"
 #include "internal/config/writer.hpp"
 #include "internal/platform/quote.hpp"
 
@@ -18,17 +20,6 @@ namespace {
 
 using model::SettingField;
 
-const std::vector<std::string> kCodeScanningLanguages{"actions", "c-cpp", "csharp", "go", "java-kotlin",
-                                                      "javascript-typescript", "python", "ruby", "swift"};
-const std::vector<std::string> kCodeQualityLanguages{"csharp", "go", "java-kotlin", "javascript-typescript",
-                                                     "python", "ruby"};
-const std::vector<std::string> kEnforcements{"active", "disabled"};
-const std::vector<std::string> kActorTypes{"RepositoryRole", "Team", "User", "Integration", "DeployKey"};
-const std::vector<std::string> kBypassModes{"always", "pull_request", "exempt"};
-const std::vector<std::string> kMergeMethods{"merge", "squash", "rebase"};
-const std::vector<std::string> kAlertsThresholds{"none", "errors", "errors_and_warnings", "all"};
-const std::vector<std::string> kSecurityAlertsThresholds{"none", "critical", "high_or_higher", "medium_or_higher",
-                                                         "all"};
 struct RepositoryRole {
   int id;
   std::string_view name;
@@ -36,15 +27,6 @@ struct RepositoryRole {
 constexpr RepositoryRole kRepositoryRoles[] = {{2, "maintain"}, {4, "write"}, {5, "admin"}};
 
 constexpr std::string_view kRulesetName = "Vestak";
-
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
 
 std::string flag(bool v) { return v ? "true" : "false"; }
 
@@ -144,7 +126,8 @@ void withLanguagesComment(Lines& lines, const std::vector<std::string>& language
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i].rfind("  languages:", 0) == 0) {
       raw.insert(raw.begin() + static_cast<long>(i),
-                 {"  # An empty list means GitHub detects the languages. Valid values:", "  # " + join(languages, ", ")});
+                 {"  # An empty list means GitHub detects the languages. Valid values:",
+                  "  # " + joinTexts(languages, ", ")});
       return;
     }
   }
@@ -231,7 +214,7 @@ Lines pullRequestLines(const model::RulesetPullRequest& pr) {
                      *p->RequireExtraApprovalForUnattributedChanges);
     }
     if (p->AllowedMergeMethods) {
-      params.line(8, "# Any combination of " + join(kMergeMethods, ", ") + ". At least one.");
+      params.line(8, "# Any combination of " + joinTexts(RulesetMergeMethods(), ", ") + ". At least one.");
       params.list(8, "allowed_merge_methods", *p->AllowedMergeMethods);
     }
     out.appendSubSection(6, "parameters", std::move(params));
@@ -278,8 +261,8 @@ Lines codeScanningRuleLines(const model::RulesetCodeScanning& cs) {
     Lines params;
     if (p->CodeScanningTools) {
       params.line(8, "# tool is the tool name as GitHub shows it, for example CodeQL.");
-      params.line(8, "# alerts_threshold: " + join(kAlertsThresholds, ", "));
-      params.line(8, "# security_alerts_threshold: " + join(kSecurityAlertsThresholds, ", "));
+      params.line(8, "# alerts_threshold: " + joinTexts(RulesetAlertsThresholds(), ", "));
+      params.line(8, "# security_alerts_threshold: " + joinTexts(RulesetSecurityAlertsThresholds(), ", "));
       if (p->CodeScanningTools->empty()) {
         params.line(8, "code_scanning_tools: []");
       } else {
@@ -299,16 +282,16 @@ Lines codeScanningRuleLines(const model::RulesetCodeScanning& cs) {
 Lines rulesetLines(const model::RulesetSettings& r) {
   Lines out;
   out.line(2, "# Vestak manages one ruleset named " + platform::Quote(kRulesetName) + " and owns it entirely.");
-  out.line(2, "# " + kEnforcements[0] + " enforces the rules. " + kEnforcements[1] +
+  out.line(2, "# " + RulesetEnforcements()[0] + " enforces the rules. " + RulesetEnforcements()[1] +
                   " keeps the ruleset on GitHub but");
   out.line(2, "# GitHub ignores it, so a hand-made ruleset can govern instead.");
   if (r.Enforcement) out.scalar(2, "", "enforcement", *r.Enforcement);
   if (r.BypassActors) {
     std::vector<std::string> roles;
     for (const auto& role : kRepositoryRoles) roles.push_back(std::to_string(role.id) + " " + std::string(role.name));
-    const std::string comments[] = {"# actor_type: " + join(kActorTypes, ", "),
-                                    "# RepositoryRole actor_id: " + join(roles, ", "),
-                                    "# bypass_mode: " + join(kBypassModes, ", ")};
+    const std::string comments[] = {"# actor_type: " + joinTexts(RulesetActorTypes(), ", "),
+                                    "# RepositoryRole actor_id: " + joinTexts(roles, ", "),
+                                    "# bypass_mode: " + joinTexts(RulesetBypassModes(), ", ")};
     if (r.BypassActors->empty()) {
       for (const auto& c : comments) out.line(2, c);
       out.line(2, "bypass_actors: []");
@@ -455,12 +438,12 @@ Result<std::string> RenderConfig(const Config& cfg, std::string_view date, std::
   }
   if (cfg.CodeScanning) {
     Lines body = settingLines(model::CodeScanningSettingFields(&*cfg.CodeScanning), *cfg.CodeScanning);
-    withLanguagesComment(body, kCodeScanningLanguages);
+    withLanguagesComment(body, CodeScanningLanguages());
     section(add(), "code_scanning", std::move(body));
   }
   if (cfg.CodeQuality) {
     Lines body = settingLines(model::CodeQualitySettingFields(&*cfg.CodeQuality), *cfg.CodeQuality);
-    withLanguagesComment(body, kCodeQualityLanguages);
+    withLanguagesComment(body, CodeQualityLanguages());
     section(add(), "code_quality", std::move(body));
   }
   if (cfg.Ruleset) section(add(), "ruleset", rulesetLines(*cfg.Ruleset));
