@@ -21,6 +21,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using Event = std::tuple<std::string, std::string, std::string>;
 
 constexpr const char* kUnchangedConfig = "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n";
@@ -283,6 +284,28 @@ TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
   ExecuteOutcome later = run(plain, ApplyMode::ModeApply);
   ASSERT_TRUE(later.err);
   EXPECT_EQ(events[events.size() - 2], (Event{"swatches", "Writing swatches", "start"}));
+}
+
+TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
+  withRemote();
+  server.Script("GET", "/repos/octo/hello", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+  expect_no_violations = false;
+  config::Config cfg = load(
+      "license: MIT\nrepository:\n  has_issues: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
+      "  - path: SUPPORT.md\n    alteration: always\n");
+  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ASSERT_TRUE(out.err);
+  EXPECT_THAT(out.err.Message(), StartsWith("fetching repo settings: HTTP 403"));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[events.size() - 3], (Event{"retired-workflows", "Retired workflows updated", "complete"}));
+  EXPECT_EQ(events[events.size() - 2], (Event{"repository", "Applying GitHub settings", "start"}));
+  EXPECT_EQ(events.back(), (Event{"execution", "Vestak failed", "error"}));
+  EXPECT_EQ(failure.Message(), out.err.Message());
+  // The partial report stops where the run did: no file rows, no files.
+  EXPECT_EQ(out.result.Report.Command, "alter");
+  EXPECT_EQ(out.result.Report.Context, "octo/hello");
+  EXPECT_TRUE(out.result.Report.Items.empty());
+  EXPECT_FALSE(project.Exists("SUPPORT.md"));
 }
 
 TEST(AppendGuidance, NumbersEntriesAndSkipsBlankTexts) {
