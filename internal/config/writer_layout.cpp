@@ -54,6 +54,17 @@ class Lines {
     line(indent, std::string(key) + ":");
     for (const auto& item : items) line(indent + 2, "- " + encode(item));
   }
+  // A list of records: "key: []" when it is empty, otherwise "key:" and
+  // the lines that writeItem adds for each item.
+  template <class T, class WriteItem>
+  void records(int indent, std::string_view key, const std::vector<T>& items, WriteItem writeItem) {
+    if (items.empty()) {
+      line(indent, std::string(key) + ": []");
+      return;
+    }
+    line(indent, std::string(key) + ":");
+    for (const auto& item : items) writeItem(item);
+  }
   // The nested lines under "key:", or "key: {}" when there are none.
   void appendSubSection(int indent, std::string_view key, Lines&& nested) {
     if (nested.valueLines() == 0) {
@@ -195,88 +206,76 @@ Lines actionsLines(const model::ActionsSettings& a) {
   return out;
 }
 
-Lines pullRequestLines(const model::RulesetPullRequest& pr) {
+// A rule group: its `enabled` flag and, when present, its parameters as
+// writeParameters puts them.
+template <class Group, class WriteParameters>
+Lines ruleGroupLines(const Group& group, WriteParameters writeParameters) {
   Lines out;
-  if (pr.Enabled) out.boolean(6, "enabled", *pr.Enabled);
-  if (const auto& p = pr.Parameters) {
+  if (group.Enabled) out.boolean(6, "enabled", *group.Enabled);
+  if (const auto& p = group.Parameters) {
     Lines params;
-    if (p->RequiredApprovingReviewCount) {
-      params.integer(8, "", "required_approving_review_count", *p->RequiredApprovingReviewCount);
-    }
-    if (p->DismissStaleReviewsOnPush) params.boolean(8, "dismiss_stale_reviews_on_push", *p->DismissStaleReviewsOnPush);
-    if (p->RequireCodeOwnerReview) params.boolean(8, "require_code_owner_review", *p->RequireCodeOwnerReview);
-    if (p->RequireLastPushApproval) params.boolean(8, "require_last_push_approval", *p->RequireLastPushApproval);
-    if (p->RequiredReviewThreadResolution) {
-      params.boolean(8, "required_review_thread_resolution", *p->RequiredReviewThreadResolution);
-    }
-    if (p->RequireExtraApprovalForUnattributedChanges) {
-      params.boolean(8, "require_extra_approval_for_unattributed_changes",
-                     *p->RequireExtraApprovalForUnattributedChanges);
-    }
-    if (p->AllowedMergeMethods) {
-      params.line(8, "# Any combination of " + joinTexts(RulesetMergeMethods(), ", ") + ". At least one.");
-      params.list(8, "allowed_merge_methods", *p->AllowedMergeMethods);
-    }
+    writeParameters(*p, params);
     out.appendSubSection(6, "parameters", std::move(params));
   }
   return out;
+}
+
+Lines pullRequestLines(const model::RulesetPullRequest& pr) {
+  return ruleGroupLines(pr, [](const model::RulesetPullRequestParameters& p, Lines& params) {
+    if (p.RequiredApprovingReviewCount) {
+      params.integer(8, "", "required_approving_review_count", *p.RequiredApprovingReviewCount);
+    }
+    if (p.DismissStaleReviewsOnPush) params.boolean(8, "dismiss_stale_reviews_on_push", *p.DismissStaleReviewsOnPush);
+    if (p.RequireCodeOwnerReview) params.boolean(8, "require_code_owner_review", *p.RequireCodeOwnerReview);
+    if (p.RequireLastPushApproval) params.boolean(8, "require_last_push_approval", *p.RequireLastPushApproval);
+    if (p.RequiredReviewThreadResolution) {
+      params.boolean(8, "required_review_thread_resolution", *p.RequiredReviewThreadResolution);
+    }
+    if (p.RequireExtraApprovalForUnattributedChanges) {
+      params.boolean(8, "require_extra_approval_for_unattributed_changes",
+                     *p.RequireExtraApprovalForUnattributedChanges);
+    }
+    if (p.AllowedMergeMethods) {
+      params.line(8, "# Any combination of " + joinTexts(RulesetMergeMethods(), ", ") + ". At least one.");
+      params.list(8, "allowed_merge_methods", *p.AllowedMergeMethods);
+    }
+  });
 }
 
 Lines statusChecksLines(const model::RulesetStatusChecks& sc) {
-  Lines out;
-  if (sc.Enabled) out.boolean(6, "enabled", *sc.Enabled);
-  if (const auto& p = sc.Parameters) {
-    Lines params;
-    if (p->StrictRequiredStatusChecksPolicy) {
+  return ruleGroupLines(sc, [](const model::RulesetStatusChecksParameters& p, Lines& params) {
+    if (p.StrictRequiredStatusChecksPolicy) {
       params.line(8, "# Require branches to be up to date before merging.");
-      params.boolean(8, "strict_required_status_checks_policy", *p->StrictRequiredStatusChecksPolicy);
+      params.boolean(8, "strict_required_status_checks_policy", *p.StrictRequiredStatusChecksPolicy);
     }
-    if (p->DoNotEnforceOnCreate) {
+    if (p.DoNotEnforceOnCreate) {
       params.line(8, "# Do not require status checks on creation.");
-      params.boolean(8, "do_not_enforce_on_create", *p->DoNotEnforceOnCreate);
+      params.boolean(8, "do_not_enforce_on_create", *p.DoNotEnforceOnCreate);
     }
-    if (p->RequiredStatusChecks) {
+    if (p.RequiredStatusChecks) {
       params.line(8, "# context is the check name as shown on a pull request. For a GitHub");
       params.line(8, "# Actions job that is the job's name. integration_id is optional and");
       params.line(8, "# restricts the check to one app; 15368 is GitHub Actions.");
-      if (p->RequiredStatusChecks->empty()) {
-        params.line(8, "required_status_checks: []");
-      } else {
-        params.line(8, "required_status_checks:");
-        for (const auto& check : *p->RequiredStatusChecks) {
-          params.scalar(10, "- ", "context", check.Context);
-          if (check.IntegrationID) params.integer(10, "  ", "integration_id", *check.IntegrationID);
-        }
-      }
+      params.records(8, "required_status_checks", *p.RequiredStatusChecks, [&](const model::RulesetStatusCheck& check) {
+        params.scalar(10, "- ", "context", check.Context);
+        if (check.IntegrationID) params.integer(10, "  ", "integration_id", *check.IntegrationID);
+      });
     }
-    out.appendSubSection(6, "parameters", std::move(params));
-  }
-  return out;
+  });
 }
 
 Lines codeScanningRuleLines(const model::RulesetCodeScanning& cs) {
-  Lines out;
-  if (cs.Enabled) out.boolean(6, "enabled", *cs.Enabled);
-  if (const auto& p = cs.Parameters) {
-    Lines params;
-    if (p->CodeScanningTools) {
-      params.line(8, "# tool is the tool name as GitHub shows it, for example CodeQL.");
-      params.line(8, "# alerts_threshold: " + joinTexts(RulesetAlertsThresholds(), ", "));
-      params.line(8, "# security_alerts_threshold: " + joinTexts(RulesetSecurityAlertsThresholds(), ", "));
-      if (p->CodeScanningTools->empty()) {
-        params.line(8, "code_scanning_tools: []");
-      } else {
-        params.line(8, "code_scanning_tools:");
-        for (const auto& tool : *p->CodeScanningTools) {
-          params.scalar(10, "- ", "tool", tool.Tool);
-          params.scalar(10, "  ", "alerts_threshold", tool.AlertsThreshold);
-          params.scalar(10, "  ", "security_alerts_threshold", tool.SecurityAlertsThreshold);
-        }
-      }
-    }
-    out.appendSubSection(6, "parameters", std::move(params));
-  }
-  return out;
+  return ruleGroupLines(cs, [](const model::RulesetCodeScanningParameters& p, Lines& params) {
+    if (!p.CodeScanningTools) return;
+    params.line(8, "# tool is the tool name as GitHub shows it, for example CodeQL.");
+    params.line(8, "# alerts_threshold: " + joinTexts(RulesetAlertsThresholds(), ", "));
+    params.line(8, "# security_alerts_threshold: " + joinTexts(RulesetSecurityAlertsThresholds(), ", "));
+    params.records(8, "code_scanning_tools", *p.CodeScanningTools, [&](const model::RulesetCodeScanningTool& tool) {
+      params.scalar(10, "- ", "tool", tool.Tool);
+      params.scalar(10, "  ", "alerts_threshold", tool.AlertsThreshold);
+      params.scalar(10, "  ", "security_alerts_threshold", tool.SecurityAlertsThreshold);
+    });
+  });
 }
 
 Lines rulesetLines(const model::RulesetSettings& r) {
