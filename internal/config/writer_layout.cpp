@@ -129,6 +129,16 @@ Lines settingLines(const std::vector<SettingField<R>>& fields, const R& record) 
   return out;
 }
 
+// "key:" and the lines of each entry, with one blank line between entries.
+template <class T, class WriteEntry>
+void entryList(Lines& out, std::string_view key, const std::vector<T>& entries, WriteEntry writeEntry) {
+  out.line(0, std::string(key) + ":");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) out.line(0, "");
+    writeEntry(entries[i]);
+  }
+}
+
 // A section "key:" with its lines, or "key: {}" when it has none.
 void section(Lines& out, std::string_view key, Lines&& body) { out.appendSubSection(0, key, std::move(body)); }
 
@@ -469,23 +479,19 @@ Result<std::string> RenderConfig(const Config& cfg, std::string_view date, std::
   }
   if (!cfg.Labels.empty()) {
     Lines& s = add();
-    s.line(0, "labels:");
-    for (size_t i = 0; i < cfg.Labels.size(); ++i) {
-      if (i) s.line(0, "");
-      s.scalar(2, "- ", "name", cfg.Labels[i].Name);
-      s.scalar(4, "", "color", cfg.Labels[i].Color);
-      s.scalar(4, "", "description", cfg.Labels[i].Description);
-    }
+    entryList(s, "labels", cfg.Labels, [&](const model::LabelEntry& label) {
+      s.scalar(2, "- ", "name", label.Name);
+      s.scalar(4, "", "color", label.Color);
+      s.scalar(4, "", "description", label.Description);
+    });
   }
   {
     Lines& s = add();
     if (!cfg.Variables.empty()) {
-      s.line(0, "variables:");
-      for (size_t i = 0; i < cfg.Variables.size(); ++i) {
-        if (i) s.line(0, "");
-        s.scalar(2, "- ", "name", cfg.Variables[i].Name);
-        if (cfg.Variables[i].Value) s.quoted(4, "", "value", *cfg.Variables[i].Value);
-      }
+      entryList(s, "variables", cfg.Variables, [&](const model::VariableEntry& variable) {
+        s.scalar(2, "- ", "name", variable.Name);
+        if (variable.Value) s.quoted(4, "", "value", *variable.Value);
+      });
     } else {
       s.line(0, "# Repository Actions variables are non-secret values.");
       s.line(0, "# Vestak creates or updates only declared variables and leaves others unchanged.");
@@ -498,12 +504,10 @@ Result<std::string> RenderConfig(const Config& cfg, std::string_view date, std::
   }
   {
     Lines& s = add();
-    s.line(0, "swatches:");
-    for (size_t i = 0; i < cfg.Swatches.size(); ++i) {
-      if (i) s.line(0, "");
-      s.scalar(2, "- ", "path", cfg.Swatches[i].Path);
-      s.scalar(4, "", "alteration", cfg.Swatches[i].Alteration);
-    }
+    entryList(s, "swatches", cfg.Swatches, [&](const SwatchEntry& entry) {
+      s.scalar(2, "- ", "path", entry.Path);
+      s.scalar(4, "", "alteration", entry.Alteration);
+    });
   }
 
   std::string text;
