@@ -76,6 +76,13 @@ TEST(WriteConfig, DefaultConfigurationRoundTrips) {
   EXPECT_TRUE(HasLine(first, "#     value: \"eu-west-2\""));
   EXPECT_FALSE(HasLine(first, "variables:"));
   EXPECT_TRUE(HasLine(first, "    schedule: \"0 4 * * *\""));
+  // Entries of a list stand apart by one blank line.
+  EXPECT_NE(first.find("\nlabels:\n  - name: bug\n    color: d20f39\n    description: \"Something isn't working\"\n\n"
+                       "  - name: documentation\n"),
+            std::string::npos);
+  EXPECT_NE(first.find("\nswatches:\n  - path: .github/dependabot.yml\n    alteration: first-fit\n\n"
+                       "  - path: .github/FUNDING.yml\n"),
+            std::string::npos);
 
   auto loaded = Load(dir.path());
   ASSERT_TRUE(loaded.ok()) << loaded.error().Message();
@@ -222,6 +229,9 @@ TEST(WriteConfig, QuotesValuesByTheirContent) {
   EXPECT_TRUE(HasLine(text, "    value: \"\"")) << text;
   EXPECT_TRUE(HasLine(text, "    value: \"true\"")) << text;
   EXPECT_TRUE(HasLine(text, "    sponsors: \"true\"")) << text;
+  EXPECT_NE(text.find("\nvariables:\n  - name: EMPTY\n    value: \"\"\n\n  - name: FLAG\n    value: \"true\"\n"),
+            std::string::npos)
+      << text;
   // topics comes after every other repository key.
   auto lines = SplitLines(text);
   auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
