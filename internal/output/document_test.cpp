@@ -9,6 +9,7 @@
 #include "internal/output/document.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
+#include "test/support/scoped_env.hpp"
 
 namespace vestak::output {
 namespace {
@@ -101,9 +102,8 @@ TEST(PrintTest, ReturnsTheWriteError) {
 }
 
 TEST(PrintTest, TerminalGetsTheRichReportUnlessQuiet) {
-  const char* oldTerm = std::getenv("TERM");
-  std::string savedTerm = oldTerm ? oldTerm : "";
-  setenv("TERM", "xterm", 1);
+  testsupport::ScopedEnv env;
+  env.Set("TERM", "xterm");
   testsupport::PseudoTerminal pty(40);
   platform::FdWriter w(pty.fd());
   auto written = [&] {
@@ -136,12 +136,6 @@ TEST(PrintTest, TerminalGetsTheRichReportUnlessQuiet) {
   attention.Items[0].Outcome = "needs attention";
   EXPECT_TRUE(Print(quiet, "plain", attention).ok());
   EXPECT_EQ(written(), "\x1b[1;33mNeeds attention\x1b[0m\n  p: update\n\n1 need attention\n");
-
-  if (oldTerm) {
-    setenv("TERM", savedTerm.c_str(), 1);
-  } else {
-    unsetenv("TERM");
-  }
 }
 
 }  // namespace
