@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/platform/random.hpp"
+#include "internal/alter/rooted_test_fixture.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::alter {
@@ -19,7 +20,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-using testsupport::TempDir;
 
 // A typed failure, to see that the cause stays matchable through the wraps.
 class InjectedError : public ErrorNode {
@@ -27,24 +27,8 @@ class InjectedError : public ErrorNode {
   std::string Message() const override { return "injected"; }
 };
 
-class ManagedWriteTest : public ::testing::Test {
+class ManagedWriteTest : public RootedDirTest {
  protected:
-  void SetUp() override {
-    ::umask(022);
-    auto r = platform::RootFS::Open(dir_.path());
-    ASSERT_TRUE(r.ok()) << r.error().Message();
-    root_ = std::move(*r);
-  }
-
-  mode_t Mode(const std::string& rel) const {
-    struct stat st {};
-    if (::lstat(dir_.Join(rel).c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-  }
-  bool IsLink(const std::string& rel) const {
-    struct stat st {};
-    return ::lstat(dir_.Join(rel).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  }
   // Every name below the project whose name holds ".tmp-".
   std::vector<std::string> Temporaries(const std::string& rel = ".") const {
     std::vector<std::string> out;
@@ -62,10 +46,6 @@ class ManagedWriteTest : public ::testing::Test {
     ::closedir(d);
     return out;
   }
-
-  TempDir dir_;
-  TempDir outside_;
-  platform::RootFS root_;
 };
 
 TEST_F(ManagedWriteTest, CreatesAMissingDestinationWith0644AndItsParentsWith0755) {

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/alter/rooted_test_fixture.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::alter {
@@ -16,34 +17,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testsupport::TempDir;
 
-class RootedFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::umask(022);
-    auto r = platform::RootFS::Open(dir_.path());
-    ASSERT_TRUE(r.ok()) << r.error().Message();
-    root_ = std::move(*r);
-  }
-  void Symlink(const std::string& target, const std::string& rel) {
-    ASSERT_EQ(::symlink(target.c_str(), dir_.Join(rel).c_str()), 0) << rel;
-  }
-  void Mkdir(const std::string& rel) { ASSERT_EQ(::mkdir(dir_.Join(rel).c_str(), 0755), 0) << rel; }
-  bool IsLink(const std::string& rel) const {
-    struct stat st {};
-    return ::lstat(dir_.Join(rel).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  }
-  mode_t Mode(const std::string& rel) const {
-    struct stat st {};
-    if (::lstat(dir_.Join(rel).c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-  }
-
-  TempDir dir_;
-  TempDir outside_;
-  platform::RootFS root_;
-};
+using RootedFilesTest = RootedDirTest;
 
 TEST(RootedPathTest, CleanParentAndLocal) {
   EXPECT_EQ(cleanPath(""), ".");
