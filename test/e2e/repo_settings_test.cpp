@@ -8,24 +8,19 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "test/standin/fixture.hpp"
 #include "test/standin/repo_settings_model.hpp"
-#include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak {
 namespace {
 
-using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using ::testing::StartsWith;
 using testsupport::RunOutput;
 
 const char* kConfig =
@@ -38,27 +33,17 @@ const char* kConfig =
     "  default_workflow_permissions: write\n"
     "swatches: []\n";
 
-class RepoSettingsE2ETest : public standin::StandinTest {
+class RepoSettingsE2ETest : public testsupport::StandinCloneTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
+    StandinCloneTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(testsupport::InitGitRepo(repo.path()));
-    ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", server.remote_url()));
     repo.WriteFile(".vestak.yml", kConfig);
     server.WithModel([](standin::RepoModel& m) { m.repository["topics"] = {"a", "b"}; });
   }
 
   RunOutput vestak(const std::vector<std::string>& args) {
-    std::vector<std::string> env = testsupport::MinimalEnv({
-        "HOME=" + home.path(),
-        "GH_CONFIG_DIR=" + home.Join("gh"),
-        "GH_HOST=" + server.host(),
-        "GH_ENTERPRISE_TOKEN=" + server.options().token,
-        "SSL_CERT_FILE=" + server.ca_file(),
-        "TERM=dumb",
-    });
-    return testsupport::RunBinary(args, env, repo.path());
+    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), repo.path());
   }
 
   /// Every request but the reads, as "METHOD path body".
@@ -69,9 +54,6 @@ class RepoSettingsE2ETest : public standin::StandinTest {
     }
     return out;
   }
-
-  testsupport::TempDir home;
-  testsupport::TempDir repo;
 };
 
 TEST_F(RepoSettingsE2ETest, BasteListsWhatDiffersAndWritesNothing) {
