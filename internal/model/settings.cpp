@@ -51,6 +51,22 @@ const std::vector<std::string>& RulesetCodeScanningParametersKeys() {
 }
 const std::vector<std::string>& RulesetCodeScanningToolKeys() { return sortedYAMLKeys<RulesetCodeScanningTool>(); }
 
+namespace {
+
+// Built while the program starts, before any command runs.
+[[maybe_unused]] const bool kKeyListsBuilt = [] {
+  using KeyList = const std::vector<std::string>& (*)();
+  for (KeyList keys : {
+      &RulesetSettingsKeys, &RulesetBypassActorKeys, &RulesetConditionsKeys, &RulesetRefNameKeys, &RulesetRulesKeys,
+      &RulesetPullRequestKeys, &RulesetPullRequestParametersKeys, &RulesetStatusChecksParametersKeys,
+      &RulesetStatusCheckKeys, &RulesetCodeScanningParametersKeys, &RulesetCodeScanningToolKeys}) {
+    keys();
+  }
+  return true;
+}();
+
+}  // namespace
+
 bool LabelNeedsUpdate(const LabelEntry& live, const LabelEntry& declared) {
   if (live.Name != declared.Name) return true;
   if (!equalFoldASCII(live.Color, declared.Color)) return true;

@@ -14,6 +14,21 @@ const std::vector<std::string>& SocialReadmeSettingsKeys() { return sortedYAMLKe
 const std::vector<std::string>& SocialStarHistorySettingsKeys() { return sortedYAMLKeys<SocialStarHistorySettings>(); }
 const std::vector<std::string>& SocialLiveSettingsKeys() { return sortedYAMLKeys<SocialLiveSettings>(); }
 
+namespace {
+
+// Built while the program starts, before any command runs.
+[[maybe_unused]] const bool kKeyListsBuilt = [] {
+  using KeyList = const std::vector<std::string>& (*)();
+  for (KeyList keys : {
+      &SocialSettingsKeys, &SocialOGSettingsKeys, &SocialReadmeSettingsKeys, &SocialStarHistorySettingsKeys,
+      &SocialLiveSettingsKeys}) {
+    keys();
+  }
+  return true;
+}();
+
+}  // namespace
+
 Error RecordTraits<SocialReadmeSettings>::AfterDecode(const yaml::Node& mapping, SocialReadmeSettings& out) {
   const auto& c = mapping.Children();
   for (size_t i = 0; i + 1 < c.size(); i += 2) {
