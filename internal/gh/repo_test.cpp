@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/gh/run_program.hpp"
-#include "test/standin/fixture.hpp"
+#include "test/support/scoped_env.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::gh {
@@ -31,8 +31,8 @@ class RepoContextTest : public ::testing::Test {
     ASSERT_TRUE(r.ok()) << r.error().Message();
   }
   void remote(const std::string& name, const std::string& url) { git({"-C", repo.path(), "remote", "add", name, url}); }
-  void set(const std::string& name, std::optional<std::string> value) {
-    env_.push_back(std::make_unique<standin::ScopedEnv>(name, std::move(value)));
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    env_.Set(name.c_str(), value ? value->c_str() : nullptr);
   }
   RepoContextResult context() {
     auto r = RepoContextAt(repo.path());
@@ -42,7 +42,7 @@ class RepoContextTest : public ::testing::Test {
 
   testsupport::TempDir home;
   testsupport::TempDir repo;
-  std::vector<std::unique_ptr<standin::ScopedEnv>> env_;
+  testsupport::ScopedEnv env_;
 };
 
 std::string str(const RepoContextResult& r) { return r.found ? r.host + "/" + r.owner + "/" + r.name : "(none)"; }

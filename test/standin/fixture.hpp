@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers around the stand-in GitHub server: a fixture that starts it
 // for each test and fails the test when any request broke the REST
-// description, and a scoped environment variable.
+// description, and one that also gives the test a stand-in user's
+// environment.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,35 +14,10 @@
 #include <vector>
 
 #include "test/standin/server.hpp"
+#include "test/support/scoped_env.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::standin {
-
-/// Sets (or unsets, with nullopt) an environment variable for a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 /// Starts a stand-in before each test; after it, every request must have
 /// fitted the REST description.
@@ -83,18 +59,18 @@ class StandinEnvTest : public StandinTest {
     set("SSL_CERT_FILE", server.ca_file());
   }
   void TearDown() override {
-    while (!env_.empty()) env_.pop_back();
+    env_.reset();
     StandinTest::TearDown();
   }
-  /// Sets a variable until the test ends.
-  void set(const std::string& name, std::optional<std::string> value) {
-    env_.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
+  /// Sets (or unsets, with nullopt) a variable until the test ends.
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    env_->Set(name.c_str(), value ? value->c_str() : nullptr);
   }
 
   testsupport::TempDir home;
 
  private:
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  std::unique_ptr<testsupport::ScopedEnv> env_ = std::make_unique<testsupport::ScopedEnv>();
 };
 
 }  // namespace vestak::standin
