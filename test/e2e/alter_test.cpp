@@ -96,6 +96,19 @@ TEST_F(AlterTest, ARefusedTokenEndsWithTheAuthenticationError) {
   EXPECT_THAT(r.out, StartsWith("vestak alter - octo/hello\n"));
 }
 
+TEST_F(AlterTest, WithoutARemoteARefusedTokenStillEndsInTheAuthenticationStage) {
+  commitConfig(kConfig);
+  server.Script("GET", "/user", {{401, {}, R"({"message":"Bad credentials"})"}});
+  expect_no_violations = false;
+  RunOutput r = vestak({"--format", "plain", "baste"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("vestak: error: verifying GitHub authentication: HTTP 401: Bad credentials"));
+  EXPECT_EQ(server.Requests("GET", "/user").size(), 1u);
+  // Nothing but the login was asked for, and no row was made.
+  EXPECT_EQ(server.Log().size(), 1u);
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(AlterTest, RepairedConfigIsRewrittenByAlterAndOnlyShownByBaste) {
   withRemote();
   commitConfig(kRepairConfig);
