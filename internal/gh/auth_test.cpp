@@ -175,6 +175,9 @@ TEST_F(CredentialsTest, SameTokenAsTheGitHubCLI) {
   EXPECT_EQ(want, "gho_handwritten123");
   EXPECT_EQ(LookupToken("github.com").value, want);
   set("GH_TOKEN", "from_env");
+  auto theirsWithEnv = runProgram({"gh", "auth", "token", "--hostname", "github.com"});
+  ASSERT_TRUE(theirsWithEnv.ok()) << theirsWithEnv.error().Message();
+  EXPECT_EQ(*theirsWithEnv, "from_env\n");
   EXPECT_EQ(LookupToken("github.com").value, "from_env");
 }
 
