@@ -22,10 +22,22 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 using testsupport::RunOutput;
 
 class FitTest : public standin::StandinTest {
  protected:
+  // The modes below are those of a user with the common umask; the binary
+  // inherits it.
+  void SetUp() override {
+    saved_umask = ::umask(022);
+    StandinTest::SetUp();
+  }
+  void TearDown() override {
+    StandinTest::TearDown();
+    ::umask(saved_umask);
+  }
+
   std::vector<std::string> env(bool token = true) {
     std::vector<std::string> drop;
     if (!token) drop.push_back("GH_ENTERPRISE_TOKEN");
@@ -58,6 +70,7 @@ class FitTest : public standin::StandinTest {
 
   testsupport::TempDir home;
   testsupport::TempDir work;
+  mode_t saved_umask = 022;
 };
 
 TEST_F(FitTest, NewDirectoryIsNamedByItsDirectory) {
@@ -152,12 +165,14 @@ TEST_F(FitTest, PathThatIsAFileIsRefused) {
 }
 
 TEST_F(FitTest, ReportDocumentNamesTheNewFile) {
-  RunOutput r = testsupport::RunBinary({"fit", "new-project"}, env(), work.path());
+  RunOutput r = testsupport::RunBinary({"fit", "./new-project/"}, env(), work.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("fit"));
-  EXPECT_THAT(r.out, HasSubstr("new-project"));
-  EXPECT_THAT(r.out, HasSubstr(".vestak.yml"));
-  EXPECT_THAT(r.out, HasSubstr("vestak baste"));
+  EXPECT_THAT(r.out, StartsWith("vestak fit - ./new-project/\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n  new-project/.vestak.yml: created\n")) << "the new file's cleaned path";
+  EXPECT_THAT(r.out, HasSubstr("\n1 applied\n"));
+  EXPECT_THAT(r.out, HasSubstr("then run `vestak baste`"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(mode(work.Join("new-project/.vestak.yml")), 0644u);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testsupport::RunOutput;
 
+// No vulnerability_alerts_enabled: declared true, it is sent again on every
+// applying run (see SecuritySwitchesStayOnAndAlertsAreReapplied), and a
+// second alter would not be silent.
 const char* kConfig =
     "license: MIT\n"
     "repository:\n"
@@ -107,8 +110,19 @@ TEST_F(RepoSettingsE2ETest, SecuritySwitchesStayOnAndAlertsAreReapplied) {
   RunOutput again = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_THAT(again.out, HasSubstr("repository.automated_security_fixes_enabled (already true)"));
+  EXPECT_THAT(again.out, HasSubstr("repository.private_vulnerability_reporting_enabled (already true)"));
+  EXPECT_THAT(again.out, HasSubstr("set:                                 repository.vulnerability_alerts_enabled = true "
+                                   "(reapply enable request for Dependency Graph)\n"));
   EXPECT_THAT(writes(), ElementsAre("PUT /repos/octo/hello/vulnerability-alerts "))
-      << "the enable request for the Dependency Graph goes out on every applying run";
+      << "the enable request for the Dependency Graph goes out on every applying run; the switches take no body";
+
+  // A preview shows the same row and sends nothing.
+  server.ClearLog();
+  RunOutput preview = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  EXPECT_THAT(preview.out, HasSubstr("would set:                           repository.vulnerability_alerts_enabled = "
+                                     "true (reapply enable request for Dependency Graph)\n"));
+  EXPECT_THAT(writes(), IsEmpty());
 }
 
 TEST_F(RepoSettingsE2ETest, RefusedWorkflowWriteIsASkipRowAndNoFailure) {
