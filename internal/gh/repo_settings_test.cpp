@@ -297,6 +297,42 @@ TEST_F(RepoSettingsTest, RefusedPatchIsSkippedOtherFailuresEndTheCall) {
   EXPECT_THAT(result.error().Message(), StartsWith("patching repo settings: HTTP 429: slow down"));
 }
 
+TEST_F(RepoSettingsTest, EachRefusedWriteIsSkippedUnderItsOwnOperation) {
+  struct Case {
+    const char* method;
+    std::string api_path;
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {"PATCH", path(), "patch repo settings"},
+      {"PUT", path("/private-vulnerability-reporting"), "enable private vulnerability reporting"},
+      {"PUT", path("/vulnerability-alerts"), "enable vulnerability alerts"},
+      {"PUT", path("/actions/permissions/workflow"), "set workflow permissions"},
+      {"PUT", path("/topics"), "set topics"},
+  };
+  RepositorySettings changed;
+  changed.HasIssues = false;
+  changed.PrivateVulnerabilityReportEnabled = true;
+  changed.VulnerabilityAlertsEnabled = true;
+  changed.DefaultWorkflowPermissions = "write";
+  changed.CanApprovePullRequestReviews = true;
+  changed.Topics = std::vector<std::string>{"cli"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    server.ClearScripts();
+    server.ClearLog();
+    server.Script(c.method, c.api_path, {kForbidden});
+    auto result = ApplyRepoSettings(*client, "octo", "hello", changed, RepositorySettings{});
+    ASSERT_TRUE(result.ok()) << result.error().Message();
+    EXPECT_THAT(skippedWords(*result), ElementsAre(c.words));
+    EXPECT_TRUE(isAccessError(result->skipped[0].err));
+    EXPECT_THAT(calls(), ElementsAre("PATCH " + path(), "PUT " + path("/private-vulnerability-reporting"),
+                                     "PUT " + path("/vulnerability-alerts"),
+                                     "PUT " + path("/actions/permissions/workflow"), "PUT " + path("/topics")))
+        << "a refused write stops no other";
+  }
+}
+
 TEST_F(RepoSettingsTest, FixesOffRefusedSkipsAlertsOff) {
   server.Script("DELETE", path("/automated-security-fixes"), {kForbidden});
   RepositorySettings live;
