@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -90,6 +91,46 @@ TEST(WriteConfig, DefaultConfigurationRoundTrips) {
 
   ASSERT_FALSE(Write(dir.path(), *loaded, "2026-01-02", "Initially fitted"));
   EXPECT_EQ(dir.ReadFile(".vestak.yml"), first);
+}
+
+// Names in the directory that a write may leave behind.
+std::vector<std::string> TemporaryConfigFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.rfind(std::string(kTemporaryConfigPrefix), 0) == 0) names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// A rewrite of an existing file keeps its mode and leaves no temporary
+// file, whether it succeeds or fails once the temporary file exists.
+TEST(WriteConfig, RewriteKeepsTheModeAndLeavesNoTemporaryFile) {
+  auto cfg = DefaultConfig("MIT");
+  ASSERT_TRUE(cfg.ok()) << cfg.error().Message();
+  TempDir dir;
+  dir.WriteFile(".vestak.yml", "license: Old\n");
+  ASSERT_EQ(chmod(dir.Join(".vestak.yml").c_str(), 0640), 0);
+
+  WriteOptions failing;
+  failing.afterTemporaryCreated = [](const platform::RootFS&, std::string_view) { return Error::New("disk full"); };
+  Error err = Write(dir.path(), *cfg, "2026-01-02", "Refitted", failing);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "disk full");
+  EXPECT_EQ(dir.ReadFile(".vestak.yml"), "license: Old\n");
+  EXPECT_TRUE(TemporaryConfigFiles(dir.path()).empty());
+
+  ASSERT_FALSE(Write(dir.path(), *cfg, "2026-01-02", "Refitted"));
+  struct stat st {};
+  ASSERT_EQ(stat(dir.Join(".vestak.yml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(TemporaryConfigFiles(dir.path()).empty());
+  auto back = Load(dir.path());
+  ASSERT_TRUE(back.ok()) << back.error().Message();
+  EXPECT_EQ(*back, *cfg);
 }
 
 TEST(WriteConfig, DefaultConfigurationPassesYamllint) {
