@@ -148,6 +148,14 @@ TEST_F(FitTest, RefusedLoginCreatesNothing) {
   EXPECT_FALSE(work.Exists("new-project"));
 }
 
+TEST_F(FitTest, LicenceOptionChoosesTheDefaultConfiguration) {
+  RunOutput r = fit({"new-project", "--license", "MIT"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text = work.ReadFile("new-project/.vestak.yml");
+  EXPECT_THAT(text, HasSubstr("\nlicense: MIT\n"));
+  EXPECT_THAT(text, Not(HasSubstr("BlueOak")));
+}
+
 TEST_F(FitTest, EmptyLicenceFailsAfterTheDirectoryIsMade) {
   RunOutput r = fit({"new-project", "--license", ""});
   EXPECT_EQ(r.status, 1);
