@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "internal/alter/dependabot_plan.hpp"
-#include "internal/alter/rooted_files.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
 
 namespace vestak::alter {
@@ -22,7 +22,7 @@ class dependabotParentCreation {
  public:
   virtual ~dependabotParentCreation() = default;
   /// The publish and observe hooks bound to this tracker.
-  virtual parentObserver observer() = 0;
+  virtual files::parentObserver observer() = 0;
   /// The created parent once published, else none.
   virtual const dependabotCreatedParent* confirmedParent() const = 0;
   /// Closes the kept handle.

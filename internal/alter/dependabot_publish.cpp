@@ -12,7 +12,7 @@ Result<std::shared_ptr<dependabotPlan>> prepareDependabotExecution(const config:
 dependabotPublication applyDependabotPlanWithParentAndHooks(const std::string& projectDir,
                                                             const dependabotCreatedParent* parent,
                                                             const dependabotPlan& plan,
-                                                            const managedApplyHooks& hooks) {
+                                                            const files::managedApplyHooks& hooks) {
   (void)projectDir;
   (void)parent;
   (void)plan;

@@ -7,7 +7,7 @@
 
 #include "internal/alter/dependabot_parent.hpp"
 #include "internal/alter/dependabot_plan.hpp"
-#include "internal/alter/managed_write.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 
@@ -30,6 +30,6 @@ struct dependabotPublication {
 dependabotPublication applyDependabotPlanWithParentAndHooks(const std::string& projectDir,
                                                             const dependabotCreatedParent* parent,
                                                             const dependabotPlan& plan,
-                                                            const managedApplyHooks& hooks);
+                                                            const files::managedApplyHooks& hooks);
 
 }  // namespace vestak::alter

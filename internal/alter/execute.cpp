@@ -105,7 +105,7 @@ class run {
     if (convert(err, row)) addFileRow(rows, row);
   }
   platform::Writer& warnings() { return opts_.stderrWriter(); }
-  const parentObserver* observer() const { return observer_ ? &*observer_ : nullptr; }
+  const files::parentObserver* observer() const { return observer_ ? &*observer_ : nullptr; }
 
   Error stageConfig();
   Error stageAuth();
@@ -126,7 +126,7 @@ class run {
   std::shared_ptr<dependabotPlan> plan_;
   bool planMade_ = false;
   std::shared_ptr<dependabotParentCreation> tracker_;
-  std::optional<parentObserver> observer_;
+  std::optional<files::parentObserver> observer_;
   goSwatchMap goSwatches_;
   std::shared_ptr<pagesPreparation> pagesPrep_;
   std::shared_ptr<pagesRun> pagesRun_;

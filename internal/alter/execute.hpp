@@ -11,7 +11,7 @@
 
 #include "internal/alter/dependabot_parent.hpp"
 #include "internal/alter/managed_execution.hpp"
-#include "internal/alter/managed_write.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
@@ -40,7 +40,7 @@ struct executeHooks {
   /// of the project directory).
   managedRenderFunc render;
   /// The write callbacks of the Dependabot publication.
-  managedApplyHooks dependabotWrite;
+  files::managedApplyHooks dependabotWrite;
   /// Replaces the closing of the `.github` tracker.
   dependabotParentCloseFunc closeParent;
 };

@@ -3,7 +3,7 @@
 namespace vestak::alter {
 
 managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
-                                               const managedApplyHooks& hooks) {
+                                               const files::managedApplyHooks& hooks) {
   (void)projectDir;
   (void)plan;
   (void)hooks;
@@ -11,7 +11,7 @@ managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, co
 }
 
 managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managedPlan& plan) {
-  return applyManagedFilesWithHooks(projectDir, plan, managedApplyHooks{});
+  return applyManagedFilesWithHooks(projectDir, plan, files::managedApplyHooks{});
 }
 
 }  // namespace vestak::alter

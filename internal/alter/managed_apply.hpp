@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/alter/managed_execution.hpp"
-#include "internal/alter/managed_write.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/platform/error.hpp"
 
 namespace vestak::alter {
@@ -18,7 +18,7 @@ struct managedApplyOutcome {
 };
 
 managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
-                                               const managedApplyHooks& hooks);
+                                               const files::managedApplyHooks& hooks);
 /// The same with every callback absent.
 managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managedPlan& plan);
 

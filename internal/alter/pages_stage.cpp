@@ -25,7 +25,7 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config* cfg, cons
 
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                   ApplyMode mode, const pagesRun* run,
-                                                  const parentObserver* observer, const RepoTarget& target) {
+                                                  const files::parentObserver* observer, const RepoTarget& target) {
   (void)cfg;
   (void)projectDir;
   (void)mode;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/alter/results.hpp"
-#include "internal/alter/rooted_files.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
@@ -47,7 +47,7 @@ struct pagesProcessResult {
 };
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                   ApplyMode mode, const pagesRun* run,
-                                                  const parentObserver* observer, const RepoTarget& target);
+                                                  const files::parentObserver* observer, const RepoTarget& target);
 
 /// The starter site or the marker regions of a static site.
 RowsResult<SwatchResult> processPagesFiles(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,

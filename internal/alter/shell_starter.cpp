@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "internal/alter/managed_write.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/alter/policy_inspect.hpp"
 
 namespace vestak::alter {
@@ -15,7 +15,7 @@ Result<SwatchResult> processShellStarter(const platform::RootFS& root, std::stri
   if (!policy.ok()) return policy.error();
   if (!policy->Reason.empty()) return SwatchResult{p, std::string(kSkipped), policy->Reason};
   if (ShouldWrite(mode)) {
-    managedChange created = writeManagedFile(root, path, content, /*createOnly=*/true);
+    files::managedChange created = files::writeManagedFile(root, path, content, /*createOnly=*/true);
     if (created.err) return created.err;
     if (!created.changed) return SwatchResult{p, std::string(kSkipped), std::string(kReasonExistingSharedSettings)};
   }

@@ -12,7 +12,7 @@ Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const c
 socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                              ApplyMode mode,
                                                              const socialWorkflowPreparation* preparation,
-                                                             const parentObserver* observer) {
+                                                             const files::parentObserver* observer) {
   (void)cfg;
   (void)projectDir;
   (void)mode;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "internal/alter/results.hpp"
-#include "internal/alter/rooted_files.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
@@ -30,6 +30,6 @@ struct socialWorkflowResult {
 socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                              ApplyMode mode,
                                                              const socialWorkflowPreparation* preparation,
-                                                             const parentObserver* observer);
+                                                             const files::parentObserver* observer);
 
 }  // namespace vestak::alter

@@ -7,7 +7,7 @@
 
 #include "internal/alter/go_swatches.hpp"
 #include "internal/alter/policy_inspect.hpp"
-#include "internal/alter/rooted_files.hpp"
+#include "internal/alter/swatch_write.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -72,7 +72,7 @@ std::string TokenContext::Substitute(std::string_view content, std::string_view 
 }
 
 Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
-  if (Error err = checkParents(root, kIgnoreRoot, "swatch parent")) return err;
+  if (Error err = files::checkParents(root, kIgnoreRoot, "swatch parent")) return err;
   auto info = root.Lstat(kIgnoreRoot);
   if (!info.ok()) {
     if (platform::IsNotExist(info.error())) return false;
@@ -85,7 +85,7 @@ Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
 
 Result<SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
                                        std::string_view alteration, std::string_view content, ApplyMode mode,
-                                       const managedApplyHooks* hooks) {
+                                       const files::managedApplyHooks* hooks) {
   const std::string p(path);
   const SwatchResult preserved{p, std::string(kNoChange), std::string(kReasonExistingRootPreserved)};
   auto exists = checkIgnoreRoot(root);
@@ -97,8 +97,8 @@ Result<SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string
                       platform::Quote(path));
   }
   if (ShouldWrite(mode)) {
-    managedChange created = writeManagedFile(root, path, content, /*createOnly=*/true,
-                                             hooks ? *hooks : managedApplyHooks{});
+    files::managedChange created = files::writeManagedFile(root, path, content, /*createOnly=*/true,
+                                             hooks ? *hooks : files::managedApplyHooks{});
     if (created.err) return created.err;
     if (!created.changed) {
       // Something appeared between the check and the create; it wins.

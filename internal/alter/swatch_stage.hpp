@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/alter/managed_write.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
@@ -43,6 +43,6 @@ Result<bool> checkIgnoreRoot(const platform::RootFS& root);
 /// write (`hooks` may be null).
 Result<SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
                                        std::string_view alteration, std::string_view content, ApplyMode mode,
-                                       const managedApplyHooks* hooks);
+                                       const files::managedApplyHooks* hooks);
 
 }  // namespace vestak::alter

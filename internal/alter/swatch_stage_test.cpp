@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/alter/managed_execution.hpp"
-#include "internal/alter/rooted_files.hpp"
+#include "internal/alter/swatch_write.hpp"
 #include "internal/swatch/registry.hpp"
 #include "test/support/tempdir.hpp"
 
@@ -233,7 +233,7 @@ TEST_F(SwatchStageTest, ALinkedRootIgnoreFileIsPreservedEvenInRecut) {
 }
 
 TEST_F(SwatchStageTest, ARootIgnoreFileThatAppearsDuringTheCreateWins) {
-  managedApplyHooks hooks;
+  files::managedApplyHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
     dir_.WriteFile(".gitignore", "theirs\n");
     return Error();
@@ -246,7 +246,7 @@ TEST_F(SwatchStageTest, ARootIgnoreFileThatAppearsDuringTheCreateWins) {
 }
 
 TEST_F(SwatchStageTest, ARootIgnoreFileCreateFailureIsReturned) {
-  managedApplyHooks hooks;
+  files::managedApplyHooks hooks;
   hooks.beforeTempWrite = [](std::string_view) { return Error::New("disk full"); };
   platform::RootFS root = Root();
   auto row = processSwatch(root, ".gitignore", "always", "ours\n", A, &hooks);

@@ -13,7 +13,7 @@ Result<std::shared_ptr<wikiRun>> preflightWiki(const config::Config* cfg, const 
 }
 
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                ApplyMode mode, const wikiRun* run, const parentObserver* observer) {
+                                                ApplyMode mode, const wikiRun* run, const files::parentObserver* observer) {
   (void)cfg;
   (void)projectDir;
   (void)mode;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/alter/results.hpp"
-#include "internal/alter/rooted_files.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
@@ -36,7 +36,7 @@ struct wikiProcessResult {
   Error err;
 };
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                ApplyMode mode, const wikiRun* run, const parentObserver* observer);
+                                                ApplyMode mode, const wikiRun* run, const files::parentObserver* observer);
 
 /// Adds the wiki's items, plain lines and guidance; nothing without a run.
 void appendWikiImportReporting(ExecuteResult& result, const wikiRun* run, ApplyMode mode);

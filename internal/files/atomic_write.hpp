@@ -15,7 +15,7 @@
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
 
-namespace vestak::alter {
+namespace vestak::files {
 
 /// One callback before a step; given the project-relative destination.
 using managedHook = std::function<Error(std::string_view path)>;
@@ -71,4 +71,4 @@ managedChange removeManagedFile(const platform::RootFS& root, std::string_view p
 /// closes it again.
 Error syncManagedDirectory(const platform::RootFS& root, std::string_view path, const managedApplyHooks& hooks = {});
 
-}  // namespace vestak::alter
+}  // namespace vestak::files

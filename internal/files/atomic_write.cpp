@@ -1,14 +1,14 @@
-#include "internal/alter/managed_write.hpp"
+#include "internal/files/atomic_write.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "internal/alter/rooted_files.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/random.hpp"
 
-namespace vestak::alter {
+namespace vestak::files {
 
 namespace {
 
@@ -151,4 +151,4 @@ Error syncManagedDirectory(const platform::RootFS& root, std::string_view path, 
   return Error();
 }
 
-}  // namespace vestak::alter
+}  // namespace vestak::files

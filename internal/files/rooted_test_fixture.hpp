@@ -13,7 +13,7 @@
 #include "internal/platform/rootfs.hpp"
 #include "test/support/tempdir.hpp"
 
-namespace vestak::alter {
+namespace vestak::files {
 
 class RootedDirTest : public ::testing::Test {
  protected:
@@ -43,4 +43,4 @@ class RootedDirTest : public ::testing::Test {
   platform::RootFS root_;
 };
 
-}  // namespace vestak::alter
+}  // namespace vestak::files

@@ -1,4 +1,4 @@
-#include "internal/alter/managed_write.hpp"
+#include "internal/files/atomic_write.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "internal/platform/random.hpp"
-#include "internal/alter/rooted_test_fixture.hpp"
+#include "internal/files/rooted_test_fixture.hpp"
 #include "test/support/tempdir.hpp"
 
-namespace vestak::alter {
+namespace vestak::files {
 namespace {
 
 using ::testing::HasSubstr;
@@ -318,4 +318,4 @@ TEST_F(ManagedWriteTest, DestinationModes) {
 }
 
 }  // namespace
-}  // namespace vestak::alter
+}  // namespace vestak::files

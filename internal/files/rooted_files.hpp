@@ -1,6 +1,6 @@
 #pragma once
-// Rooted-file helpers of the alteration engine: every file a run reads or
-// writes is reached through a handle rooted at the project directory. On
+// Rooted-file helpers: every file a run reads or writes is reached through
+// a handle rooted at the project directory. On
 // top of that confinement they refuse destinations below a link or a
 // file, treat a link at a destination as a missing file, create missing
 // parents one by one and write files in place.
@@ -11,13 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "internal/alter/managed_write.hpp"
-#include "internal/alter/results.hpp"
-#include "internal/alter/run_mode.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
 
-namespace vestak::alter {
+namespace vestak::files {
 
 /// The pair of hooks that directory creation offers every directory it is
 /// about to create (`publish`: handled means the caller must not create
@@ -65,24 +62,13 @@ Error writeFileWithParentObserver(const platform::RootFS& root, std::string_view
 /// writeFileWithParentObserver without an observer.
 Error writeFile(const platform::RootFS& root, std::string_view path, std::string_view content);
 
-/// Writes `content` to `path` when `write` is set; returns the row
-/// {path, category, no reason}.
-Result<SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
-                                                   std::string_view content, bool write,
-                                                   std::string_view category, const parentObserver* observer);
-/// writeSwatchWithParentObserver without an observer.
-Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                 bool write, std::string_view category);
-
-/// One swatch by its alteration mode and the run mode (content with
-/// placeholders already filled). Never writes in a preview. `hooks` are
-/// passed to the protected create of the root `.gitignore` (may be null).
-Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
-                                   std::string_view alteration, std::string_view content, ApplyMode mode,
-                                   const managedApplyHooks* hooks = nullptr);
+/// The SHA-256 of the whole regular file at `path` (raw bytes).
+Result<std::string> contentHashFile(const platform::RootFS& root, std::string_view path);
+/// The SHA-256 of `content` (raw bytes).
+std::string contentHash(std::string_view content);
 
 /// The error for a regular file at `path` that has `links` names; writing
 /// it in place would change the file under every other name too.
 Error sharedFileError(std::string_view path, uint64_t links);
 
-}  // namespace vestak::alter
+}  // namespace vestak::files

@@ -1,0 +1,93 @@
+#include "internal/alter/swatch_write.hpp"
+
+#include <string>
+
+#include "internal/alter/shell_starter.hpp"
+#include "internal/alter/swatch_stage.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::alter {
+
+using files::checkParents;
+using files::contentHash;
+using files::contentHashFile;
+using files::prepareSwatchDestination;
+using files::sharedFileError;
+using files::writeFileWithParentObserver;
+
+namespace {
+
+constexpr std::string_view kSwatchParentLabel = "swatch parent";
+
+// A swatch that would be rewritten in place must have no other name: the
+// write would change that file too, possibly outside the project. Asked
+// in a preview as well, so that it reports what the apply would meet.
+Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
+  auto info = root.Lstat(path);
+  if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
+  if (info->IsRegular() && info->nlink > 1) {
+    return Error::Wrap("checking swatch " + platform::Quote(path) + ": swatch destination ",
+                       files::sharedFileError(path, info->nlink));
+  }
+  return Error();
+}
+
+// Mode "always" with a regular file at the destination: rewritten only
+// when its bytes differ.
+Result<SwatchResult> processAlways(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                   ApplyMode mode) {
+  auto onDisk = files::contentHashFile(root, path);
+  if (!onDisk.ok()) return onDisk.error();
+  if (*onDisk == files::contentHash(content)) return SwatchResult{std::string(path), std::string(kNoChange), ""};
+  if (Error err = refuseSharedSwatch(root, path)) return err;
+  return writeSwatch(root, path, content, ShouldWrite(mode), kWouldOverwrite);
+}
+
+}  // namespace
+
+Result<SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
+                                                   std::string_view content, bool write,
+                                                   std::string_view category, const files::parentObserver* observer) {
+  if (write) {
+    if (Error err = files::writeFileWithParentObserver(root, path, content, observer)) return err;
+  }
+  return SwatchResult{std::string(path), std::string(category), ""};
+}
+
+Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                 bool write, std::string_view category) {
+  return writeSwatchWithParentObserver(root, path, content, write, category, nullptr);
+}
+
+Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
+                                   std::string_view alteration, std::string_view content, ApplyMode mode,
+                                   const files::managedApplyHooks* hooks) {
+  const std::string p(path);
+  if (alteration == swatch::kNever) return SwatchResult{p, std::string(kSkipped), std::string(kReasonModeNever)};
+  if (path == ".shellcheckrc" || path == ".editorconfig") {
+    return processShellStarter(root, path, alteration, content, mode);
+  }
+  if (path == ".gitignore") return processIgnoreRoot(root, path, alteration, content, mode, hooks);
+
+  if (Error err = files::checkParents(root, path, kSwatchParentLabel)) return err;
+  auto present = files::prepareSwatchDestination(root, path, ShouldWrite(mode));
+  if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
+  if (mode == ApplyMode::ModeRecut) {
+    if (!*present) return writeSwatch(root, path, content, true, kWouldCopy);
+    if (Error err = refuseSharedSwatch(root, path)) return err;
+    return writeSwatch(root, path, content, true, kWouldOverwrite);
+  }
+  if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
+    return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
+                      platform::Quote(path));
+  }
+  if (!*present) return writeSwatch(root, path, content, ShouldWrite(mode), kWouldCopy);
+  if (alteration == swatch::kFirstFit) {
+    return SwatchResult{p, std::string(kSkipped), std::string(kReasonFirstFitExists)};
+  }
+  return processAlways(root, path, content, mode);
+}
+
+}  // namespace vestak::alter

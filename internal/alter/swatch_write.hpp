@@ -1,0 +1,32 @@
+#pragma once
+// Writing one swatch: the decision by alteration mode and run mode, and the
+// in-place write with its result row.
+
+#include <string_view>
+
+#include "internal/alter/results.hpp"
+#include "internal/alter/run_mode.hpp"
+#include "internal/files/atomic_write.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/rootfs.hpp"
+
+namespace vestak::alter {
+
+/// Writes `content` to `path` when `write` is set; returns the row
+/// {path, category, no reason}.
+Result<SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
+                                                   std::string_view content, bool write,
+                                                   std::string_view category, const files::parentObserver* observer);
+/// writeSwatchWithParentObserver without an observer.
+Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                 bool write, std::string_view category);
+
+/// One swatch by its alteration mode and the run mode (content with
+/// placeholders already filled). Never writes in a preview. `hooks` are
+/// passed to the protected create of the root `.gitignore` (may be null).
+Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
+                                   std::string_view alteration, std::string_view content, ApplyMode mode,
+                                   const files::managedApplyHooks* hooks = nullptr);
+
+}  // namespace vestak::alter
