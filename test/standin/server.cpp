@@ -10,6 +10,7 @@
 
 #include "test/standin/cert.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "test/standin/setups_model.hpp"
 
 namespace vestak::standin {
 
@@ -175,6 +176,9 @@ Error Standin::Start() {
   if (!impl_->server->is_valid()) return Error::New("starting the stand-in: TLS setup failed");
   impl_->server->set_keep_alive_max_count(1000);
   impl_->server->set_keep_alive_timeout(30);
+  // Headers and body go out in separate writes; without this each answer
+  // waits for the client's delayed acknowledgement.
+  impl_->server->set_tcp_nodelay(true);
 
   Impl* impl = impl_.get();
   auto handler = [this, impl](const httplib::Request& req, httplib::Response& res) {
@@ -454,6 +458,7 @@ Error Standin::Start() {
       return reply(204, "");
     }
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeSetups(id, body, m)) return reply(answer->status, answer->body);
     return reply(404, messageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);
