@@ -42,13 +42,7 @@ class StandinClientTest : public standin::StandinEnvTest {
   }
 
   /// "METHOD api_path body" of every request but the reads, in order.
-  std::vector<std::string> writes() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.Log()) {
-      if (r.method != "GET") out.push_back(r.method + " " + r.api_path + " " + r.body);
-    }
-    return out;
-  }
+  std::vector<std::string> writes() const { return standin::WriteRequests(server); }
 
   std::shared_ptr<RESTClient> client;
 };

@@ -26,7 +26,7 @@ using SetupsE2ETest = testsupport::StandinRunTest;
 TEST_F(SetupsE2ETest, AlterWritesTheChangedKeysOnceAndThenNothing) {
   server.WithModel([](standin::RepoModel& m) {
     m.settings = standin::DefaultRepoSettingsState();
-    for (auto& [k, v] : standin::DefaultSetupsState().items()) m.settings[k] = v;
+    m.settings.update(standin::DefaultSetupsState());
     m.settings["code_scanning_setup"]["languages"] = {"actions", "go"};
   });
   RunOutput preview = plain("baste", kSetups);

@@ -37,13 +37,7 @@ class StandinRunTest : public StandinCloneTest {
   }
 
   /// "METHOD api_path body" of every request but the reads, in order.
-  std::vector<std::string> writes() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.Log()) {
-      if (r.method != "GET") out.push_back(r.method + " " + r.api_path + " " + r.body);
-    }
-    return out;
-  }
+  std::vector<std::string> writes() const { return standin::WriteRequests(server); }
 };
 
 }  // namespace vestak::testsupport
