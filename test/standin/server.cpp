@@ -149,6 +149,9 @@ Standin::~Standin() { Stop(); }
 
 std::string Standin::host() const { return "127.0.0.1:" + std::to_string(port_); }
 std::string Standin::api_root() const { return "https://" + host() + "/api/v3/"; }
+std::string Standin::wiki_url() const {
+  return "https://" + host() + "/" + options_.owner + "/" + options_.repo + ".wiki.git";
+}
 std::string Standin::remote_url() const {
   return "https://" + host() + "/" + options_.owner + "/" + options_.repo + ".git";
 }
@@ -210,6 +213,16 @@ Error Standin::Start() {
       }
       if (status != 204 && status != 304) res.set_content(body, content_type.c_str());
     };
+
+    if (auto wiki = wiki_git_.Serve(method, raw_path, query, {req.headers.begin(), req.headers.end()}, req.body)) {
+      res.status = wiki->status;
+      std::string type = "application/octet-stream";
+      for (const auto& [n, v] : wiki->headers) {
+        if (equalFold(n, "Content-Type")) type = v;
+        else res.set_header(n.c_str(), v);
+      }
+      return res.set_content(wiki->body, type.c_str());
+    }
 
     // Control requests of the test harness.
     if (raw_path.rfind("/_standin/", 0) == 0) {
@@ -469,7 +482,12 @@ Error Standin::Start() {
   impl_->server->Patch(".*", handler);
   impl_->server->Delete(".*", handler);
 
-  port_ = impl_->server->bind_to_any_port("127.0.0.1");
+  wiki_git_.Configure(dir_ + "/wikis", options_.token);
+  if (options_.port > 0) {
+    port_ = impl_->server->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+  } else {
+    port_ = impl_->server->bind_to_any_port("127.0.0.1");
+  }
   if (port_ <= 0) return Error::New("starting the stand-in: no free port on 127.0.0.1");
   impl_->thread = std::thread([impl] { impl->server->listen_after_bind(); });
   for (int i = 0; i < 500 && !impl_->server->is_running(); i++) {
