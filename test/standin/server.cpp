@@ -175,6 +175,10 @@ Error Standin::Start() {
   if (!impl_->server->is_valid()) return Error::New("starting the stand-in: TLS setup failed");
   impl_->server->set_keep_alive_max_count(1000);
   impl_->server->set_keep_alive_timeout(30);
+  // An answer goes out as two TLS records (head, then body); without this
+  // the second waits for the client's delayed acknowledgement, about 40 ms
+  // a request, which GitHub's servers do not add.
+  impl_->server->set_tcp_nodelay(true);
 
   Impl* impl = impl_.get();
   auto handler = [this, impl](const httplib::Request& req, httplib::Response& res) {
@@ -216,7 +220,7 @@ Error Standin::Start() {
           nlohmann::json headers = nlohmann::json::array();
           for (const auto& [n, v] : r.headers) headers.push_back({n, v});
           out.push_back({{"method", r.method}, {"path", r.path}, {"api_path", r.api_path}, {"query", r.query},
-                         {"headers", headers}, {"body", r.body}});
+                         {"headers", headers}, {"body", r.body}, {"remote_port", r.remote_port}});
         }
         return reply(200, out.dump());
       }
@@ -312,6 +316,7 @@ Error Standin::Start() {
     if (hook) {
       for (const auto& v : found) hook(v);
     }
+    if (options_.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.latency_ms));
     if (!found.empty()) {
       std::string text = found.front();
       if (check.status == 404) return reply(404, messageBody("Not Found"));

@@ -82,6 +82,9 @@ struct Options {
   /// does not say `additionalProperties: false` (GitHub ignores them, but
   /// they are misspellings or settings that never take effect).
   bool strict_properties = true;
+  /// Waits this long before every answer of GitHub's routes, as a network
+  /// round trip would (for benchmarks); 0 answers at once.
+  int latency_ms = 0;
 };
 
 class Standin {
