@@ -335,9 +335,9 @@ ExecuteOutcome run::execute() {
 
   start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
   if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
-  Result<std::shared_ptr<wikiRun>> wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
-  if (!wiki.ok()) return fail(wiki.error());
-  wikiRun_ = *wiki;
+  wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
+  wikiRun_ = wiki.run;
+  if (wiki.err) return fail(wiki.err);
   complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
   wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
   target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();
