@@ -25,6 +25,9 @@ struct pagesRun {
   virtual ~pagesRun() = default;
   /// The skip rows of a refused read or a missing repository context.
   std::vector<RepoSettingResult> skipped;
+  /// The repository's default branch as the preflight read it; absent
+  /// when it read no repository facts.
+  std::optional<std::string> repositoryDefaultBranch;
 };
 
 /// True when `pages.enabled` is present and true.
