@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/managed/selection.hpp"
+#include "internal/managed/text.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -10,18 +11,7 @@ namespace vestak::managed {
 
 namespace {
 
-size_t countOf(std::string_view text, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 std::string upper(std::string_view s) {
   std::string out(s);

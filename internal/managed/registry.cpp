@@ -3,6 +3,7 @@
 #include <map>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/managed/text.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/swatch/registry.hpp"
@@ -19,11 +20,6 @@ using C = managedCapability;
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The directory part of a slash path ("" when it has none).
-std::string_view dirPart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
 
 bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;

@@ -6,6 +6,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/managed/mcp_files.hpp"
 #include "internal/managed/quality.hpp"
+#include "internal/managed/text.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -15,11 +16,6 @@ namespace {
 
 using platform::Quote;
 
-size_t countOf(std::string_view text, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 std::string replaceOnce(std::string text, std::string_view from, std::string_view to) {
   size_t at = text.find(from);
@@ -27,10 +23,6 @@ std::string replaceOnce(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
-std::string dirPart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? "" : std::string(path.substr(0, slash));
-}
 
 std::string lastElement(std::string_view path) {
   size_t slash = path.rfind('/');
