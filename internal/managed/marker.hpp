@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vestak::alter {
+namespace vestak::managed {
 
 /// The marker text of `path`, without a line end.
 std::string managedMarker(std::string_view path);
@@ -14,4 +14,4 @@ std::string managedMarker(std::string_view path);
 /// feed or by a carriage return and a line feed.
 bool hasManagedMarker(std::string_view content, std::string_view path);
 
-}  // namespace vestak::alter
+}  // namespace vestak::managed

@@ -1,8 +1,8 @@
-#include "internal/alter/managed_marker.hpp"
+#include "internal/managed/marker.hpp"
 
 #include <gtest/gtest.h>
 
-namespace vestak::alter {
+namespace vestak::managed {
 namespace {
 
 TEST(ManagedMarkerTest, OnlyTheMarkerOfTheOwnPathWithALineEndCounts) {
@@ -28,4 +28,4 @@ TEST(ManagedMarkerTest, OnlyTheMarkerOfTheOwnPathWithALineEndCounts) {
 }
 
 }  // namespace
-}  // namespace vestak::alter
+}  // namespace vestak::managed

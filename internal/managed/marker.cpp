@@ -1,6 +1,6 @@
-#include "internal/alter/managed_marker.hpp"
+#include "internal/managed/marker.hpp"
 
-namespace vestak::alter {
+namespace vestak::managed {
 
 std::string managedMarker(std::string_view path) { return "# Managed by Vestak: " + std::string(path); }
 
@@ -11,4 +11,4 @@ bool hasManagedMarker(std::string_view content, std::string_view path) {
   return rest.substr(0, 1) == "\n" || rest.substr(0, 2) == "\r\n";
 }
 
-}  // namespace vestak::alter
+}  // namespace vestak::managed
