@@ -323,7 +323,7 @@ ExecuteOutcome run::execute() {
   complete("auth", "GitHub authentication verified", "GitHub authentication verified");
 
   start("pages-preflight", "Checking Pages readiness", "Updating Pages readiness");
-  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_.get(), target_);
+  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_, target_);
   if (!pages.ok()) return fail(pages.error());
   pagesRun_ = *pages;
   complete("pages-preflight", "Pages readiness checked", "Pages readiness updated");

@@ -363,6 +363,18 @@ Result<std::string> RootFS::ReadFileLimited(std::string_view path, uint64_t limi
   return f->ReadAllLimited(limit);
 }
 
+Result<std::string> ReadRegularFileLimited(const std::string& path, uint64_t limit) {
+  if (path.empty()) return SysErr("open", path, ENOENT);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return SysErr("open", path, errno);
+  File f(fd, path);
+  auto info = f.Stat();
+  if (!info.ok()) return info.error();
+  if (!info->IsRegular()) return Error::Make<ErrNotRegular>(path);
+  if (info->size > limit) return Error::Make<ErrTooLarge>(path, limit);
+  return f.ReadAllLimited(limit);
+}
+
 Error RootFS::Mkdir(std::string_view path, mode_t mode) const {
   auto parent = OpenParent(fd_, "mkdirat", path);
   if (!parent.ok()) return parent.error();

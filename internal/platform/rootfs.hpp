@@ -222,4 +222,12 @@ class RootFS {
   std::string name_;
 };
 
+/// Reads the regular file at `path` (an ordinary path: absolute or from
+/// the working directory, links followed) of at most `limit` bytes, for
+/// files outside any project root such as a user's configuration. Opened
+/// without blocking, so that a named pipe there cannot hold the caller.
+/// Not a regular file: ErrNotRegular; larger: ErrTooLarge; a failed open
+/// or read: a PathError ("open PATH: ...").
+Result<std::string> ReadRegularFileLimited(const std::string& path, uint64_t limit);
+
 }  // namespace vestak::platform
