@@ -11,7 +11,6 @@
 #include "internal/alter/labels_stage.hpp"
 #include "internal/alter/licence.hpp"
 #include "internal/alter/managed_apply.hpp"
-#include "internal/alter/managed_render.hpp"
 #include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/pages_stage.hpp"
 #include "internal/alter/policy_inspect.hpp"
@@ -25,6 +24,7 @@
 #include "internal/alter/wiki_stage.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/repo.hpp"
+#include "internal/managed/render.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -219,14 +219,14 @@ Error run::stageConfig() {
   if (!render) {
     std::string dir = dir_;
     config::Config* cfg = cfg_;
-    render = [cfg, dir](const std::vector<managedSelection>& selections) {
+    render = [cfg, dir](const std::vector<managed::managedSelection>& selections) {
       std::string owner, repo;
       Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
       if (ctx.ok() && ctx->found) {
         owner = ctx->owner;
         repo = ctx->name;
       }
-      return renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
+      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
     };
   }
   Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);
@@ -323,7 +323,7 @@ ExecuteOutcome run::execute() {
   complete("auth", "GitHub authentication verified", "GitHub authentication verified");
 
   start("pages-preflight", "Checking Pages readiness", "Updating Pages readiness");
-  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_.get(), target_);
+  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_, target_);
   if (!pages.ok()) return fail(pages.error());
   pagesRun_ = *pages;
   complete("pages-preflight", "Pages readiness checked", "Pages readiness updated");

@@ -64,6 +64,8 @@ struct RepoModel {
   std::map<std::string, std::string> licences;         // key -> body
   /// Workflow permissions and security switches (repo_settings_model.hpp).
   nlohmann::json settings;
+  /// The Pages site, environment and branches (pages_model.hpp).
+  nlohmann::json pages;
 };
 
 struct Options {
@@ -83,6 +85,9 @@ struct Options {
   /// does not say `additionalProperties: false` (GitHub ignores them, but
   /// they are misspellings or settings that never take effect).
   bool strict_properties = true;
+  /// Waits this long before every answer of GitHub's routes, as a network
+  /// round trip would (for benchmarks); 0 answers at once.
+  int latency_ms = 0;
   /// The port to serve on; 0: a free one.
   int port = 0;
 };
@@ -140,7 +145,8 @@ class Standin {
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
   /// Loads a seed: {"user": {...}, "repository": {...}, "labels": [...],
-  /// "variables": [...], "settings": {...}, "licences": {"mit": "..."}};
+  /// "variables": [...], "settings": {...}, "pages": {...}, "licences":
+  /// {"mit": "..."}};
   /// keys given replace the model's ("settings" key by key, over the
   /// default state of repo_settings_model.hpp).
   Error Seed(const nlohmann::json& seed);
