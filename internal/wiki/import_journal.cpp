@@ -300,8 +300,10 @@ Result<std::optional<wikiImportPlan>> findWikiImport(const std::string& projectD
 Error cleanStaleWikiImportState(const std::string& projectDir) {
   struct stat st;
   if (::lstat((projectDir + "/.git").c_str(), &st) != 0) return Error();
+  // Without a Git directory of its own the project has no recovery storage
+  // to clean; an import would stop on that itself.
   auto git = wikiGitDirectory(projectDir);
-  if (!git.ok()) return git.error();
+  if (!git.ok()) return Error();
   auto storage = wikiStateRoot(git->gitDir, false);
   if (!storage.ok()) return platform::IsNotExist(storage.error()) ? Error() : storage.error();
   auto lockInfo = storage->Lstat("lock");
