@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "internal/files/inspection_open.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"
@@ -204,7 +205,7 @@ Result<wikiImportPlan> loadWikiJournal(const platform::RootFS& tx) {
   auto info = tx.Lstat("journal.json");
   if (!info.ok()) return info.error();
   if (!isPrivateWikiFile(*info) || info->size > kJournalLimit) return Error::New("unsafe wiki import journal");
-  auto f = openManagedInspectionFile(tx, "journal.json");
+  auto f = files::openManagedInspectionFile(tx, "journal.json");
   if (!f.ok()) return f.error();
   auto text = f->ReadAllLimited(kJournalLimit + 1);
   if (!text.ok()) return text.error();
