@@ -5,6 +5,7 @@
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/standin/repo_settings_model.hpp"
 
@@ -18,34 +19,11 @@ using ::testing::StartsWith;
 using model::RepositorySettings;
 using standin::Response;
 
-const char* kRepo = "/repos/octo/hello";
 const Response kForbidden{403, {}, R"({"message":"Resource not accessible by integration"})"};
 const Response kNotFound{404, {}, R"({"message":"Not Found"})"};
 
-class RepoSettingsTest : public standin::StandinEnvTest {
+class RepoSettingsTest : public StandinClientTest {
  protected:
-  void SetUp() override {
-    StandinEnvTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto c = NewRESTClient(server.host());
-    ASSERT_TRUE(c.ok()) << c.error().Message();
-    client = *c;
-  }
-
-  void TearDown() override {
-    client.reset();  // closes its connection, so the server stops at once
-    StandinEnvTest::TearDown();
-  }
-
-  std::string path(const std::string& rest = "") const { return std::string(kRepo) + rest; }
-
-  /// The method and api path of every request, in order.
-  std::vector<std::string> calls() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.Log()) out.push_back(r.method + " " + r.api_path);
-    return out;
-  }
-
   std::vector<int> warningKinds(const std::vector<Error>& warnings) const {
     std::vector<int> kinds;
     for (const Error& w : warnings) {
@@ -60,8 +38,6 @@ class RepoSettingsTest : public standin::StandinEnvTest {
     for (const auto& s : result.skipped) out.push_back(s.operation.String());
     return out;
   }
-
-  std::shared_ptr<RESTClient> client;
 };
 
 TEST_F(RepoSettingsTest, ReadsEveryKeyOfAnAdministratedRepository) {

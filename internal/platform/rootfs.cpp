@@ -314,6 +314,12 @@ Result<FileInfo> RootFS::Lstat(std::string_view path) const {
   return InfoOf(st);
 }
 
+Result<FileInfo> LstatPath(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return SysErr("lstat", path, errno);
+  return InfoOf(st);
+}
+
 Result<FileInfo> RootFS::LstatRoot() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return SysErr("lstat", name_, errno);

@@ -101,6 +101,10 @@ struct FileInfo {
 /// True when both records describe the same file (device and inode).
 bool SameFile(const FileInfo& a, const FileInfo& b);
 
+/// Metadata of the entry at `path` (absolute, or relative to the working
+/// directory), not following a final link; outside any root.
+Result<FileInfo> LstatPath(const std::string& path);
+
 /// One entry of a directory listing.
 struct DirEntry {
   std::string name;
