@@ -235,6 +235,7 @@ TEST_F(FullDiskTest, AnExistingSwatchKeepsItsBytesWhenTheDiskIsFull) {
   ASSERT_TRUE(testsupport::SetRemote(repo, "origin", server.remote_url()));
   const std::string old = "# Support\n\nAsk on the forum.\n";
   disk.WriteFile("repo/SUPPORT.md", old);
+  disk.WriteFile("repo/LICENSE", "MIT\n");  // kept as it is: the licence stage writes nothing
   ASSERT_EQ(::chmod(disk.Join("repo/SUPPORT.md").c_str(), 0640), 0);
   disk.WriteFile("repo/.vestak.yml",
                  "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
