@@ -11,6 +11,7 @@
 #include "test/standin/cert.hpp"
 #include "test/standin/actions_model.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "test/standin/ruleset_model.hpp"
 #include "test/standin/setups_model.hpp"
 
 namespace vestak::standin {
@@ -463,6 +464,7 @@ Error Standin::Start() {
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeSetups(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeActions(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeRulesets(id, pp, params, body, m)) return reply(answer->status, answer->body);
     return reply(404, messageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);
