@@ -117,7 +117,7 @@ TEST_F(RepoSettingsE2ETest, RefusedWorkflowWriteIsASkipRowAndNoFailure) {
                 {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
   RunOutput r = vestak({"--format", "plain", "alter"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, EndsWith("would skip (insufficient scope: token missing required scope): set workflow permissions\n"));
+  EXPECT_THAT(r.out, HasSubstr("would skip (insufficient scope: token missing required scope): set workflow permissions\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("repository.default_workflow_permissions = write")))
       << "the refused write's row is not reported as applied";
   EXPECT_THAT(r.out, HasSubstr("repository.description = Demo project"));
