@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/gh/auth.hpp"
+#include "internal/alter/stage_test_fixture.hpp"
 #include "internal/swatch/registry.hpp"
-#include "test/standin/fixture.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::alter {
@@ -192,25 +191,13 @@ TEST_F(GoSwatchesTest, NoMainPackageIsRefusedBeforeRendering) {
             "or set its alteration to never");
 }
 
-class GoBuilderTest : public standin::StandinEnvTest {
+class GoBuilderTest : public StandinStageTest {
  protected:
   void SetUp() override {
-    StandinEnvTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto c = gh::NewRESTClient(server.host());
-    ASSERT_TRUE(c.ok()) << c.error().Message();
-    target.Client = *c;
-    target.Host = server.host();
-    target.Owner = "octo";
-    target.Repo = "hello";
-    target.Found = true;
+    StandinStageTest::SetUp();
     cfg.Languages.emplace();
     cfg.Languages->Go = true;
     swatches[kWorkflow] = "first rendering";
-  }
-  void TearDown() override {
-    target.Client.reset();
-    StandinEnvTest::TearDown();
   }
   size_t repoReads() const {
     size_t n = 0;
@@ -218,7 +205,6 @@ class GoBuilderTest : public standin::StandinEnvTest {
     return n;
   }
 
-  RepoTarget target;
   config::Config cfg;
   goSwatchMap swatches;
 };
