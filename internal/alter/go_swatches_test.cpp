@@ -226,6 +226,15 @@ TEST_F(GoBuilderTest, NothingToDoWithoutWorkflowOrRepository) {
   EXPECT_EQ(repoReads(), 0u);
 }
 
+TEST_F(GoBuilderTest, APrivateRepositoryStillLendsItsDefaultBranch) {
+  server.WithModel([](standin::RepoModel& m) {
+    m.repository["private"] = true;
+    m.repository["default_branch"] = "develop";
+  });
+  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, nullptr, target));
+  EXPECT_THAT(swatches[kWorkflow], HasSubstr("branches: [\"develop\"]"));
+}
+
 TEST_F(GoBuilderTest, ARefusedReadKeepsTheFirstRendering) {
   server.Script("GET", "/repos/octo/hello", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
   ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, nullptr, target));
@@ -248,7 +257,7 @@ TEST_F(GoBuilderTest, OtherReadFailuresAndMissingBranchesEndTheRun) {
   server.WithModel([](standin::RepoModel& m) { m.repository["default_branch"] = ""; });
   err = resolveGoBuilder(swatches, &cfg, nullptr, target);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message(), "go builder repository response is missing default_branch");
+  EXPECT_EQ(err.Message(), "reading Go builder default branch: pages repository response is missing default_branch");
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
 }
 
@@ -260,7 +269,7 @@ TEST_F(GoBuilderTest, APagesRunLendsItsRepositoryFacts) {
 
   swatches[kWorkflow] = "first rendering";
   pagesRun refused;
-  refused.skipped.push_back(RepoSettingResult{});
+  refused.skipped.push_back(pages::RepoSettingResult{});
   ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, &refused, target));
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
 
