@@ -1,7 +1,7 @@
 #include "internal/alter/dependabot_plan.hpp"
 
 #include "internal/alter/execute.hpp"
-#include "internal/alter/managed_marker.hpp"
+#include "internal/managed/marker.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -73,7 +73,7 @@ dependabotPlan notRequested(const dependabotSnapshot& snapshot, dependabotOutcom
 Result<dependabotPlan> buildDependabotPlan(dependabotPlan plan, dependabotOutcome requested, bool goEnabled,
                                           const dependabotBodies& bodies) {
   const std::string& body = goEnabled ? bodies.enabled : bodies.disabled;
-  const std::string marker = managedMarker(kDependabotPath) + "\n";
+  const std::string marker = managed::managedMarker(kDependabotPath) + "\n";
   if (marker.size() + body.size() > kDependabotMaxBytes) {
     return dependabotConflict("the planned output exceeds 1048576 bytes");
   }
@@ -133,7 +133,7 @@ Result<dependabotBodies> renderDependabotBodies() {
 }
 
 std::optional<bool> recogniseDependabotState(std::string_view content, const dependabotBodies& bodies) {
-  const std::string marker = managedMarker(kDependabotPath);
+  const std::string marker = managed::managedMarker(kDependabotPath);
   if (content.substr(0, marker.size()) != marker) return std::nullopt;
   std::string_view rest = content.substr(marker.size());
   if (rest.substr(0, 2) == "\r\n") {
@@ -173,7 +173,7 @@ Result<dependabotPlan> planDependabot(const dependabotSelection& selection, cons
                                  selection.GoDeclared ? selection.GoEnabled : true, bodies);
     case dependabotDestinationKind::regular: {
       const std::string content = dest.Content.value_or("");
-      if (!hasManagedMarker(content, kDependabotPath)) {
+      if (!managed::hasManagedMarker(content, kDependabotPath)) {
         plan.Outcome = dependabotOutcome::foreign;
         return plan;
       }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "internal/alter/managed_marker.hpp"
+#include "internal/managed/marker.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/random.hpp"
@@ -210,7 +210,7 @@ Error recheckDependabotSnapshot(const platform::RootFS& root, const platform::Fi
   }
   const std::string oldBytes = was.Content.value_or("");
   const std::string newBytes = dest->Content.value_or("");
-  if (hasManagedMarker(oldBytes, kDependabotPath) != hasManagedMarker(newBytes, kDependabotPath)) {
+  if (managed::hasManagedMarker(oldBytes, kDependabotPath) != managed::hasManagedMarker(newBytes, kDependabotPath)) {
     return dependabotConflict("the Dependabot ownership marker changed after inspection");
   }
   if (oldBytes != newBytes) return dependabotConflict("the Dependabot destination bytes changed after inspection");
@@ -219,7 +219,7 @@ Error recheckDependabotSnapshot(const platform::RootFS& root, const platform::Fi
 
 Error validateDependabotPublicationPlan(const dependabotPlan& plan) {
   if (plan.Output.size() > kDependabotMaxBytes) return dependabotConflict("the planned output exceeds 1048576 bytes");
-  if (!hasManagedMarker(plan.Output, kDependabotPath)) {
+  if (!managed::hasManagedMarker(plan.Output, kDependabotPath)) {
     return dependabotConflict("the planned output lacks the ownership marker");
   }
   const dependabotDestinationSnapshot& dest = plan.Snapshot.Destination;

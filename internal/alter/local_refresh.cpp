@@ -5,7 +5,7 @@
 
 #include "internal/alter/config_repair.hpp"
 #include "internal/alter/dependabot_publish.hpp"
-#include "internal/alter/managed_marker.hpp"
+#include "internal/managed/marker.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
@@ -90,7 +90,7 @@ Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, 
   if (!before.ok()) return before.error();
   file.before = std::move(*before);
   if (file.before.Kind != dependabotDestinationKind::regular || !file.before.Content ||
-      !hasManagedMarker(*file.before.Content, path)) {
+      !managed::hasManagedMarker(*file.before.Content, path)) {
     return Error::New("local-only destination " + platform::Quote(path) +
                       " must be an existing regular file owned by Vestak");
   }

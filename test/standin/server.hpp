@@ -64,6 +64,8 @@ struct RepoModel {
   std::map<std::string, std::string> licences;         // key -> body
   /// Workflow permissions and security switches (repo_settings_model.hpp).
   nlohmann::json settings;
+  /// The Pages site, environment and branches (pages_model.hpp).
+  nlohmann::json pages;
 };
 
 struct Options {
@@ -143,7 +145,8 @@ class Standin {
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
   /// Loads a seed: {"user": {...}, "repository": {...}, "labels": [...],
-  /// "variables": [...], "settings": {...}, "licences": {"mit": "..."}};
+  /// "variables": [...], "settings": {...}, "pages": {...}, "licences":
+  /// {"mit": "..."}};
   /// keys given replace the model's ("settings" key by key, over the
   /// default state of repo_settings_model.hpp).
   Error Seed(const nlohmann::json& seed);
