@@ -11,7 +11,6 @@
 #include "internal/alter/labels_stage.hpp"
 #include "internal/alter/licence.hpp"
 #include "internal/alter/managed_apply.hpp"
-#include "internal/alter/managed_render.hpp"
 #include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/pages_stage.hpp"
 #include "internal/alter/policy_inspect.hpp"
@@ -25,6 +24,7 @@
 #include "internal/alter/wiki_stage.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/repo.hpp"
+#include "internal/managed/render.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -219,14 +219,14 @@ Error run::stageConfig() {
   if (!render) {
     std::string dir = dir_;
     config::Config* cfg = cfg_;
-    render = [cfg, dir](const std::vector<managedSelection>& selections) {
+    render = [cfg, dir](const std::vector<managed::managedSelection>& selections) {
       std::string owner, repo;
       Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
       if (ctx.ok() && ctx->found) {
         owner = ctx->owner;
         repo = ctx->name;
       }
-      return renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
+      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
     };
   }
   Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);
@@ -335,9 +335,9 @@ ExecuteOutcome run::execute() {
 
   start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
   if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
-  Result<std::shared_ptr<wikiRun>> wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
-  if (!wiki.ok()) return fail(wiki.error());
-  wikiRun_ = *wiki;
+  wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
+  wikiRun_ = wiki.run;
+  if (wiki.err) return fail(wiki.err);
   complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
   wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
   target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();

@@ -2,7 +2,7 @@
 
 namespace vestak::alter {
 
-managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
+managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managed::managedPlan& plan,
                                                const files::managedApplyHooks& hooks) {
   (void)projectDir;
   (void)plan;
@@ -10,7 +10,7 @@ managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, co
   return {};
 }
 
-managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managedPlan& plan) {
+managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managed::managedPlan& plan) {
   return applyManagedFilesWithHooks(projectDir, plan, files::managedApplyHooks{});
 }
 

@@ -17,9 +17,9 @@ struct managedApplyOutcome {
   Error err;
 };
 
-managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
+managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managed::managedPlan& plan,
                                                const files::managedApplyHooks& hooks);
 /// The same with every callback absent.
-managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managedPlan& plan);
+managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managed::managedPlan& plan);
 
 }  // namespace vestak::alter

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/alter/managed_plan.hpp"
+#include "internal/managed/plan.hpp"
+#include "internal/managed/selection.hpp"
 #include "internal/alter/results.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
@@ -18,12 +19,13 @@ namespace vestak::alter {
 
 /// What the run prepares for the managed files: the plan and its rows.
 struct managedExecution {
-  managedPlan plan;
+  managed::managedPlan plan;
   std::vector<SwatchResult> planned;
 };
 
 /// Renders the selected destinations.
-using managedRenderFunc = std::function<Result<managedRenderedFiles>(const std::vector<managedSelection>&)>;
+using managedRenderFunc =
+    std::function<Result<managed::managedRenderedFiles>(const std::vector<managed::managedSelection>&)>;
 
 /// One change the apply step carried out.
 struct managedApplyResult {

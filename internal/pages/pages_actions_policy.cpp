@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "internal/gh/actions_policy_read.hpp"
+#include "internal/gh/actions.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
 

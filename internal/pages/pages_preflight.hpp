@@ -39,6 +39,9 @@ struct pagesRun {
   /// The skip rows of a refused preflight or stage: not empty means Pages
   /// is skipped for this run.
   std::vector<RepoSettingResult> skipped;
+  /// The repository's default branch as the preflight read it; absent
+  /// when it read no repository facts.
+  std::optional<std::string> repositoryDefaultBranch;
 };
 
 /// The skip row of a run without a repository context.

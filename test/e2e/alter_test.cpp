@@ -58,6 +58,7 @@ class AlterTest : public standin::StandinTest {
 
 TEST_F(AlterTest, BasteAndAlterPrintTheirReports) {
   withRemote();
+  repo.WriteFile("LICENSE", "my terms\n");
   commitConfig(kConfig);
 
   RunOutput baste = vestak({"baste"});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test/standin/actions_model.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
@@ -156,7 +157,9 @@ TEST_F(PagesSiteTest, ADomainThatDoesNotResolveYetNamesItsDNSRecord) {
 }
 
 TEST_F(PagesSiteTest, AnActionsPolicyThatBlocksTheWorkflowStopsTheRunBeforeAnyChange) {
-  ASSERT_FALSE(server.Seed({{"settings", {{"actions_permissions", {{"enabled", true}, {"allowed_actions", "local_only"}}}}}}));
+  nlohmann::json actions = standin::DefaultActionsState();
+  actions["permissions"]["allowed_actions"] = "local_only";
+  ASSERT_FALSE(server.Seed({{"settings", {{"actions", actions}}}}));
   commitConfig("pages:\n  enabled: true\n");
   RunOutput alter = vestak({"alter"});
   EXPECT_EQ(alter.status, 1);

@@ -169,7 +169,10 @@ TEST_F(SwatchesTest, ALinkedGithubDirectoryStopsTheRunAndNothingIsWrittenOutside
   for (const char* command : {"baste", "alter"}) {
     RunOutput r = vestak({command});
     EXPECT_EQ(r.status, 1) << command;
-    EXPECT_THAT(r.err, HasSubstr("vestak: error: swatch parent \".github\" is a symlink\n")) << command;
+    // The Dependabot plan, made before any other file work, finds it first.
+    EXPECT_THAT(r.err, HasSubstr("vestak: error: dependabot destination \".github/dependabot.yml\" conflicts: "
+                                 "Dependabot destination parent \".github\" is a symlink\n"))
+        << command;
   }
   EXPECT_EQ(testsupport::RunCommand({"ls", "-A", outside.path()}).out, "");
   EXPECT_TRUE(isLink(".github"));

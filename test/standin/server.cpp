@@ -9,9 +9,10 @@
 #include <iostream>
 
 #include "test/standin/cert.hpp"
-#include "test/standin/actions_policy_model.hpp"
+#include "test/standin/actions_model.hpp"
 #include "test/standin/pages_model.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "test/standin/setups_model.hpp"
 
 namespace vestak::standin {
 
@@ -150,6 +151,9 @@ Standin::~Standin() { Stop(); }
 
 std::string Standin::host() const { return "127.0.0.1:" + std::to_string(port_); }
 std::string Standin::api_root() const { return "https://" + host() + "/api/v3/"; }
+std::string Standin::wiki_url() const {
+  return "https://" + host() + "/" + options_.owner + "/" + options_.repo + ".wiki.git";
+}
 std::string Standin::remote_url() const {
   return "https://" + host() + "/" + options_.owner + "/" + options_.repo + ".git";
 }
@@ -211,6 +215,16 @@ Error Standin::Start() {
       }
       if (status != 204 && status != 304) res.set_content(body, content_type.c_str());
     };
+
+    if (auto wiki = wiki_git_.Serve(method, raw_path, query, {req.headers.begin(), req.headers.end()}, req.body)) {
+      res.status = wiki->status;
+      std::string type = "application/octet-stream";
+      for (const auto& [n, v] : wiki->headers) {
+        if (equalFold(n, "Content-Type")) type = v;
+        else res.set_header(n.c_str(), v);
+      }
+      return res.set_content(wiki->body, type.c_str());
+    }
 
     // Control requests of the test harness.
     if (raw_path.rfind("/_standin/", 0) == 0) {
@@ -461,10 +475,11 @@ Error Standin::Start() {
       return reply(204, "");
     }
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeSetups(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeActions(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServePages(id, pp, params, body, m, options_.owner, options_.repo)) {
       return reply(answer->status, answer->body);
     }
-    if (auto answer = ServeActionsPolicyReads(id, m)) return reply(answer->status, answer->body);
     return reply(404, messageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);
@@ -473,7 +488,12 @@ Error Standin::Start() {
   impl_->server->Patch(".*", handler);
   impl_->server->Delete(".*", handler);
 
-  port_ = impl_->server->bind_to_any_port("127.0.0.1");
+  wiki_git_.Configure(dir_ + "/wikis", options_.token);
+  if (options_.port > 0) {
+    port_ = impl_->server->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+  } else {
+    port_ = impl_->server->bind_to_any_port("127.0.0.1");
+  }
   if (port_ <= 0) return Error::New("starting the stand-in: no free port on 127.0.0.1");
   impl_->thread = std::thread([impl] { impl->server->listen_after_bind(); });
   for (int i = 0; i < 500 && !impl_->server->is_running(); i++) {

@@ -26,6 +26,7 @@
 
 #include "internal/platform/error.hpp"
 #include "test/standin/openapi.hpp"
+#include "test/standin/wiki_git_model.hpp"
 
 namespace vestak::standin {
 
@@ -87,6 +88,8 @@ struct Options {
   /// Waits this long before every answer of GitHub's routes, as a network
   /// round trip would (for benchmarks); 0 answers at once.
   int latency_ms = 0;
+  /// The port to serve on; 0: a free one.
+  int port = 0;
 };
 
 class Standin {
@@ -132,6 +135,12 @@ class Standin {
   /// A hook called with every violation as it is found.
   void OnViolation(std::function<void(const std::string&)> hook);
 
+  /// The wiki repositories, served at /OWNER/REPO.wiki.git/ (kept in
+  /// DIR/wikis).
+  WikiGitServer& wiki_git() { return wiki_git_; }
+  /// "https://127.0.0.1:PORT/OWNER/REPO.wiki.git".
+  std::string wiki_url() const;
+
   /// Reads or changes the model under the server's lock.
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
@@ -146,6 +155,7 @@ class Standin {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   Options options_;
+  WikiGitServer wiki_git_;
   int port_ = 0;
   std::string ca_file_;
   std::string dir_;
