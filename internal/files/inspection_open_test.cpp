@@ -1,4 +1,4 @@
-#include "internal/files/inspection_open.hpp"
+#include "internal/files/safe_read.hpp"
 
 #include <gtest/gtest.h>
 

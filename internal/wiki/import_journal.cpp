@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "internal/files/inspection_open.hpp"
+#include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"

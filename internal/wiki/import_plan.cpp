@@ -8,7 +8,7 @@
 
 #include <openssl/sha.h>
 
-#include "internal/files/inspection_open.hpp"
+#include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/wiki/git_metadata.hpp"
