@@ -83,6 +83,9 @@ TEST_F(WikiTest, ALiveWikiIsPreviewedThenImportedWithItsBaseline) {
   EXPECT_THAT(baste.out, HasSubstr("wiki/Guide.md: would import"));
   EXPECT_THAT(baste.out, HasSubstr("wiki/.vestak-wiki-base: would import"));
   EXPECT_THAT(baste.out, HasSubstr("Review the wiki import preview. vestak alter imports the wiki automatically."));
+  // The imported Home.md will stand before the starter page's turn.
+  EXPECT_THAT(baste.out, Not(HasSubstr("wiki/Home.md: would copy")));
+  EXPECT_THAT(baste.out, HasSubstr("wiki/_Sidebar.md: would copy"));
   EXPECT_EQ(status(), "");
   EXPECT_TRUE(Transactions(repo).empty());
 
