@@ -47,16 +47,16 @@ class WikiTest : public standin::StandinTest {
     repo.WriteFile(".vestak.yml", kWikiConfig);
     ASSERT_TRUE(testsupport::CommitAll(repo.path(), "configure"));
   }
-  RunOutput vestak(const std::vector<std::string>& args) {
-    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), repo.path());
-  }
+  // The binary's temporary directories go below the test's own.
+  std::vector<std::string> userEnv() { return testsupport::StandinUserEnv(server, home, {"TMPDIR=" + scratch.path()}); }
+  RunOutput vestak(const std::vector<std::string>& args) { return testsupport::RunBinary(args, userEnv(), repo.path()); }
   std::string status() {
     return testsupport::RunGit(repo.path(), {"status", "--porcelain", "--untracked-files=all"}).out;
   }
 
   std::unique_ptr<testsupport::TrustingGit> trust;
   testsupport::ScopedEnv env;
-  testsupport::TempDir home, repo;
+  testsupport::TempDir home, repo, scratch;
 };
 
 std::string slurp(const std::string& path) {
@@ -235,7 +235,7 @@ TEST_F(WikiTest, AnEditedOrTruncatedJournalIsRefusedAndNothingIsRestoredFromIt) 
   // Kill the import after its second page: a pending transaction.
   RunOutput killed = testsupport::RunCommand({"strace", "-o", "/dev/null", "-e", "trace=linkat", "-e",
                                               "inject=linkat:signal=SIGKILL:when=8", testsupport::VestakBinary(), "alter"},
-                                             testsupport::StandinUserEnv(server, home), repo.path());
+                                             userEnv(), repo.path());
   ASSERT_EQ(killed.status, 137) << killed.err;
   auto tx = Transactions(repo);
   ASSERT_EQ(tx.size(), 1u);
