@@ -96,6 +96,18 @@ bool PercentDecode(std::string_view in, std::string& out) {
   return true;
 }
 
+namespace {
+
+/// Properties GitHub documents after the copied description was published;
+/// the strict check of unlisted properties lets them through (the schema
+/// itself does not close the objects they go in).
+bool newerThanDescription(const std::string& key) {
+  // A pull request rule parameter of branch rulesets.
+  return key == "require_extra_approval_for_unattributed_changes";
+}
+
+}  // namespace
+
 void ValidateSchema(const nlohmann::json& schema, const nlohmann::json& value, const std::string& where, bool strict,
                     std::vector<std::string>& problems) {
   if (!schema.is_object()) return;
@@ -149,7 +161,7 @@ void ValidateSchema(const nlohmann::json& schema, const nlohmann::json& value, c
         problems.push_back(child + ": unknown property");
       } else if (additional.is_object()) {
         ValidateSchema(additional, v, child, strict, problems);
-      } else if (strict && props) {
+      } else if (strict && props && !newerThanDescription(key)) {
         problems.push_back(child + ": unknown property");
       }
     }
