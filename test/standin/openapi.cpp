@@ -96,17 +96,13 @@ bool PercentDecode(std::string_view in, std::string& out) {
   return true;
 }
 
-namespace {
-
-/// Properties GitHub documents after the copied description was published;
-/// the strict check of unlisted properties lets them through (the schema
-/// itself does not close the objects they go in).
-bool newerThanDescription(const std::string& key) {
-  // A pull request rule parameter of branch rulesets.
+// Body properties GitHub accepts that are newer than the copied REST
+// description. Their objects do not close their properties, so GitHub's
+// own schema allows them; the strict check of unlisted properties lets
+// them through by name.
+static bool newerThanDescription(const std::string& key) {
   return key == "require_extra_approval_for_unattributed_changes";
 }
-
-}  // namespace
 
 void ValidateSchema(const nlohmann::json& schema, const nlohmann::json& value, const std::string& where, bool strict,
                     std::vector<std::string>& problems) {
