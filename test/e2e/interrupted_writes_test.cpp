@@ -22,6 +22,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/scoped_env.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
@@ -61,15 +62,6 @@ struct Call {
 
 class InterruptedWritesTest : public standin::StandinTest {
  protected:
-  void SetUp() override {
-    saved_umask = ::umask(022);
-    StandinTest::SetUp();
-  }
-  void TearDown() override {
-    StandinTest::TearDown();
-    ::umask(saved_umask);
-  }
-
   std::vector<std::string> env() { return testsupport::StandinUserEnv(server, home); }
 
   /// vestak under strace: `trace` is the set of calls written to `log`,
@@ -107,7 +99,8 @@ class InterruptedWritesTest : public standin::StandinTest {
 
   testsupport::TempDir home;
   testsupport::TempDir work;
-  mode_t saved_umask = 022;
+  // The modes are those of a user with the common umask.
+  testsupport::ScopedUmask umask_{022};
 };
 
 // Every step between the temporary file's creation and its rename.
