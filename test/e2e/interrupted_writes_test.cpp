@@ -176,7 +176,9 @@ TEST_F(InterruptedWritesTest, TheDirectoryStepOfTheConfigWriteNamesWhatFailed) {
   }
   ASSERT_EQ(step.size(), 3u) << "open, fsync and close of the directory";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"open", "opening config directory: "}, {"fsync", "syncing config directory: "}, {"close", "closing config directory: "}};
+      {"open", "opening config directory: "},
+      {"fsync", "syncing config directory: "},
+      {"close", "closing config directory: "}};
   int n = 0;
   for (const auto& [which, message] : cases) {
     SCOPED_TRACE(which);
@@ -247,7 +249,8 @@ TEST_F(FullDiskTest, AnExistingSwatchKeepsItsBytesWhenTheDiskIsFull) {
 
   // With room again the same run replaces the file, mode kept.
   ASSERT_EQ(::unlink(disk.Join("filler").c_str()), 0);
-  RunOutput again = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
+  RunOutput again =
+      testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(disk.ReadFile("repo/SUPPORT.md"), old);
   ASSERT_EQ(::stat(disk.Join("repo/SUPPORT.md").c_str(), &st), 0);
