@@ -12,7 +12,7 @@
 #include "internal/alter/licence.hpp"
 #include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/pages_stage.hpp"
-#include "internal/alter/policy_inspect.hpp"
+#include "internal/inspect/policy.hpp"
 #include "internal/alter/repo_settings_stage.hpp"
 #include "internal/alter/report_builder.hpp"
 #include "internal/alter/retired_workflows.hpp"
@@ -174,15 +174,15 @@ Error run::inspectPolicies() {
   std::set<std::string> javaScriptReasons;
   for (const config::SwatchEntry& entry : cfg_->Swatches) {
     if (!config::SwatchActive(cfg_, entry.Path) || entry.Alteration == swatch::kNever) continue;
-    Result<JavaScriptPolicy> js = InspectJavaScriptPolicy(dir_, entry.Path);
+    Result<inspect::JavaScriptPolicy> js = inspect::InspectJavaScriptPolicy(dir_, entry.Path);
     if (!js.ok()) return js.error();
     if (js->AdoptionRequired && javaScriptReasons.insert(js->Reason).second) {
       (void)warnings().Write("warning: " + js->Reason + "\n");
     }
-    Result<ShellPolicy> shell = InspectShellPolicy(dir_, entry.Path);
+    Result<inspect::ShellPolicy> shell = inspect::InspectShellPolicy(dir_, entry.Path);
     if (!shell.ok()) return shell.error();
     if (shell->AdoptionRequired) (void)warnings().Write("warning: " + shell->Reason + "\n");
-    Result<std::string> python = PythonPolicyReason(dir_, entry.Path);
+    Result<std::string> python = inspect::PythonPolicyReason(dir_, entry.Path);
     if (!python.ok()) return python.error();
   }
   return Error();
@@ -332,9 +332,9 @@ ExecuteOutcome run::execute() {
 
   start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
   if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
-  Result<std::shared_ptr<wikiRun>> wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
-  if (!wiki.ok()) return fail(wiki.error());
-  wikiRun_ = *wiki;
+  wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
+  wikiRun_ = wiki.run;
+  if (wiki.err) return fail(wiki.err);
   complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
   wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
   target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();

@@ -328,6 +328,28 @@ TEST(AppendGuidance, NumbersEntriesAndSkipsBlankTexts) {
   EXPECT_EQ(result.PlainText, "\nFirst step\nFirst step");
 }
 
+TEST_F(ExecuteTest, ADependabotFileThatAppearsDuringPublicationIsKeptAndReported) {
+  withRemote();
+  config::Config cfg = load(
+      "license: none\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
+      "  - path: .github/dependabot.yml\n    alteration: always\n");
+  executeHooks hooks;
+  hooks.dependabotWrite.beforeRename = [&](std::string_view) {
+    project.WriteFile(".github/dependabot.yml", "theirs\n");
+    return Error();
+  };
+  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply, false, hooks);
+  EXPECT_EQ(out.err.Message(), "dependabot destination \".github/dependabot.yml\" conflicts: the destination "
+                               "appeared during protected creation");
+  EXPECT_EQ(project.ReadFile(".github/dependabot.yml"), "theirs\n");
+  const auto& items = out.result.Report.Items;
+  auto row = std::find_if(items.begin(), items.end(),
+                          [](const output::Item& i) { return i.Name == ".github/dependabot.yml"; });
+  ASSERT_NE(row, items.end());
+  EXPECT_EQ(row->Outcome, "needs attention");
+  EXPECT_EQ(row->Reason, "the destination appeared during protected creation");
+}
+
 TEST(AppendGuidance, PutsCommandWordsInBackticks) {
   ExecuteResult result;
   appendGuidance(result,

@@ -4,6 +4,7 @@
 // before anything is written.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct pagesRun {
   /// The skip rows of a refused preflight or stage: not empty means Pages
   /// is skipped for this run.
   std::vector<RepoSettingResult> skipped;
+  /// The repository's default branch as the preflight read it; absent
+  /// when it read no repository facts.
+  std::optional<std::string> repositoryDefaultBranch;
 };
 
 /// The skip row of a run without a repository context.

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/pages/hugo_source.hpp"
+#include "internal/pages/jekyll_source.hpp"
 #include "internal/pages/pages_files.hpp"
 #include "internal/pages/pages_regions.hpp"
 #include "internal/pages/pages_starter.hpp"
@@ -37,10 +39,9 @@ Error findSourceLink(const platform::RootFS& root, const std::string& dir) {
   return Error();
 }
 
-Error checkGeneratorSource(const config::Config& cfg, const platform::RootFS& root, const std::string& projectDir,
-                           pagesPreparation& prep) {
-  (void)cfg;
-  (void)projectDir;
+Error checkGeneratorSource(const platform::RootFS& root, const std::string& projectDir, pagesPreparation& prep) {
+  if (prep.Generator == "hugo") return validateHugoSource(root, projectDir, prep.Path);
+  if (prep.Generator == "jekyll") return validateJekyllSource(root, prep.Path);
   if (prep.Generator == "static") {
     Result<std::string> page = pagesReadFile(root, pagesJoin(prep.Path, "index.html"));
     if (!page.ok()) return page.error();
@@ -87,7 +88,7 @@ Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Confi
   if (!info.ok()) return Error::Wrap("pages source directory " + Quote(prep->Path) + ": ", info.error());
   if (!info->IsDir()) return Error::New("pages source " + Quote(prep->Path) + " is not a directory");
   if (Error err = findSourceLink(*root, prep->Path)) return Error::Wrap("checking pages source: ", err);
-  if (Error err = checkGeneratorSource(cfg, *root, projectDir, *prep)) {
+  if (Error err = checkGeneratorSource(*root, projectDir, *prep)) {
     return Error::Wrap("checking " + prep->Generator + " pages source: ", err);
   }
 

@@ -76,6 +76,7 @@ FileInfo InfoOf(const struct stat& st) {
   fi.nlink = static_cast<uint64_t>(st.st_nlink);
   fi.dev = static_cast<uint64_t>(st.st_dev);
   fi.ino = static_cast<uint64_t>(st.st_ino);
+  fi.mtimeNanos = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return fi;
 }
 
@@ -311,6 +312,12 @@ Result<FileInfo> RootFS::Lstat(std::string_view path) const {
   if (::fstatat((*parent)->dir.get(), (*parent)->base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return SysErr(op, path, errno);
   }
+  return InfoOf(st);
+}
+
+Result<FileInfo> LstatPath(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return SysErr("lstat", path, errno);
   return InfoOf(st);
 }
 

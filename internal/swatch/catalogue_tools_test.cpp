@@ -363,13 +363,7 @@ TEST(Catalogue, WorkflowsGrantNothingAtTheTopAndAvoidPullRequestTarget) {
     }
     for (size_t p = body.find("\n    permissions:"); p != std::string::npos; p = body.find("\n    permissions:", p + 1)) ++perms;
     EXPECT_EQ(perms, jobs) << path;
-    // Actions are referenced by a released version, never by a made-up digest.
-    for (size_t p = text.find("uses: "); p != std::string::npos; p = text.find("uses: ", p + 1)) {
-      std::string ref = text.substr(p + 6, text.find('\n', p) - p - 6);
-      size_t atSign = ref.find('@');
-      ASSERT_NE(atSign, std::string::npos) << path << ": " << ref;
-      EXPECT_EQ(ref[atSign + 1], 'v') << path << ": " << ref;
-    }
+    // How actions are referenced: action_pins_test.cpp.
   }
 }
 
@@ -379,9 +373,13 @@ TEST(Catalogue, PagesTemplatesUseTheReleasedActions) {
   for (const char* generator : {"static", "hugo", "jekyll"}) {
     auto text = Content(std::string("pages/") + generator + ".yml");
     ASSERT_TRUE(text.ok()) << generator;
+    // Each action by its commit ID, the release in the comment after it.
     std::vector<std::string> uses;
     for (size_t p = text->find("uses: "); p != std::string::npos; p = text->find("uses: ", p + 1)) {
-      uses.push_back(text->substr(p + 6, text->find('\n', p) - p - 6));
+      std::string ref = text->substr(p + 6, text->find('\n', p) - p - 6);
+      size_t hash = ref.find("  # ");
+      ASSERT_NE(hash, std::string::npos) << ref;
+      uses.push_back(ref.substr(0, ref.find('@')) + "@" + ref.substr(hash + 4));
     }
     std::vector<std::string> want = common;
     if (std::string(generator) == "jekyll") want.insert(want.begin() + 2, "ruby/setup-ruby@v1.321.0");

@@ -95,5 +95,39 @@ TEST_F(DependabotE2ETest, AnAlternateFileStopsTheRunWithItsRemedy) {
   EXPECT_FALSE(repo.Exists(".github/dependabot.yml"));
 }
 
+// No stand-in, no token, no GitHub host, no remote: the refresh needs none.
+class LocalOnlyE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::InitGitRepo(repo.path()));
+    repo.WriteFile(".vestak.yml", readSource("swatches/.vestak.yml"));
+  }
+  RunOutput vestak(std::vector<std::string> args) {
+    return testsupport::RunBinary(args, testsupport::MinimalEnv({"HOME=" + home.path(), "TERM=dumb"}), repo.path());
+  }
+  testsupport::TempDir home;
+  testsupport::TempDir repo;
+};
+
+TEST_F(LocalOnlyE2ETest, RefreshesTheOwnedDependabotFileOffline) {
+  repo.WriteFile(".github/dependabot.yml", std::string(kMarker) + "version: 2\nupdates: []\n");
+  RunOutput r = vestak({"--format", "plain", "alter", "--local-only", "--path", ".github/dependabot.yml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "updated .github/dependabot.yml\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(repo.ReadFile(".github/dependabot.yml"), kMarker + readSource("swatches/go/dependabot-disabled.yml"));
+
+  RunOutput again = vestak({"--format", "plain", "alter", "--local-only", "--path", ".github/dependabot.yml"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "no local changes\n");
+}
+
+TEST_F(LocalOnlyE2ETest, RefusesAPathOutsideTheOwnedThree) {
+  RunOutput r = vestak({"alter", "--local-only", "--path", "justfile"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vestak: error: path \"justfile\" is not supported by local-only alteration\n");
+  EXPECT_FALSE(repo.Exists("justfile"));
+}
+
 }  // namespace
 }  // namespace vestak

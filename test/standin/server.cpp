@@ -10,7 +10,9 @@
 
 #include "test/standin/cert.hpp"
 #include "test/standin/actions_model.hpp"
+#include "test/standin/pages_model.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "test/standin/ruleset_model.hpp"
 #include "test/standin/setups_model.hpp"
 
 namespace vestak::standin {
@@ -476,6 +478,10 @@ Error Standin::Start() {
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeSetups(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeActions(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeRulesets(id, pp, params, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServePages(id, pp, params, body, m, options_.owner, options_.repo)) {
+      return reply(answer->status, answer->body);
+    }
     return reply(404, messageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);
@@ -600,6 +606,11 @@ Error Standin::Seed(const nlohmann::json& seed) {
     if (!seed["settings"].is_object()) return Error::New("seed: \"settings\" must be a mapping");
     if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
     for (const auto& [k, v] : seed["settings"].items()) m.settings[k] = v;
+  }
+  if (seed.contains("pages")) {
+    if (!seed["pages"].is_object()) return Error::New("seed: \"pages\" must be a mapping");
+    if (!m.pages.is_object()) m.pages = DefaultPagesState();
+    for (const auto& [k, v] : seed["pages"].items()) m.pages[k] = v;
   }
   if (seed.contains("licences") && seed["licences"].is_object()) {
     for (const auto& [k, v] : seed["licences"].items()) m.licences[lower(k)] = v.get<std::string>();

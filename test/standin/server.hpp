@@ -64,6 +64,8 @@ struct RepoModel {
   std::map<std::string, std::string> licences;         // key -> body
   /// Workflow permissions and security switches (repo_settings_model.hpp).
   nlohmann::json settings;
+  /// The Pages site, environment and branches (pages_model.hpp).
+  nlohmann::json pages;
 };
 
 struct Options {
@@ -112,6 +114,8 @@ class Standin {
   /// "https://127.0.0.1:PORT/OWNER/REPO.git", for a test repository's origin.
   std::string remote_url() const;
   const Options& options() const { return options_; }
+  /// Changes Options::strict_properties; call it before any request.
+  void SetStrictProperties(bool strict) { options_.strict_properties = strict; }
 
   /// Answers requests of `method` on `api_path` (below the REST root,
   /// without query, e.g. "/repos/octo/hello/labels") with the responses in
@@ -143,7 +147,8 @@ class Standin {
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
   /// Loads a seed: {"user": {...}, "repository": {...}, "labels": [...],
-  /// "variables": [...], "settings": {...}, "licences": {"mit": "..."}};
+  /// "variables": [...], "settings": {...}, "pages": {...}, "licences":
+  /// {"mit": "..."}};
   /// keys given replace the model's ("settings" key by key, over the
   /// default state of repo_settings_model.hpp).
   Error Seed(const nlohmann::json& seed);

@@ -1,0 +1,201 @@
+#include "internal/social/card_drawing.hpp"
+
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "internal/platform/utf8.hpp"
+#include "internal/social/text_util.hpp"
+#include "internal/social/theme.hpp"
+
+namespace vestak::social {
+
+namespace {
+
+constexpr double kGlintDurations[12] = {16.3, 17.3, 18.1, 18.7, 19.3, 19.9, 20.9, 21.1, 22.3, 22.7, 23.3, 23.9};
+
+uint64_t bigEndian64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+size_t runes(std::string_view s) { return platform::RuneCount(s); }
+
+// The first `n` code points of `s`.
+std::string firstRunes(std::string_view s, size_t n) {
+  size_t i = 0;
+  while (n > 0 && i < s.size()) {
+    auto r = platform::DecodeRune(s.substr(i));
+    i += r.size == 0 ? 1 : r.size;
+    --n;
+  }
+  return std::string(s.substr(0, i));
+}
+
+std::string shorten(const std::string& word, int maxChars) {
+  if (runes(word) <= static_cast<size_t>(maxChars)) return word;
+  if (maxChars == 1) return std::string(kEllipsis);
+  return firstRunes(word, maxChars - 1) + std::string(kEllipsis);
+}
+
+}  // namespace
+
+Palette normalizePalette(const Palette& palette, const Palette& defaults) {
+  Palette out;
+  for (const paletteRole& role : paletteRoles()) {
+    const std::string& v = palette.*role.field;
+    out.*role.field = trimSpace(v).empty() ? defaults.*role.field : v;
+  }
+  return out;
+}
+
+std::string cardBorder(const Palette& palette) {
+  if (auto c = parseHexColor(palette.CardBackground)) {
+    // In thousandths, so that a grey of 128 is exactly at the threshold.
+    if (299 * c->r + 587 * c->g + 114 * c->b < 128000) return mixHex("#ffffff", palette.MutedBorder, 0.12);
+  }
+  return palette.MutedBorder;
+}
+
+std::string mixHex(std::string_view toward, std::string_view base, double weight) {
+  auto t = parseHexColor(toward);
+  if (!t) return std::string(base);
+  auto b = parseHexColor(base);
+  if (!b) return std::string(toward);
+  double w = std::clamp(weight, 0.0, 1.0);
+  rgbColor out{b->r * (1 - w) + t->r * w, b->g * (1 - w) + t->g * w, b->b * (1 - w) + t->b * w, 1};
+  return out.hex();
+}
+
+std::string contrastOnFill(std::string_view fill) {
+  auto c = parseHexColor(fill);
+  if (!c) return "#ffffff";
+  auto lin = [](double ch) {
+    double v = ch / 255;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  double L = 0.2126 * lin(c->r) + 0.7152 * lin(c->g) + 0.0722 * lin(c->b);
+  return L > 0.35 ? "#111418" : "#ffffff";
+}
+
+glint glintTiming(std::string_view name) {
+  std::string key = platform::ToLowerSimple(trimSpace(name));
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+  double duration = kGlintDurations[bigEndian64(digest) % 12];
+  double fraction = static_cast<double>(bigEndian64(digest + 8) % 1000);
+  double raw = std::round(fraction / 1000 * duration * 10) / 10;
+  if (raw < 0.3) raw = 0.3;
+  return glint{duration, -raw};
+}
+
+std::string XMLEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    auto r = platform::DecodeRune(text.substr(i));
+    size_t n = r.size == 0 ? 1 : r.size;
+    char32_t c = r.valid ? r.rune : platform::kRuneError;
+    i += n;
+    if (c == '\t' || c == '\n' || c == '\r') {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    bool allowed = (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    if (!allowed) continue;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: platform::AppendRune(out, c);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> WrapText(std::string_view text, int maxChars, int maxLines) {
+  std::vector<std::string> lines;
+  if (maxLines <= 0) return lines;
+  std::vector<std::string> words = splitFields(text);
+  if (words.empty()) return lines;
+  if (maxChars <= 0) {
+    std::string all;
+    for (const std::string& w : words) all += (all.empty() ? "" : " ") + w;
+    lines.push_back(all);
+    return lines;
+  }
+  const size_t M = static_cast<size_t>(maxChars), N = static_cast<size_t>(maxLines);
+  std::string cur;
+  bool truncated = false;
+  for (size_t idx = 0; idx < words.size(); ++idx) {
+    const std::string& w = words[idx];
+    if (cur.empty()) {
+      if (runes(w) <= M) {
+        cur = w;
+        continue;
+      }
+      if (lines.size() + 1 >= N) {
+        cur = shorten(w, maxChars);
+        truncated = true;
+        break;
+      }
+      lines.push_back(shorten(w, maxChars));
+      if (idx + 1 < words.size() && lines.size() == N) {
+        truncated = true;
+        break;
+      }
+      continue;
+    }
+    if (runes(cur) + 1 + runes(w) <= M) {
+      cur += " " + w;
+      continue;
+    }
+    if (lines.size() + 1 >= N) {
+      truncated = true;
+      break;
+    }
+    lines.push_back(cur);
+    cur = runes(w) > M ? shorten(w, maxChars) : w;
+  }
+  if (!cur.empty() && lines.size() < N) lines.push_back(cur);
+  if (truncated && !lines.empty()) lines.back() = appendEllipsis(lines.back(), maxChars);
+  return lines;
+}
+
+std::string appendEllipsis(std::string_view line, int maxChars) {
+  std::u32string r = platform::DecodeAll(line);
+  while (!r.empty() && (platform::IsSpace(r.back()) || r.back() == ',' || r.back() == ';' || r.back() == ':')) r.pop_back();
+  std::string s;
+  for (char32_t c : r) platform::AppendRune(s, c);
+  if (!r.empty() && r.back() == U'\u2026') return s;
+  if (maxChars < 2) return std::string(kEllipsis);
+  if (r.size() >= static_cast<size_t>(maxChars)) return trimSpace(firstRunes(s, maxChars - 1)) + std::string(kEllipsis);
+  return s + std::string(kEllipsis);
+}
+
+std::string formatOneDecimal(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+std::string formatCount(long long count) {
+  if (count < 0) count = 0;
+  if (count >= 1000000) return formatOneDecimal(static_cast<double>(count) / 1000000) + "M";
+  if (count >= 100000) return formatOneDecimal(static_cast<double>(count) / 1000) + "k";
+  std::string digits = std::to_string(count);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+}  // namespace vestak::social

@@ -1,0 +1,161 @@
+#include "internal/social/project_assets.hpp"
+
+#include <utf8proc.h>
+
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/platform/utf8.hpp"
+#include "internal/social/emoji.hpp"
+#include "internal/social/root_files.hpp"
+#include "internal/social/tables.hpp"
+#include "internal/social/text_util.hpp"
+
+namespace vestak::social {
+
+using platform::Quote;
+
+namespace {
+
+Error resolvePreview(const platform::RootFS* root, const std::string& pagesDir, const config::Config* cfg,
+                     ProjectAssets& out) {
+  std::string image = trimSpace(config::EffectiveSocialOGImage(cfg));
+  if (!image.empty()) {
+    auto cleaned = cleanRelativeFile(image);
+    if (!cleaned.ok()) return cleaned.error();
+    if (root) {
+      auto exists = checkRootRegularFile(*root, *cleaned, kPreviewImageCap);
+      if (!exists.ok()) return exists.error();
+      if (!*exists) return Error::New("social.og.image " + Quote(*cleaned) + " does not exist");
+    }
+    out.PreviewKind = "image";
+    out.PreviewImage = *cleaned;
+    return Error();
+  }
+  if (root) {
+    std::string still = joinSlash(pagesDir, "demo-still.png");
+    auto exists = checkRootRegularFile(*root, still, kPreviewImageCap);
+    if (!exists.ok()) return exists.error();
+    if (*exists) {
+      out.PreviewKind = "image";
+      out.PreviewImage = still;
+      return Error();
+    }
+  }
+  auto terminal = config::EffectiveSocialOGTerminal(cfg);
+  if (terminal && !terminal->empty()) {
+    out.PreviewKind = "terminal";
+    out.TerminalLines = *terminal;
+  }
+  return Error();
+}
+
+}  // namespace
+
+std::string ProjectTitle(std::string_view name) {
+  std::string text = trimSpace(name);
+  size_t slash = text.find('/');
+  if (slash != std::string::npos) text = trimSpace(std::string_view(text).substr(slash + 1));
+  if (text.empty()) return "";
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t dash = text.find('-', start);
+    parts.push_back(text.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
+    if (dash == std::string::npos) break;
+    start = dash + 1;
+  }
+  for (const std::string& p : parts) {
+    if (platform::RuneCount(p) <= 2) return text;
+  }
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out.push_back(' ');
+    auto first = platform::DecodeRune(p);
+    char32_t upper = first.valid ? static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(first.rune)))
+                                 : first.rune;
+    if (first.valid) {
+      platform::AppendRune(out, upper);
+      out.append(p.substr(first.size));
+    } else {
+      out.append(p);
+    }
+  }
+  return out;
+}
+
+std::pair<std::string, std::string> parseRepoName(std::string_view fullName) {
+  std::string t = trimSpace(fullName);
+  size_t slash = t.find('/');
+  if (slash == std::string::npos) return {};
+  std::string owner = t.substr(0, slash), repo = t.substr(slash + 1);
+  if (owner.empty() || repo.empty() || repo.find('/') != std::string::npos) return {};
+  return {owner, repo};
+}
+
+Result<projectIcon> resolveIcon(const platform::RootFS& root, std::string_view pagesDir) {
+  for (const char* format : {"svg", "png"}) {
+    std::string path = joinSlash(pagesDir, std::string("icon.") + format);
+    auto exists = checkRootRegularFile(root, path, kIconCap);
+    if (!exists.ok()) return exists.error();
+    if (*exists) return projectIcon{path, format};
+  }
+  return projectIcon{};
+}
+
+Result<std::string> cleanRelativeFile(std::string_view text) {
+  std::string t = trimSpace(text);
+  if (t.empty() || t.find('\\') != std::string::npos || t.front() == '/') {
+    return Error::New("social asset path " + Quote(text) + " must be a relative path");
+  }
+  std::string cleaned = files::cleanPath(t);
+  if (cleaned == "." || cleaned == ".." || cleaned.rfind("../", 0) == 0) {
+    return Error::New("social asset path " + Quote(text) + " escapes project root");
+  }
+  return cleaned;
+}
+
+std::string resolveFooterURL(const config::Config* cfg, std::string_view owner, std::string_view repo) {
+  if (cfg && cfg->Pages && cfg->Pages->CNAME) {
+    std::string cname = trimSpace(*cfg->Pages->CNAME);
+    if (!cname.empty()) {
+      if (cname.rfind("https://", 0) == 0 || cname.rfind("http://", 0) == 0) return cname;
+      return "https://" + cname;
+    }
+  }
+  if (cfg && cfg->Repository && cfg->Repository->Homepage) {
+    std::string homepage = trimSpace(*cfg->Repository->Homepage);
+    if (!homepage.empty()) return homepage;
+  }
+  if (!owner.empty() && !repo.empty()) {
+    return "https://" + std::string(kPublicGitHubHost) + "/" + std::string(owner) + "/" + std::string(repo);
+  }
+  return "";
+}
+
+Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::string_view pagesDir,
+                                           const config::Config* cfg, std::string_view fullName) {
+  std::string dirText(pagesDir);
+  if (trimSpace(dirText).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
+  auto dir = cleanRelativeDir(dirText);
+  if (!dir.ok()) return dir.error();
+  auto [owner, repo] = parseRepoName(fullName);
+  ProjectAssets out;
+  out.Title = ProjectTitle(fullName);
+  if (cfg && cfg->Repository && cfg->Repository->Description) {
+    out.Description = StripTrailingEmoji(*cfg->Repository->Description);
+  }
+  out.FooterURL = resolveFooterURL(cfg, owner, repo);
+  out.Platforms = config::EffectiveSocialPlatforms(cfg);
+  if (root) {
+    auto icon = resolveIcon(*root, *dir);
+    if (!icon.ok()) return icon.error();
+    out.IconPath = icon->path;
+    out.IconFormat = icon->format;
+  }
+  if (config::EffectiveSocialOGIncludePreview(cfg)) {
+    if (Error err = resolvePreview(root, *dir, cfg, out)) return err;
+  }
+  return out;
+}
+
+}  // namespace vestak::social

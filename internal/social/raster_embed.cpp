@@ -1,0 +1,58 @@
+#include "internal/social/raster_embed.hpp"
+
+#include <openssl/evp.h>
+
+#include <fmt/format.h>
+
+#include "internal/social/text_util.hpp"
+
+namespace vestak::social {
+
+namespace {
+
+bool acceptedRaster(const std::string& type) {
+  for (const char* t : {"image/gif", "image/jpg", "image/png", "image/avif", "image/jpeg", "image/webp"}) {
+    if (type == t) return true;
+  }
+  return false;
+}
+
+bool startsWith(std::string_view bytes, std::string_view sig) { return bytes.substr(0, sig.size()) == sig; }
+
+// The image types the content-sniffing rules recognise by signature (the
+// others of the standard's image table, icons and bitmaps, are not
+// accepted here and fall through to the default).
+std::string sniffImage(std::string_view b) {
+  using namespace std::string_view_literals;
+  if (startsWith(b, "GIF87a") || startsWith(b, "GIF89a")) return "image/gif";
+  if (startsWith(b, "\x89PNG\r\n\x1a\n"sv)) return "image/png";
+  if (startsWith(b, "\xff\xd8\xff"sv)) return "image/jpeg";
+  if (b.size() >= 14 && startsWith(b, "RIFF") && b.substr(8, 6) == "WEBPVP") return "image/webp";
+  return "";
+}
+
+}  // namespace
+
+std::string base64Encode(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return out;
+}
+
+std::string normalizeRasterMIME(std::string_view declaredType, std::string_view bytes) {
+  std::string declared = lowerASCII(trimSpace(declaredType));
+  if (acceptedRaster(declared)) return declared == "image/jpg" ? "image/jpeg" : declared;
+  std::string sniffed = sniffImage(bytes);
+  if (!sniffed.empty()) return sniffed;
+  return "image/png";
+}
+
+std::string EmbedRasterIcon(std::string_view bytes, std::string_view declaredType, int size) {
+  if (bytes.empty() || size <= 0) return "";
+  return fmt::format(R"(<image href="data:{};base64,{}" width="{}" height="{}" preserveAspectRatio="xMidYMid meet"/>)",
+                     normalizeRasterMIME(declaredType, bytes), base64Encode(bytes), size, size);
+}
+
+}  // namespace vestak::social
