@@ -234,12 +234,15 @@ TEST_F(FullDiskTest, AnExistingSwatchKeepsItsBytesWhenTheDiskIsFull) {
   ASSERT_TRUE(testsupport::InitGitRepo(repo));
   ASSERT_TRUE(testsupport::SetRemote(repo, "origin", server.remote_url()));
   const std::string old = "# Support\n\nAsk on the forum.\n";
-  disk.WriteFile("repo/SUPPORT.md", old);
   disk.WriteFile("repo/LICENSE", "MIT\n");  // kept as it is: the licence stage writes nothing
-  ASSERT_EQ(::chmod(disk.Join("repo/SUPPORT.md").c_str(), 0640), 0);
   disk.WriteFile("repo/.vestak.yml",
                  "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
                  "  - path: SUPPORT.md\n    alteration: always\n");
+  // A first run with room writes the owned fragments, which come first.
+  RunOutput first = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
+  ASSERT_EQ(first.status, 0) << first.err;
+  disk.WriteFile("repo/SUPPORT.md", old);
+  ASSERT_EQ(::chmod(disk.Join("repo/SUPPORT.md").c_str(), 0640), 0);
   fill(disk.Join("filler"));
 
   RunOutput r = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
