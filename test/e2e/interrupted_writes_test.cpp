@@ -234,15 +234,18 @@ TEST_F(FullDiskTest, AnExistingSwatchKeepsItsBytesWhenTheDiskIsFull) {
   ASSERT_TRUE(testsupport::InitGitRepo(repo));
   ASSERT_TRUE(testsupport::SetRemote(repo, "origin", server.remote_url()));
   const std::string old = "# Support\n\nAsk on the forum.\n";
+  disk.WriteFile("repo/SUPPORT.md", old);
   disk.WriteFile("repo/LICENSE", "MIT\n");  // kept as it is: the licence stage writes nothing
-  disk.WriteFile("repo/.vestak.yml",
-                 "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
-                 "  - path: SUPPORT.md\n    alteration: always\n");
-  // A first run with room writes the owned fragments, which come first.
+  ASSERT_EQ(::chmod(disk.Join("repo/SUPPORT.md").c_str(), 0640), 0);
+  // A first run with room writes everything but the swatch (owned
+  // fragments, the Dependabot file), so that the full disk meets the swatch.
+  const std::string config = "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
+                             "  - path: SUPPORT.md\n    alteration: ";
+  disk.WriteFile("repo/.vestak.yml", config + "never\n");
   RunOutput first = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
   ASSERT_EQ(first.status, 0) << first.err;
-  disk.WriteFile("repo/SUPPORT.md", old);
-  ASSERT_EQ(::chmod(disk.Join("repo/SUPPORT.md").c_str(), 0640), 0);
+  ASSERT_EQ(disk.ReadFile("repo/SUPPORT.md"), old);
+  disk.WriteFile("repo/.vestak.yml", config + "always\n");
   fill(disk.Join("filler"));
 
   RunOutput r = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);

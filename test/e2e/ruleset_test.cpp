@@ -61,19 +61,7 @@ const char* kRuleset =
     "            alerts_threshold: errors\n"
     "            security_alerts_threshold: high_or_higher\n";
 
-class RulesetE2ETest : public testsupport::StandinRunTest {
- protected:
-  void SetUp() override {
-    StandinRunTest::SetUp();
-    // The pull request rule's require_extra_approval_for_unattributed_changes
-    // is newer than the copied REST description, whose parameters object
-    // does not close its properties: GitHub's schema accepts it, only the
-    // stand-in's extra check of unlisted properties would not.
-    server.SetStrictProperties(false);
-  }
-
-  nlohmann::json rulesets() const { return server.ModelJSON()["settings"].value("rulesets", nlohmann::json::array()); }
-};
+using RulesetE2ETest = testsupport::StandinRunTest;
 
 TEST_F(RulesetE2ETest, CreatesTheRulesetOnceAndThenLeavesItAlone) {
   server.WithModel([](standin::RepoModel& m) {

@@ -1,7 +1,7 @@
 // Crash safety of the wiki import, shown on the real binary: `vestak
 // alter` is killed at each file-system step of an import (strace injects
 // SIGKILL at the N-th call of one kind, N = 1, 2, ... until a run
-// completes untouched). After every kill each page holds its old bytes or
+// completes untouched or is killed only after the import has ended). After every kill each page holds its old bytes or
 // its new ones, nothing outside wiki/ changed, and the next `vestak alter`
 // finishes the import.
 
@@ -121,6 +121,16 @@ class WikiCrashTest : public standin::StandinTest, public ::testing::WithParamIn
     EXPECT_EQ(outside, "") << when;
   }
 
+  // Whether the import ran to its end: the baseline, written last, names
+  // the imported head and every page holds its new bytes.
+  bool importDone(const TempDir& dir) const {
+    if (!dir.Exists("wiki/.vestak-wiki-base") || dir.ReadFile("wiki/.vestak-wiki-base") != head + "\n") return false;
+    for (const auto& [path, states] : kPages) {
+      if (!dir.Exists(path) || dir.ReadFile(path) != states.second) return false;
+    }
+    return true;
+  }
+
   void ExpectImported(const TempDir& dir, const std::string& when) {
     for (const auto& [path, states] : kPages) EXPECT_EQ(dir.ReadFile(path), states.second) << when << ": " << path;
     EXPECT_EQ(dir.ReadFile("wiki/Local.md"), "local only\n") << when;
@@ -153,6 +163,16 @@ TEST_P(WikiCrashTest, EveryKillLeavesOldOrNewPagesAndTheNextAlterFinishes) {
       break;
     }
     ASSERT_EQ(killed.status, 137) << when << ": " << killed.err;
+    if (importDone(*dir)) {
+      // Killed past the import, in a later stage of the run (which may
+      // leave its own files half-published): the import's kill points are
+      // all behind us.
+      completed = true;
+      RunOutput next = testsupport::RunBinary({"alter"}, userEnv(), dir->path());
+      ASSERT_EQ(next.status, 0) << when << ": " << next.out << next.err;
+      ExpectImported(*dir, when + " (killed after the import) then alter");
+      break;
+    }
     tried++;
     ExpectOldOrNew(*dir, when);
     RunOutput next = testsupport::RunBinary({"alter"}, userEnv(), dir->path());
