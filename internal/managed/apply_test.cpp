@@ -8,6 +8,7 @@
 
 #include "internal/files/rooted_test_fixture.hpp"
 #include "internal/managed/marker.hpp"
+#include "internal/managed/test_config.hpp"
 #include "internal/managed/preflight.hpp"
 
 namespace vestak::managed {
@@ -17,13 +18,6 @@ using Op = managedOperation;
 
 class ManagedApplyTest : public files::RootedDirTest {
  protected:
-  managedSelection sel(const std::string& path, bool enabled = true) {
-    for (const managedRegistryEntry& e : fixedManagedRegistry()) {
-      if (e.Path == path) return {e, enabled};
-    }
-    ADD_FAILURE() << path;
-    return {};
-  }
   static std::string owned(const std::string& path, const std::string& body) {
     return managedMarker(path) + "\n" + body;
   }
@@ -52,8 +46,8 @@ TEST_F(ManagedApplyTest, WritesAndRemovalsComeInTheManagedOrder) {
   managedRenderedFiles rendered = {{"just/loader.just", owned("just/loader.just", "loader\n")},
                                    {"just/vestak.just", owned("just/vestak.just", "core\n")},
                                    {".mcp.json", "{}\n"}};
-  managedPlan p = plan({sel("just/rust.just", false), sel("just/vestak.just"), sel(".mcp.json"),
-                        sel("just/loader.just")},
+  managedPlan p = plan({testing::selection("just/rust.just", false), testing::selection("just/vestak.just"), testing::selection(".mcp.json"),
+                        testing::selection("just/loader.just")},
                        rendered);
   managedApplyOutcome done = applyManagedFiles(dir_.path(), p);
   ASSERT_FALSE(done.err) << done.err.Message();
@@ -65,7 +59,7 @@ TEST_F(ManagedApplyTest, WritesAndRemovalsComeInTheManagedOrder) {
   EXPECT_FALSE(dir_.Exists("just/rust.just"));
   EXPECT_EQ(Mode(".mcp.json"), 0644u);
   // A plan of nothing but none and preserve changes nothing.
-  managedApplyOutcome again = applyManagedFiles(dir_.path(), plan({sel("just/vestak.just"), sel(".mcp.json")},
+  managedApplyOutcome again = applyManagedFiles(dir_.path(), plan({testing::selection("just/vestak.just"), testing::selection(".mcp.json")},
                                                                   rendered));
   EXPECT_FALSE(again.err);
   EXPECT_TRUE(again.results.empty());
@@ -76,7 +70,7 @@ TEST_F(ManagedApplyTest, WhatChangedSincePlanningDecidesRightBeforeEachWrite) {
   dir_.WriteFile(core, owned(core, "old\n"));
   dir_.WriteFile("just/rust.just", owned("just/rust.just", ""));
   managedRenderedFiles rendered = {{core, owned(core, "new\n")}, {"justfile", "import 'just/loader.just'\n"}};
-  managedPlan p = plan({sel(core), sel("just/rust.just", false), sel("justfile")}, rendered);
+  managedPlan p = plan({testing::selection(core), testing::selection("just/rust.just", false), testing::selection("justfile")}, rendered);
 
   // Meanwhile: the user edits the owned core file (keeping its marker),
   // deletes the fragment due for removal and creates a justfile.
@@ -93,7 +87,7 @@ TEST_F(ManagedApplyTest, WhatChangedSincePlanningDecidesRightBeforeEachWrite) {
 TEST_F(ManagedApplyTest, AFileReplacedByTheUserBetweenPlanAndWriteIsKept) {
   const std::string loader = "just/loader.just", core = "just/vestak.just";
   managedRenderedFiles rendered = {{loader, owned(loader, "loader\n")}, {core, owned(core, "core\n")}};
-  managedPlan p = plan({sel(loader), sel(core)}, rendered);
+  managedPlan p = plan({testing::selection(loader), testing::selection(core)}, rendered);
   // Another process writes its own core file while the loader is published.
   files::managedApplyHooks hooks;
   hooks.beforeRename = [&](std::string_view path) {
@@ -114,7 +108,7 @@ TEST_F(ManagedApplyTest, ALinkSwappedInBeforeTheWriteIsReplacedAndItsTargetLeftA
   dir_.WriteFile(core, owned(core, "old\n"));
   outside_.WriteFile("precious", "outside\n");
   managedRenderedFiles rendered = {{loader, owned(loader, "loader\n")}, {core, owned(core, "core\n")}};
-  managedPlan p = plan({sel(loader), sel(core)}, rendered);
+  managedPlan p = plan({testing::selection(loader), testing::selection(core)}, rendered);
   files::managedApplyHooks hooks;
   hooks.beforeRename = [&](std::string_view path) {
     if (path == loader) {
@@ -134,7 +128,7 @@ TEST_F(ManagedApplyTest, ALinkSwappedInBeforeTheWriteIsReplacedAndItsTargetLeftA
 TEST_F(ManagedApplyTest, AFailedWriteLeavesTheDestinationAndNoTemporaryFile) {
   const std::string core = "just/vestak.just";
   dir_.WriteFile(core, owned(core, "old\n"));
-  managedPlan p = plan({sel(core)}, {{core, owned(core, "new\n")}});
+  managedPlan p = plan({testing::selection(core)}, {{core, owned(core, "new\n")}});
   files::managedApplyHooks hooks;
   hooks.beforeTempSync = [](std::string_view) { return Error::New("disk full"); };
   managedApplyOutcome done = applyManagedFilesWithHooks(dir_.path(), p, hooks);
@@ -151,7 +145,7 @@ TEST_F(ManagedApplyTest, AFailedWriteLeavesTheDestinationAndNoTemporaryFile) {
 }
 
 TEST_F(ManagedApplyTest, AnInvalidPlanTouchesNothing) {
-  managedPlan bad{{{sel("just/vestak.just"), Op::Write, "no marker\n"}}};
+  managedPlan bad{{{testing::selection("just/vestak.just"), Op::Write, "no marker\n"}}};
   managedApplyOutcome done = applyManagedFiles(dir_.path(), bad);
   EXPECT_EQ(done.err.Message(), "managed plan content for \"just/vestak.just\" has an invalid ownership marker");
   EXPECT_FALSE(dir_.Exists("just"));

@@ -14,13 +14,6 @@ using Op = managedOperation;
 
 class ManagedExecutionTest : public files::RootedDirTest {
  protected:
-  managedSelection sel(const std::string& path, bool enabled = true) {
-    for (const managedRegistryEntry& e : fixedManagedRegistry()) {
-      if (e.Path == path) return {e, enabled};
-    }
-    ADD_FAILURE() << path;
-    return {};
-  }
   Result<std::shared_ptr<managedExecution>> prepare(const std::string& yaml) {
     cfg_ = testing::loadConfig(yaml);
     const config::Config* cfg = &cfg_;

@@ -14,13 +14,6 @@ namespace {
 
 class ManagedPreflightTest : public files::RootedDirTest {
  protected:
-  managedSelection sel(const std::string& path, bool enabled = true) {
-    for (const managedRegistryEntry& e : fixedManagedRegistry()) {
-      if (e.Path == path) return {e, enabled};
-    }
-    ADD_FAILURE() << path;
-    return {};
-  }
   // Selections and rendering of a configuration.
   std::pair<std::vector<managedSelection>, managedRenderedFiles> prepared(const std::string& yaml) {
     cfg_ = testing::loadConfig(yaml);
@@ -56,7 +49,7 @@ TEST(ManagedRecipeScan, DefinitionsAssignmentsAndLookAlikes) {
 }
 
 TEST_F(ManagedPreflightTest, ARetainedGoRecipeFileThatClashesIsRefused) {
-  std::vector<managedSelection> noGo = {sel("just/vestak.just")};
+  std::vector<managedSelection> noGo = {testing::selection("just/vestak.just")};
   EXPECT_FALSE(preflightLegacyGoRecipes(root_, noGo));  // no file at all
   dir_.WriteFile("just/go.just", "build-go:\n    go build ./...\n");
   EXPECT_FALSE(preflightLegacyGoRecipes(root_, noGo));
@@ -69,8 +62,8 @@ TEST_F(ManagedPreflightTest, ARetainedGoRecipeFileThatClashesIsRefused) {
             "retained managed fragment \"just/go.just\" still defines the legacy vet-go recipe; set languages.go to "
             "true to migrate it, or remove or rename that recipe before retrying");
   // Declared, on or off, the plan handles the file.
-  EXPECT_FALSE(preflightLegacyGoRecipes(root_, {sel("just/go.just", false)}));
-  EXPECT_FALSE(preflightLegacyGoRecipes(root_, {sel("just/go.just", true)}));
+  EXPECT_FALSE(preflightLegacyGoRecipes(root_, {testing::selection("just/go.just", false)}));
+  EXPECT_FALSE(preflightLegacyGoRecipes(root_, {testing::selection("just/go.just", true)}));
   // A link there is not read.
   std::remove(dir_.Join("just/go.just").c_str());
   outside_.WriteFile("go.just", "build:\n");
@@ -82,20 +75,20 @@ TEST_F(ManagedPreflightTest, SnapshotsRecordLinksWithoutReadingThemAndProtectedF
   outside_.WriteFile("target", managedMarker("just/vestak.just") + "\n");
   Mkdir("just");
   Symlink(outside_.Join("target"), "just/vestak.just");
-  Result<managedDestinationSnapshot> link = snapshotManagedDestination(root_, sel("just/vestak.just"));
+  Result<managedDestinationSnapshot> link = snapshotManagedDestination(root_, testing::selection("just/vestak.just"));
   ASSERT_TRUE(link.ok()) << link.error().Message();
   EXPECT_EQ(link->Kind, managedDestinationKind::Symlink);
   EXPECT_EQ(link->Content, "");
   dir_.WriteFile("justfile", "default:\n");
-  Result<managedDestinationSnapshot> root = snapshotManagedDestination(root_, sel("justfile"));
+  Result<managedDestinationSnapshot> root = snapshotManagedDestination(root_, testing::selection("justfile"));
   EXPECT_EQ(root->Kind, managedDestinationKind::Regular);
   EXPECT_EQ(root->Content, "");
   dir_.WriteFile("nix/go.nix", "mine\n");
-  EXPECT_EQ(snapshotManagedDestination(root_, sel("nix/go.nix"))->Content, "mine\n");
+  EXPECT_EQ(snapshotManagedDestination(root_, testing::selection("nix/go.nix"))->Content, "mine\n");
   ASSERT_EQ(::mkfifo(dir_.Join("nix/rust.nix").c_str(), 0600), 0);
-  EXPECT_EQ(snapshotManagedDestination(root_, sel("nix/rust.nix"))->Kind, managedDestinationKind::Other);
+  EXPECT_EQ(snapshotManagedDestination(root_, testing::selection("nix/rust.nix"))->Kind, managedDestinationKind::Other);
   Symlink(outside_.path(), "nix/lib");
-  EXPECT_EQ(snapshotManagedDestination(root_, sel("nix/lib/blender.nix")).error().Message(),
+  EXPECT_EQ(snapshotManagedDestination(root_, testing::selection("nix/lib/blender.nix")).error().Message(),
             "managed destination parent \"nix/lib\" is a symlink");
 }
 

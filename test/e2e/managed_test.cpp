@@ -14,6 +14,7 @@
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
+#include "test/support/plain_rows.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
@@ -29,20 +30,7 @@ const std::vector<std::string> kCore = {"just/loader.just", "nix/loader.nix",   
                                         "nix/hooks/core.nix", "just/vestak.just", "nix/quelvarn.nix"};
 const std::vector<std::string> kRust = {"just/rust.just", "nix/rust.nix"};
 
-// The plain row of a path: "<category>: <path>[ (<reason>)]", or "".
-std::string rowOf(const std::string& out, const std::string& path) {
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    size_t start = line.find_first_not_of(' ', colon + 1);
-    if (start == std::string::npos) continue;
-    std::string rest = line.substr(start);
-    if (rest == path || rest.rfind(path + " (", 0) == 0) return line.substr(0, colon) + ": " + rest;
-  }
-  return "";
-}
+using testsupport::PlainRowOf;
 
 class ManagedE2ETest : public testsupport::StandinCloneTest {
  protected:
@@ -70,13 +58,13 @@ TEST_F(ManagedE2ETest, RustFragmentsArePreviewedWrittenKeptAndRemovedWhenRustIsS
   ASSERT_EQ(preview.status, 0) << preview.err;
   std::vector<std::string> all = kCore;
   all.insert(all.end(), kRust.begin(), kRust.end());
-  for (const std::string& path : all) EXPECT_EQ(rowOf(preview.out, path), "would copy: " + path) << preview.out;
+  for (const std::string& path : all) EXPECT_EQ(PlainRowOf(preview.out, path), "would copy: " + path) << preview.out;
   EXPECT_EQ(status(), "");
 
   RunOutput applied = vestak({"alter"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   for (const std::string& path : all) {
-    EXPECT_EQ(rowOf(applied.out, path), "copied: " + path) << applied.out;
+    EXPECT_EQ(PlainRowOf(applied.out, path), "copied: " + path) << applied.out;
     EXPECT_EQ(repo.ReadFile(path).rfind("# Managed by Vestak: " + path + "\n", 0), 0u) << path;
   }
   EXPECT_THAT(repo.ReadFile("just/vestak.just"), HasSubstr("cargo build --workspace --locked --release"));
@@ -86,7 +74,7 @@ TEST_F(ManagedE2ETest, RustFragmentsArePreviewedWrittenKeptAndRemovedWhenRustIsS
 
   RunOutput again = vestak({"alter"});
   ASSERT_EQ(again.status, 0) << again.err;
-  for (const std::string& path : all) EXPECT_EQ(rowOf(again.out, path), "no change: " + path);
+  for (const std::string& path : all) EXPECT_EQ(PlainRowOf(again.out, path), "no change: " + path);
   EXPECT_EQ(status(), "");
 
   repo.WriteFile("nix/mine.nix", "{ pkgs }: [ ]\n");
@@ -94,10 +82,10 @@ TEST_F(ManagedE2ETest, RustFragmentsArePreviewedWrittenKeptAndRemovedWhenRustIsS
   RunOutput off = vestak({"alter"});
   ASSERT_EQ(off.status, 0) << off.err;
   for (const std::string& path : kRust) {
-    EXPECT_EQ(rowOf(off.out, path), "removed: " + path) << off.out;
+    EXPECT_EQ(PlainRowOf(off.out, path), "removed: " + path) << off.out;
     EXPECT_FALSE(repo.Exists(path)) << path;
   }
-  EXPECT_EQ(rowOf(off.out, "just/vestak.just"), "overwritten: just/vestak.just");
+  EXPECT_EQ(PlainRowOf(off.out, "just/vestak.just"), "overwritten: just/vestak.just");
   EXPECT_THAT(repo.ReadFile("just/vestak.just"), Not(HasSubstr("cargo")));
   EXPECT_EQ(repo.ReadFile("nix/mine.nix"), "{ pkgs }: [ ]\n");
   EXPECT_TRUE(repo.Exists("nix/quelvarn.nix"));
@@ -112,7 +100,7 @@ TEST_F(ManagedE2ETest, AnUnmarkedCoreFileStopsTheRunAndNothingIsWritten) {
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_THAT(r.err, HasSubstr("vestak: error: managed destination \"just/vestak.just\" is not owned by Vestak\n"))
         << command;
-    EXPECT_EQ(rowOf(r.out, "just/vestak.just"), "conflict: just/vestak.just (not owned by Vestak)") << r.out;
+    EXPECT_EQ(PlainRowOf(r.out, "just/vestak.just"), "conflict: just/vestak.just (not owned by Vestak)") << r.out;
   }
   EXPECT_EQ(repo.ReadFile("just/vestak.just"), mine);
   for (const std::string& path : {"just/loader.just", "nix/loader.nix", "just/rust.just"}) {
@@ -126,12 +114,12 @@ TEST_F(ManagedE2ETest, APreservedClientFileGetsItsAdoptionSteps) {
   repo.WriteFile(".mcp.json", mine);
   RunOutput r = vestak({"alter"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(rowOf(r.out, ".mcp.json"), "skipped: .mcp.json (existing shared settings preserved)");
+  EXPECT_EQ(PlainRowOf(r.out, ".mcp.json"), "skipped: .mcp.json (existing shared settings preserved)");
   EXPECT_EQ(repo.ReadFile(".mcp.json"), mine);
   EXPECT_THAT(r.out, HasSubstr("Add Vestak's `mcpServers.playwright` starter entry to the preserved `.mcp.json`.\n"
                                "Location: `mcpServers`. Merge only the missing entry shown below.\n"));
   for (const char* path : {".codex/config.toml", "opencode.json", ".pi/mcp.json"}) {
-    EXPECT_EQ(rowOf(r.out, path), std::string("copied: ") + path);
+    EXPECT_EQ(PlainRowOf(r.out, path), std::string("copied: ") + path);
   }
 
   // The rich report shows the steps as code.
@@ -149,7 +137,7 @@ TEST_F(ManagedE2ETest, ALinkAtAnOwnedDestinationIsReplacedAndItsTargetKept) {
   ASSERT_EQ(::symlink(outside.Join("loader").c_str(), repo.Join("just/loader.just").c_str()), 0);
   RunOutput preview = vestak({"baste"});
   ASSERT_EQ(preview.status, 0) << preview.err;
-  EXPECT_EQ(rowOf(preview.out, "just/loader.just"), "would overwrite: just/loader.just");
+  EXPECT_EQ(PlainRowOf(preview.out, "just/loader.just"), "would overwrite: just/loader.just");
   RunOutput applied = vestak({"alter"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_FALSE(isLink("just/loader.just"));
