@@ -10,7 +10,6 @@
 #include "internal/alter/go_swatches.hpp"
 #include "internal/alter/labels_stage.hpp"
 #include "internal/alter/licence.hpp"
-#include "internal/alter/managed_apply.hpp"
 #include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/pages_stage.hpp"
 #include "internal/inspect/policy.hpp"
@@ -289,12 +288,10 @@ Error run::stageFiles() {
 
   if (managed_) {
     if (!ShouldWrite(mode_)) {
-      managedRows_ = managed_->planned;
+      managedRows_ = managedSwatchRows(managed_->planned);
     } else {
-      managedApplyOutcome applied = applyManagedFiles(dir_, managed_->plan);
-      Result<std::vector<SwatchResult>> confirmed = managedConfirmedResults(managed_->planned, applied.results);
-      if (!confirmed.ok()) return confirmed.error();
-      managedRows_ = std::move(*confirmed);
+      RowsResult<SwatchResult> applied = applyManagedExecution(dir_, *managed_);
+      managedRows_ = std::move(applied.rows);
       if (applied.err) {
         appendRows(files1_, managedRows_);
         addConflictRow(managedRows_, managedConflictResult, applied.err);

@@ -58,15 +58,15 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config* cfg, cons
 }
 
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                  ApplyMode mode, const pagesRun* run,
+                                                  ApplyMode mode, pagesRun* run,
                                                   const files::parentObserver* observer, const RepoTarget& target) {
-  (void)projectDir;
-  (void)mode;
-  (void)observer;
-  (void)target;
   pagesProcessResult out;
   if (!cfg || !run) return out;
-  out.settings = settingRows(run->skipped);
+  pages::pagesProcessResult done =
+      pages::processPagesWithParentObserver(*cfg, projectDir, pagesMode(mode), run, observer, pagesTarget(target));
+  out.settings = settingRows(done.settings);
+  if (done.workflow) out.workflow = fileRow(*done.workflow);
+  out.err = done.err;
   return out;
 }
 

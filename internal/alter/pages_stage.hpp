@@ -42,8 +42,10 @@ struct pagesProcessResult {
   std::optional<SwatchResult> workflow;
   Error err;
 };
+/// A refusal met here is added to the run's skip rows, so that the Pages
+/// files stage does not run.
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                  ApplyMode mode, const pagesRun* run,
+                                                  ApplyMode mode, pagesRun* run,
                                                   const files::parentObserver* observer, const RepoTarget& target);
 
 /// The starter site or the marker regions of a static site.

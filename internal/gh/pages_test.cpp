@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/gh/actions_policy_read.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
 #include "test/standin/actions_model.hpp"
@@ -281,30 +280,6 @@ TEST_F(PagesClientTest, ABranchPolicyThatAppearedMeanwhileCountsAsDone) {
   PagesEnvironmentApply out = ApplyPagesEnvironment(*client, "octo", "hello", &*read);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(out.result.applied, IsEmpty());
-}
-
-TEST_F(PagesClientTest, TheActionsPolicyReadTurnsRefusalsIntoWarnings) {
-  nlohmann::json actions = standin::DefaultActionsState();
-  actions["permissions"] = {{"enabled", true}, {"allowed_actions", "selected"}, {"sha_pinning_required", false}};
-  actions["selected"] = {{"github_owned_allowed", true}, {"verified_allowed", true}, {"patterns_allowed", {"octo/*"}}};
-  ASSERT_FALSE(server.Seed({{"settings", {{"actions", actions}}}}));
-  Result<ActionsPolicyRead> read = ReadActionsPolicy(*client, "octo", "hello", true);
-  ASSERT_TRUE(read.ok()) << read.error().Message();
-  EXPECT_EQ(read->settings.AllowedActions, "selected");
-  EXPECT_EQ(read->settings.VerifiedAllowed, true);
-  EXPECT_EQ(read->settings.PatternsAllowed, (std::vector<std::string>{"octo/*"}));
-  EXPECT_THAT(read->warnings, IsEmpty());
-
-  server.Script("GET", kRepo + "/actions/permissions/selected-actions", {{403, {}, R"({"message":"Forbidden"})"}});
-  read = ReadActionsPolicy(*client, "octo", "hello", true);
-  ASSERT_TRUE(read.ok()) << read.error().Message();
-  ASSERT_EQ(read->warnings.size(), 1u);
-  EXPECT_EQ(int(read->warnings[0].As<ErrInsufficientScope>()->operation.kind), 2);
-  EXPECT_FALSE(read->settings.PatternsAllowed);
-
-  server.Script("GET", kRepo + "/actions/permissions", {{500, {}, R"({"message":"boom"})"}});
-  EXPECT_THAT(ReadActionsPolicy(*client, "octo", "hello", true).error().Message(),
-              ::testing::StartsWith("fetching actions permissions: HTTP 500: boom"));
 }
 
 }  // namespace

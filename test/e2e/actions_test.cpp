@@ -17,6 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using testsupport::RunOutput;
 
 /// One action a workflow might use, to measure what a policy allows.
@@ -213,6 +214,18 @@ TEST_F(ActionsE2ETest, RetentionAndApprovalAreWrittenAndThenLeftAlone) {
   RunOutput again = plain("alter", config);
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_THAT(writes(), IsEmpty());
+}
+
+TEST_F(ActionsE2ETest, RefusedWriteReplacesTheRowsItWouldHaveApplied) {
+  live({true, "all", false});
+  server.Script("PUT", "/repos/octo/hello/actions/permissions",
+                {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+  RunOutput r = plain("alter", "actions:\n  enabled: true\n  allowed_actions: local_only\n  sha_pinning_required: true\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(rows(r), HasSubstr("would skip (insufficient scope: token missing required scope): set actions permissions\n"));
+  EXPECT_THAT(rows(r), Not(HasSubstr("actions.allowed_actions = local_only")));
+  EXPECT_THAT(rows(r), Not(HasSubstr("actions.sha_pinning_required = true")));
+  EXPECT_THAT(rows(r), HasSubstr("no change: actions.enabled (already true)"));
 }
 
 TEST_F(ActionsE2ETest, RefusedReadsAreSkipRows) {

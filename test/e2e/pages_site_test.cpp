@@ -1,0 +1,177 @@
+// The Pages site of `vestak alter` and `vestak baste` against the stand-in
+// GitHub server: the source checks before any request, the site, its
+// environment and the managed workflow, the pending-domain guidance and
+// the Actions policy check. Generated files are checked by the real tools.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test/standin/actions_model.hpp"
+#include "test/support/gitrepo.hpp"
+#include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testsupport::RunOutput;
+
+constexpr const char* kTail = "swatches:\n  - path: .vestak.yml\n    alteration: never\n";
+
+class PagesSiteTest : public testsupport::StandinCloneTest {
+ protected:
+  void commitConfig(const std::string& yaml) {
+    repo.WriteFile(".vestak.yml", yaml + kTail);
+    ASSERT_TRUE(testsupport::CommitAll(repo.path(), "configure"));
+  }
+  RunOutput vestak(const std::vector<std::string>& args) {
+    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), repo.path());
+  }
+  /// Every request that writes something below the Pages and environment
+  /// addresses, as "METHOD path".
+  std::vector<std::string> pagesWrites() const {
+    std::vector<std::string> out;
+    for (const auto& r : server.Log()) {
+      bool pages = r.api_path.find("/pages") != std::string::npos || r.api_path.find("/environments/") != std::string::npos;
+      if (pages && r.method != "GET") out.push_back(r.method + " " + r.api_path);
+    }
+    return out;
+  }
+  /// yamllint with the catalogue's rules, then the workflow checker.
+  void checkWorkflow(const std::string& path) {
+    RunOutput lint = testsupport::RunCommand(
+        {"yamllint", "-s", "-c", std::string(VESTAK_SOURCE_DIR) + "/internal/swatch/testdata/yamllint.yml", path}, std::nullopt,
+        repo.path());
+    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    RunOutput validator = testsupport::RunCommand(
+        {std::string(VESTAK_SOURCE_DIR) + "/.tools/node_modules/.bin/action-validator", path}, std::nullopt, repo.path());
+    EXPECT_EQ(validator.status, 0) << validator.out << validator.err;
+  }
+};
+
+TEST_F(PagesSiteTest, ANewSiteIsCreatedOnceAndItsWorkflowWritten) {
+  commitConfig("pages:\n  enabled: true\n");
+  RunOutput baste = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(baste.status, 0) << baste.err;
+  for (const char* row : {"would set:                           pages.build_type = workflow\n",
+                          "would set:                           pages.environment = github-pages\n",
+                          "would set:                           pages.https_enforced = true\n",
+                          "would copy:                          .github/workflows/vestak-pages.yml\n"}) {
+    EXPECT_THAT(baste.out, HasSubstr(row));
+  }
+  EXPECT_THAT(pagesWrites(), IsEmpty()) << "baste wrote to GitHub";
+
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_THAT(alter.out, HasSubstr("copied:                              .github/workflows/vestak-pages.yml\n"));
+  EXPECT_EQ(server.Requests("POST", "/repos/octo/hello/pages").size(), 1u);
+  EXPECT_THAT(pagesWrites(), ElementsAre("PUT /repos/octo/hello/environments/github-pages",
+                                         "POST /repos/octo/hello/environments/github-pages/deployment-branch-policies",
+                                         "POST /repos/octo/hello/pages", "PUT /repos/octo/hello/pages"));
+  ASSERT_TRUE(repo.Exists(".github/workflows/vestak-pages.yml"));
+  checkWorkflow(".github/workflows/vestak-pages.yml");
+
+  server.ClearLog();
+  RunOutput again = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("no change:                           .github/workflows/vestak-pages.yml\n"));
+  EXPECT_THAT(pagesWrites(), IsEmpty()) << "a second alter wrote to Pages";
+}
+
+TEST_F(PagesSiteTest, AHugoSiteThatPassesTheChecksBuildsOffline) {
+  repo.WriteFile("site/hugo.toml", "baseURL = \"https://octo.github.io/hello/\"\ntitle = \"hello\"\ntheme = \"plain\"\n");
+  repo.WriteFile("site/content/_index.md", "---\ntitle: hello\n---\nWelcome.\n");
+  repo.WriteFile("site/themes/plain/layouts/index.html", "<!doctype html><title>{{ .Site.Title }}</title>{{ .Content }}\n");
+  repo.WriteFile("site/themes/plain/layouts/_default/single.html", "{{ .Content }}\n");
+  commitConfig("pages:\n  enabled: true\n  generator: hugo\n  path: site\n");
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_EQ(repo.ReadFile(".gitignore"), "/site/public/\n");
+  checkWorkflow(".github/workflows/vestak-pages.yml");
+
+  testsupport::TempDir cache;
+  RunOutput hugo = testsupport::RunCommand(
+      {"hugo", "--gc", "--minify", "--destination", "public", "--cacheDir", cache.path()},
+      testsupport::MinimalEnv({"HOME=" + home.path(), "HUGO_ENVIRONMENT=production"}), repo.Join("site"));
+  ASSERT_EQ(hugo.status, 0) << hugo.out << hugo.err;
+  EXPECT_THAT(repo.ReadFile("site/public/index.html"), HasSubstr("Welcome."));
+  EXPECT_EQ(testsupport::RunGit(repo.path(), {"check-ignore", "-q", "site/public/index.html"}).status, 0)
+      << "the build output is ignored";
+}
+
+TEST_F(PagesSiteTest, AThemeThatIsNeitherPresentNorPinnedFailsBeforeAnyRequest) {
+  repo.WriteFile("site/hugo.toml", "title = \"hello\"\ntheme = \"gone\"\n");
+  commitConfig("pages:\n  enabled: true\n  generator: hugo\n  path: site\n");
+  RunOutput baste = vestak({"baste"});
+  EXPECT_EQ(baste.status, 1);
+  EXPECT_THAT(baste.err, ::testing::StartsWith("vestak: error: checking hugo pages source: hugo theme \"gone\" must "
+                                               "contain local files or a pinned submodule: reading \".gitmodules\": "));
+  EXPECT_THAT(server.Log(), IsEmpty());
+}
+
+TEST_F(PagesSiteTest, AJekyllSourceMustBeLockedToThePinnedRelease) {
+  repo.WriteFile("site/_config.yml", "title: hello\n");
+  repo.WriteFile("site/Gemfile", "source \"https://rubygems.org\"\ngem \"jekyll\", \"~> 4.4\"\n");
+  commitConfig("pages:\n  enabled: true\n  generator: jekyll\n  path: site\n");
+  RunOutput unlocked = vestak({"alter"});
+  EXPECT_EQ(unlocked.status, 1);
+  EXPECT_THAT(unlocked.err, ::testing::StartsWith("vestak: error: checking jekyll pages source: reading "
+                                                  "\"site/Gemfile.lock\": "));
+  repo.WriteFile("site/Gemfile.lock",
+                 "GEM\n  remote: https://rubygems.org/\n  specs:\n    jekyll (4.3.4)\n\nDEPENDENCIES\n  jekyll (~> 4.3)\n");
+  RunOutput old = vestak({"alter"});
+  EXPECT_EQ(old.status, 1);
+  EXPECT_EQ(old.err, "vestak: error: checking jekyll pages source: jekyll must be locked to 4.4.1 in Gemfile.lock\n");
+  EXPECT_THAT(server.Log(), IsEmpty());
+  EXPECT_FALSE(repo.Exists(".github"));
+}
+
+TEST_F(PagesSiteTest, APendingCertificateIsASkipWithGuidance) {
+  ASSERT_FALSE(server.Seed({{"pages", {{"certificate", "new"}}}}));
+  commitConfig("pages:\n  enabled: true\n  cname: docs.example.org\n");
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_THAT(alter.out, HasSubstr("pages.enabled"));
+  EXPECT_THAT(alter.out, HasSubstr("https certificate pending"));
+  EXPECT_THAT(alter.err, HasSubstr("pages: wait for the HTTPS certificate, then rerun vestak alter\n"));
+  EXPECT_TRUE(repo.Exists(".github/workflows/vestak-pages.yml")) << "the workflow is written while HTTPS waits";
+  EXPECT_EQ(server.Requests("PUT", "/repos/octo/hello/pages").size(), 1u) << "only the domain was set";
+}
+
+TEST_F(PagesSiteTest, ADomainThatDoesNotResolveYetNamesItsDNSRecord) {
+  server.Script("PUT", "/repos/octo/hello/pages",
+                {{422, {}, R"({"message":"The CNAME docs.example.org domain does not resolve to the GitHub Pages server."})"}});
+  commitConfig("pages:\n  enabled: true\n  cname: docs.example.org\n");
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_THAT(alter.err, HasSubstr("pages: point docs.example.org by CNAME to octo.github.io\n"));
+  EXPECT_THAT(alter.out, HasSubstr("domain does not resolve"));
+}
+
+TEST_F(PagesSiteTest, AnActionsPolicyThatBlocksTheWorkflowStopsTheRunBeforeAnyChange) {
+  nlohmann::json actions = standin::DefaultActionsState();
+  actions["permissions"]["allowed_actions"] = "local_only";
+  ASSERT_FALSE(server.Seed({{"settings", {{"actions", actions}}}}));
+  commitConfig("pages:\n  enabled: true\n");
+  RunOutput alter = vestak({"alter"});
+  EXPECT_EQ(alter.status, 1);
+  EXPECT_EQ(alter.err,
+            "vestak: error: pages required actions are blocked by the effective Actions policy: "
+            "actions/checkout@3d3c42e5aac5ba805825da76410c181273ba90b1, "
+            "actions/configure-pages@45bfe0192ca1faeb007ade9deae92b16b8254a0d, "
+            "actions/deploy-pages@368f82528645a54fb793d4d04e342629a3f51346, "
+            "actions/upload-pages-artifact@fc324d3547104276b827a68afc52ff2a11cc49c9\n");
+  for (const auto& r : server.Log()) EXPECT_EQ(r.method, "GET") << r.api_path;
+  EXPECT_EQ(testsupport::RunGit(repo.path(), {"status", "--porcelain", "--untracked-files=all"}).out, "");
+}
+
+}  // namespace
+}  // namespace vestak
