@@ -45,6 +45,14 @@ class PagesSiteTest : public testsupport::StandinCloneTest {
     }
     return out;
   }
+  /// The plain report line of the Pages skip row, or "".
+  static std::string enabledRow(const std::string& out) {
+    size_t at = out.find(" pages.enabled\n");
+    if (at == std::string::npos) return "";
+    size_t start = out.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    return out.substr(start, at - start);
+  }
   /// yamllint with the catalogue's rules, then the workflow checker.
   void checkWorkflow(const std::string& path) {
     RunOutput lint = testsupport::RunCommand(
@@ -171,6 +179,73 @@ TEST_F(PagesSiteTest, AnActionsPolicyThatBlocksTheWorkflowStopsTheRunBeforeAnyCh
             "actions/upload-pages-artifact@fc324d3547104276b827a68afc52ff2a11cc49c9\n");
   for (const auto& r : server.Log()) EXPECT_EQ(r.method, "GET") << r.api_path;
   EXPECT_EQ(testsupport::RunGit(repo.path(), {"status", "--porcelain", "--untracked-files=all"}).out, "");
+}
+
+TEST_F(PagesSiteTest, RefusalsOfTheRepositorySkipPagesWithOneRow) {
+  struct skipCase {
+    const char* name;
+    nlohmann::json repository;
+    std::string scopes;
+    std::string row;
+  };
+  const skipCase cases[] = {
+      {"private", {{"private", true}}, "repo", "would skip (not available):"},
+      {"no repo scope", nlohmann::json::object(), "workflow",
+       "would skip (insufficient scope: token missing required scope):"},
+      {"a writer only", {{"permissions", {{"admin", false}, {"maintain", false}, {"push", true}}}}, "repo",
+       "would skip (insufficient scope: token missing required scope):"},
+  };
+  commitConfig("pages:\n  enabled: true\n");
+  for (const skipCase& c : cases) {
+    ASSERT_FALSE(server.Seed({{"repository", c.repository}}));
+    server.Script("GET", "/repos/octo/hello", {});
+    if (c.scopes != "repo") {
+      nlohmann::json repo;
+      server.WithModel([&](standin::RepoModel& m) { repo = m.repository; });
+      server.Script("GET", "/repos/octo/hello", {{200, {{"X-OAuth-Scopes", c.scopes}}, repo.dump()}});
+    }
+    RunOutput alter = vestak({"--format", "plain", "alter"});
+    ASSERT_EQ(alter.status, 0) << c.name << ": " << alter.err;
+    EXPECT_THAT(enabledRow(alter.out), ::testing::StartsWith(c.row)) << c.name << "\n" << alter.out;
+    EXPECT_THAT(alter.out, Not(HasSubstr("vestak-pages.yml"))) << c.name;
+    EXPECT_FALSE(repo.Exists("pages")) << c.name << ": no Pages files";
+    EXPECT_THAT(pagesWrites(), IsEmpty()) << c.name;
+    server.ClearScripts();
+    ASSERT_FALSE(server.Seed({{"repository", {{"private", false}, {"permissions", {{"admin", true}, {"maintain", true}}}}}}));
+  }
+}
+
+TEST_F(PagesSiteTest, WithoutARemotePagesIsSkippedWithOneNotice) {
+  commitConfig("pages:\n  enabled: true\n");
+  ASSERT_EQ(testsupport::RunGit(repo.path(), {"remote", "remove", "origin"}).status, 0);
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  const std::string notice = "No GitHub repository context found. Pages will be applied once a remote is configured.\n";
+  ASSERT_THAT(alter.err, HasSubstr(notice));
+  EXPECT_EQ(alter.err.find(notice), alter.err.rfind(notice)) << "printed once";
+  EXPECT_THAT(enabledRow(alter.out), ::testing::StartsWith("would skip (no repository):"));
+  EXPECT_THAT(alter.out, Not(HasSubstr("vestak-pages.yml")));
+  EXPECT_THAT(alter.out, Not(HasSubstr("homepage")));
+  EXPECT_FALSE(repo.Exists("pages"));
+}
+
+TEST_F(PagesSiteTest, DeclaredActionsThatWouldDisableActionsStopThePreflight) {
+  commitConfig("actions:\n  enabled: false\npages:\n  enabled: true\n");
+  RunOutput baste = vestak({"baste"});
+  EXPECT_EQ(baste.status, 1);
+  EXPECT_EQ(baste.err, "vestak: error: pages requires GitHub Actions, but the effective Actions policy disables it\n");
+}
+
+TEST_F(PagesSiteTest, UnreadableSelectedActionsSkipPagesForLackOfScope) {
+  nlohmann::json actions = standin::DefaultActionsState();
+  actions["permissions"]["allowed_actions"] = "selected";
+  ASSERT_FALSE(server.Seed({{"settings", {{"actions", actions}}}}));
+  server.Script("GET", "/repos/octo/hello/actions/permissions/selected-actions",
+                {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+  commitConfig("pages:\n  enabled: true\n");
+  RunOutput baste = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(baste.status, 0) << baste.err;
+  EXPECT_THAT(enabledRow(baste.out), ::testing::StartsWith("would skip (insufficient scope: token missing required scope):"));
 }
 
 }  // namespace
