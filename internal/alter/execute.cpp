@@ -10,10 +10,9 @@
 #include "internal/alter/go_swatches.hpp"
 #include "internal/alter/labels_stage.hpp"
 #include "internal/alter/licence.hpp"
-#include "internal/alter/managed_apply.hpp"
 #include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/pages_stage.hpp"
-#include "internal/alter/policy_inspect.hpp"
+#include "internal/inspect/policy.hpp"
 #include "internal/alter/repo_settings_stage.hpp"
 #include "internal/alter/report_builder.hpp"
 #include "internal/alter/retired_workflows.hpp"
@@ -175,15 +174,15 @@ Error run::inspectPolicies() {
   std::set<std::string> javaScriptReasons;
   for (const config::SwatchEntry& entry : cfg_->Swatches) {
     if (!config::SwatchActive(cfg_, entry.Path) || entry.Alteration == swatch::kNever) continue;
-    Result<JavaScriptPolicy> js = InspectJavaScriptPolicy(dir_, entry.Path);
+    Result<inspect::JavaScriptPolicy> js = inspect::InspectJavaScriptPolicy(dir_, entry.Path);
     if (!js.ok()) return js.error();
     if (js->AdoptionRequired && javaScriptReasons.insert(js->Reason).second) {
       (void)warnings().Write("warning: " + js->Reason + "\n");
     }
-    Result<ShellPolicy> shell = InspectShellPolicy(dir_, entry.Path);
+    Result<inspect::ShellPolicy> shell = inspect::InspectShellPolicy(dir_, entry.Path);
     if (!shell.ok()) return shell.error();
     if (shell->AdoptionRequired) (void)warnings().Write("warning: " + shell->Reason + "\n");
-    Result<std::string> python = PythonPolicyReason(dir_, entry.Path);
+    Result<std::string> python = inspect::PythonPolicyReason(dir_, entry.Path);
     if (!python.ok()) return python.error();
   }
   return Error();
@@ -289,12 +288,10 @@ Error run::stageFiles() {
 
   if (managed_) {
     if (!ShouldWrite(mode_)) {
-      managedRows_ = managed_->planned;
+      managedRows_ = managedSwatchRows(managed_->planned);
     } else {
-      managedApplyOutcome applied = applyManagedFiles(dir_, managed_->plan);
-      Result<std::vector<SwatchResult>> confirmed = managedConfirmedResults(managed_->planned, applied.results);
-      if (!confirmed.ok()) return confirmed.error();
-      managedRows_ = std::move(*confirmed);
+      RowsResult<SwatchResult> applied = applyManagedExecution(dir_, *managed_);
+      managedRows_ = std::move(applied.rows);
       if (applied.err) {
         appendRows(files1_, managedRows_);
         addConflictRow(managedRows_, managedConflictResult, applied.err);

@@ -3,12 +3,9 @@
 #include <array>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
 #include "internal/files/rooted_files.hpp"
-#include "internal/gh/client.hpp"
 #include "internal/gh/errors.hpp"
-#include "internal/gh/operations.hpp"
+#include "internal/gh/pages.hpp"
 #include "internal/goproject/discover.hpp"
 #include "internal/goproject/render.hpp"
 #include "internal/platform/quote.hpp"
@@ -47,27 +44,6 @@ Result<bool> isRegularFile(const platform::RootFS& root, std::string_view path) 
     return info.error();
   }
   return info->IsRegular();
-}
-
-// The repository's default branch for the build workflow. Absent when the
-// read was refused for token scope or is unavailable: the every-branch
-// rendering then stays.
-Result<std::optional<std::string>> readDefaultBranch(const RepoTarget& target) {
-  nlohmann::json answer;
-  std::string path = gh::RepoPath(target.Owner, target.Repo);
-  if (Error err = target.Client->Do("GET", path, std::nullopt, &answer)) {
-    Error classified = gh::classifyHTTPError(gh::boundedHTTPError(err), gh::Op(gh::OperationKind::kFetchPagesRepository));
-    if (classified.Is<gh::ErrInsufficientScope>() || classified.Is<gh::ErrSetupSkipped>()) {
-      return std::optional<std::string>();
-    }
-    return Error::Wrap("reading Go builder default branch: ", classified);
-  }
-  std::string branch;
-  if (answer.is_object()) {
-    auto it = answer.find("default_branch");
-    if (it != answer.end() && it->is_string()) branch = it->get<std::string>();
-  }
-  return std::optional<std::string>(branch);
 }
 
 }  // namespace
@@ -142,10 +118,12 @@ Error resolveGoBuilder(goSwatchMap& swatches, const config::Config* cfg, const p
     branch = pages->repositoryDefaultBranch;
   } else {
     if (!target.Client) return Error::New("reading Go builder default branch: no GitHub client");
-    Result<std::optional<std::string>> read = readDefaultBranch(target);
-    if (!read.ok()) return read.error();
-    if (!*read) return Error();
-    branch = std::move(*read);
+    gh::PagesRepositoryRead read = gh::ReadPagesRepository(*target.Client, target.Owner, target.Repo);
+    bool refused = read.err.Is<gh::ErrInsufficientScope>() || read.err.Is<gh::ErrSetupSkipped>();
+    if (read.err && !refused) return Error::Wrap("reading Go builder default branch: ", read.err);
+    // A refusal without facts leaves the every-branch rendering in place.
+    if (!read.state) return Error();
+    branch = read.state->DefaultBranch;
   }
   if (!branch || branch->empty()) return Error::New("go builder repository response is missing default_branch");
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "internal/alter/go_swatches.hpp"
-#include "internal/alter/policy_inspect.hpp"
+#include "internal/inspect/policy.hpp"
 #include "internal/alter/swatch_write.hpp"
 #include "internal/config/scalar_emitter.hpp"
 #include "internal/platform/quote.hpp"
@@ -155,10 +155,10 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
 
   // The JavaScript policy of every entry that could be written, also of
   // those that another stage handles.
-  std::map<std::string, JavaScriptPolicy> jsPolicies;
+  std::map<std::string, inspect::JavaScriptPolicy> jsPolicies;
   for (const config::SwatchEntry& entry : entries) {
     if (!config::SwatchActive(cfg, entry.Path) || entry.Alteration == swatch::kNever) continue;
-    auto policy = InspectJavaScriptPolicy(projectDir, entry.Path);
+    auto policy = inspect::InspectJavaScriptPolicy(projectDir, entry.Path);
     if (!policy.ok()) return {{}, policy.error()};
     jsPolicies[entry.Path] = std::move(*policy);
   }
@@ -178,7 +178,7 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
       continue;
     }
     if (entry.Alteration != swatch::kNever) {
-      auto reason = PythonPolicyReason(projectDir, path);
+      auto reason = inspect::PythonPolicyReason(projectDir, path);
       if (!reason.ok()) return {std::move(rows), reason.error()};
       if (!reason->empty()) {
         rows.push_back({path, std::string(kSkipped), *reason});

@@ -76,6 +76,7 @@ FileInfo InfoOf(const struct stat& st) {
   fi.nlink = static_cast<uint64_t>(st.st_nlink);
   fi.dev = static_cast<uint64_t>(st.st_dev);
   fi.ino = static_cast<uint64_t>(st.st_ino);
+  fi.mtimeNanos = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return fi;
 }
 

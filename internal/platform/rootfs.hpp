@@ -92,6 +92,8 @@ struct FileInfo {
   uint64_t nlink = 0;
   uint64_t dev = 0;
   uint64_t ino = 0;
+  /// The modification time in nanoseconds since the epoch.
+  int64_t mtimeNanos = 0;
 
   bool IsRegular() const { return type == FileType::Regular; }
   bool IsDir() const { return type == FileType::Dir; }

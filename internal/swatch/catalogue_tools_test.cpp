@@ -363,16 +363,7 @@ TEST(Catalogue, WorkflowsGrantNothingAtTheTopAndAvoidPullRequestTarget) {
     }
     for (size_t p = body.find("\n    permissions:"); p != std::string::npos; p = body.find("\n    permissions:", p + 1)) ++perms;
     EXPECT_EQ(perms, jobs) << path;
-    // Actions are referenced by a released version, or by a full commit ID
-    // with its release as a trailing comment.
-    for (size_t p = text.find("uses: "); p != std::string::npos; p = text.find("uses: ", p + 1)) {
-      std::string ref = text.substr(p + 6, text.find('\n', p) - p - 6);
-      size_t atSign = ref.find('@');
-      ASSERT_NE(atSign, std::string::npos) << path << ": " << ref;
-      bool pinned = ref.size() > atSign + 41 && ref.find_first_not_of("0123456789abcdef", atSign + 1) == atSign + 41 &&
-                    ref.compare(atSign + 41, 5, "  # v") == 0;
-      EXPECT_TRUE(ref[atSign + 1] == 'v' || pinned) << path << ": " << ref;
-    }
+    // How actions are referenced: action_pins_test.cpp.
   }
 }
 
@@ -385,12 +376,15 @@ TEST(Catalogue, PagesTemplatesPinTheReleasedActions) {
   for (const char* generator : {"static", "hugo", "jekyll"}) {
     auto text = Content(std::string("pages/") + generator + ".yml");
     ASSERT_TRUE(text.ok()) << generator;
+    // Each action by its commit ID, the release in the comment after it.
     std::vector<std::string> uses;
     for (size_t p = text->find("uses: "); p != std::string::npos; p = text->find("uses: ", p + 1)) {
       uses.push_back(text->substr(p + 6, text->find('\n', p) - p - 6));
     }
     std::vector<std::string> want = common;
-    if (std::string(generator) == "jekyll") want.insert(want.begin() + 2, "ruby/setup-ruby@95ef2b042f9d7a56d8268cba8559e2842e2ad01b  # v1.321.0");
+    if (std::string(generator) == "jekyll") {
+      want.insert(want.begin() + 2, "ruby/setup-ruby@95ef2b042f9d7a56d8268cba8559e2842e2ad01b  # v1.321.0");
+    }
     EXPECT_EQ(uses, want) << generator;
   }
 }

@@ -151,6 +151,22 @@ TEST_F(HostileInputTest, AnAnswerOfTheWrongTypeIsAnErrorNotAMatchingSetting) {
   EXPECT_THAT(r.out, Not(HasSubstr("has_wiki")));
 }
 
+TEST_F(HostileInputTest, ALoginFromTheNetworkCannotAddLinesToFunding) {
+  ASSERT_TRUE(testsupport::InitGitRepo(repo.path()));
+  ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", server.remote_url()));
+  repo.WriteFile(".vestak.yml", "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
+                                "  - path: .github/FUNDING.yml\n    alteration: always\n");
+  server.WithModel([](standin::RepoModel& m) { m.login = "octo\"\ncustom: https://evil.example"; });
+  RunOutput r = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string funding = repo.ReadFile(".github/FUNDING.yml");
+  EXPECT_THAT(funding, HasSubstr("github: \"octo\\\"\\ncustom: https://evil.example\"\n"));
+  EXPECT_THAT(funding, Not(HasSubstr("\ncustom: https")));
+  RunOutput lint = testsupport::RunCommand({"yamllint", "-d", "{rules: {key-duplicates: enable}}",
+                                            repo.Join(".github/FUNDING.yml")});
+  EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+}
+
 TEST_F(HostileInputTest, FitFollowsARenamedRepositoryOnTheSameHost) {
   ASSERT_TRUE(testsupport::InitGitRepo(repo.Join("clone")));
   ASSERT_TRUE(testsupport::SetRemote(repo.Join("clone"), "origin", server.remote_url()));

@@ -76,7 +76,8 @@ TEST_F(RepoSettingsE2ETest, AlterWritesChangedKeysOnceAndThenNothing) {
   RunOutput again = vestak({"alter"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_THAT(writes(), IsEmpty());
-  EXPECT_THAT(again.out, HasSubstr("5 unchanged"));
+  // The five settings and the six owned fragments written the first time.
+  EXPECT_THAT(again.out, HasSubstr("11 unchanged"));
   EXPECT_THAT(again.out, Not(HasSubstr("applied")));
 }
 

@@ -100,12 +100,13 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   EXPECT_EQ(rowOf(preview.out, ".github/pull_request_template.md"),
             "skipped: .github/pull_request_template.md (mode never)");
   // Language-bound swatches are inactive without their language; Pages and
-  // wiki files belong to their own stages, and so do the catalogue's
-  // swatches at owned destinations.
+  // wiki files belong to their own stages.
   for (const char* path : {"ruff.toml", ".oxlintrc.json", "Dockerfile", ".golangci.yml", "pages/index.html",
-                           "wiki/Home.md", "justfile", "flake.nix"}) {
+                           "wiki/Home.md"}) {
     EXPECT_EQ(rowOf(preview.out, path), "") << path;
   }
+  // The root bootstraps are owned destinations: the managed stage creates them.
+  for (const char* path : {"justfile", "flake.nix"}) EXPECT_EQ(rowOf(preview.out, path), std::string("would copy: ") + path);
   EXPECT_EQ(status(), "");
 
   RunOutput applied = vestak({"alter"});
@@ -116,7 +117,8 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   }
   EXPECT_FALSE(repo.Exists(".github/pull_request_template.md"));
   for (const char* path : {"justfile", "flake.nix"}) {
-    EXPECT_NE(repo.ReadFile(path), readSource(std::string("swatches/") + path)) << path;
+    EXPECT_EQ(rowOf(applied.out, path), std::string("copied: ") + path);
+    EXPECT_EQ(repo.ReadFile(path), readSource(std::string("swatches/") + path)) << path;
   }
   EXPECT_THAT(status(), HasSubstr("?? SECURITY.md\n"));
 

@@ -12,6 +12,7 @@
 #include "test/standin/actions_model.hpp"
 #include "test/standin/pages_model.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "test/standin/ruleset_model.hpp"
 #include "test/standin/setups_model.hpp"
 
 namespace vestak::standin {
@@ -477,6 +478,7 @@ Error Standin::Start() {
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeSetups(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeActions(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeRulesets(id, pp, params, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServePages(id, pp, params, body, m, options_.owner, options_.repo)) {
       return reply(answer->status, answer->body);
     }

@@ -114,6 +114,8 @@ class Standin {
   /// "https://127.0.0.1:PORT/OWNER/REPO.git", for a test repository's origin.
   std::string remote_url() const;
   const Options& options() const { return options_; }
+  /// Changes Options::strict_properties; call it before any request.
+  void SetStrictProperties(bool strict) { options_.strict_properties = strict; }
 
   /// Answers requests of `method` on `api_path` (below the REST root,
   /// without query, e.g. "/repos/octo/hello/labels") with the responses in
