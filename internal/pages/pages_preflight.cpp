@@ -102,6 +102,7 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
 
   gh::PagesRepositoryRead repository = gh::ReadPagesRepository(client, target.Owner, target.Repo);
   run->repository = repository.state;
+  if (repository.state) run->repositoryDefaultBranch = repository.state->DefaultBranch;
   if (repository.err) {
     if (Error err = skipOn(*run, repository.err)) return err;
     return run;

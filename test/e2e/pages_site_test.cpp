@@ -45,14 +45,19 @@ class PagesSiteTest : public testsupport::StandinCloneTest {
     }
     return out;
   }
-  /// The plain report line of the Pages skip row, or "".
-  static std::string enabledRow(const std::string& out) {
-    size_t at = out.find(" pages.enabled\n");
+  /// The outcome of the plain report row for `item` ("set", "would copy
+  /// (reason)"...), or "" when there is none.
+  static std::string outcome(const std::string& out, const std::string& item) {
+    size_t at = out.find(" " + item + "\n");
     if (at == std::string::npos) return "";
     size_t start = out.rfind('\n', at);
     start = start == std::string::npos ? 0 : start + 1;
-    return out.substr(start, at - start);
+    std::string head = out.substr(start, at - start);
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    if (!head.empty() && head.back() == ':') head.pop_back();
+    return head;
   }
+  static std::string enabledRow(const std::string& out) { return outcome(out, "pages.enabled"); }
   /// yamllint with the catalogue's rules, then the workflow checker.
   void checkWorkflow(const std::string& path) {
     RunOutput lint = testsupport::RunCommand(
@@ -69,17 +74,15 @@ TEST_F(PagesSiteTest, ANewSiteIsCreatedOnceAndItsWorkflowWritten) {
   commitConfig("pages:\n  enabled: true\n");
   RunOutput baste = vestak({"--format", "plain", "baste"});
   ASSERT_EQ(baste.status, 0) << baste.err;
-  for (const char* row : {"would set:                           pages.build_type = workflow\n",
-                          "would set:                           pages.environment = github-pages\n",
-                          "would set:                           pages.https_enforced = true\n",
-                          "would copy:                          .github/workflows/vestak-pages.yml\n"}) {
-    EXPECT_THAT(baste.out, HasSubstr(row));
+  for (const char* row : {"pages.build_type = workflow", "pages.environment = github-pages", "pages.https_enforced = true"}) {
+    EXPECT_EQ(outcome(baste.out, row), "would set") << row;
   }
+  EXPECT_EQ(outcome(baste.out, ".github/workflows/vestak-pages.yml"), "would copy");
   EXPECT_THAT(pagesWrites(), IsEmpty()) << "baste wrote to GitHub";
 
   RunOutput alter = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(alter.status, 0) << alter.err;
-  EXPECT_THAT(alter.out, HasSubstr("copied:                              .github/workflows/vestak-pages.yml\n"));
+  EXPECT_EQ(outcome(alter.out, ".github/workflows/vestak-pages.yml"), "copied");
   EXPECT_EQ(server.Requests("POST", "/repos/octo/hello/pages").size(), 1u);
   EXPECT_THAT(pagesWrites(), ElementsAre("PUT /repos/octo/hello/environments/github-pages",
                                          "POST /repos/octo/hello/environments/github-pages/deployment-branch-policies",
@@ -90,7 +93,7 @@ TEST_F(PagesSiteTest, ANewSiteIsCreatedOnceAndItsWorkflowWritten) {
   server.ClearLog();
   RunOutput again = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_THAT(again.out, HasSubstr("no change:                           .github/workflows/vestak-pages.yml\n"));
+  EXPECT_EQ(outcome(again.out, ".github/workflows/vestak-pages.yml"), "no change");
   EXPECT_THAT(pagesWrites(), IsEmpty()) << "a second alter wrote to Pages";
 }
 
@@ -154,6 +157,36 @@ TEST_F(PagesSiteTest, APendingCertificateIsASkipWithGuidance) {
   EXPECT_EQ(server.Requests("PUT", "/repos/octo/hello/pages").size(), 1u) << "only the domain was set";
 }
 
+TEST_F(PagesSiteTest, OnceTheCertificateIsIssuedHTTPSIsEnforcedAndTheHomepageMoves) {
+  ASSERT_FALSE(server.Seed({{"pages", {{"certificate", "new"}}}, {"repository", {{"homepage", "https://github.com/octo/hello"}}}}));
+  commitConfig("pages:\n  enabled: true\n");
+  RunOutput first = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(outcome(first.out, "pages.build_type = workflow"), "set");
+  EXPECT_EQ(outcome(first.out, "pages.environment = github-pages"), "set");
+  EXPECT_THAT(first.out, Not(HasSubstr("pages.https_enforced")));
+  EXPECT_THAT(enabledRow(first.out), ::testing::Eq("would skip (https certificate pending)"));
+  EXPECT_THAT(first.err, HasSubstr("pages: wait for the HTTPS certificate, then rerun vestak alter\n"));
+  EXPECT_THAT(first.out, Not(HasSubstr("homepage")));
+  EXPECT_TRUE(server.Requests("PATCH", "/repos/octo/hello").empty());
+
+  server.WithModel([](standin::RepoModel& m) { m.pages["site"]["https_certificate"]["state"] = "approved"; });
+  server.ClearLog();
+  RunOutput second = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(outcome(second.out, "pages.https_enforced = true"), "set");
+  EXPECT_THAT(pagesWrites(), ElementsAre("PUT /repos/octo/hello/pages"));
+  std::vector<standin::LoggedRequest> patches = server.Requests("PATCH", "/repos/octo/hello");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_EQ(patches[0].body, R"({"homepage":"https://octo.github.io/hello/"})");
+
+  server.ClearLog();
+  RunOutput third = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_THAT(pagesWrites(), IsEmpty());
+  EXPECT_TRUE(server.Requests("PATCH", "/repos/octo/hello").empty());
+}
+
 TEST_F(PagesSiteTest, ADomainThatDoesNotResolveYetNamesItsDNSRecord) {
   server.Script("PUT", "/repos/octo/hello/pages",
                 {{422, {}, R"({"message":"The CNAME docs.example.org domain does not resolve to the GitHub Pages server."})"}});
@@ -189,11 +222,11 @@ TEST_F(PagesSiteTest, RefusalsOfTheRepositorySkipPagesWithOneRow) {
     std::string row;
   };
   const skipCase cases[] = {
-      {"private", {{"private", true}}, "repo", "would skip (not available):"},
+      {"private", {{"private", true}}, "repo", "would skip (not available)"},
       {"no repo scope", nlohmann::json::object(), "workflow",
-       "would skip (insufficient scope: token missing required scope):"},
+       "would skip (insufficient scope: token missing required scope)"},
       {"a writer only", {{"permissions", {{"admin", false}, {"maintain", false}, {"push", true}}}}, "repo",
-       "would skip (insufficient scope: token missing required scope):"},
+       "would skip (insufficient scope: token missing required scope)"},
   };
   commitConfig("pages:\n  enabled: true\n");
   for (const skipCase& c : cases) {
@@ -206,7 +239,7 @@ TEST_F(PagesSiteTest, RefusalsOfTheRepositorySkipPagesWithOneRow) {
     }
     RunOutput alter = vestak({"--format", "plain", "alter"});
     ASSERT_EQ(alter.status, 0) << c.name << ": " << alter.err;
-    EXPECT_THAT(enabledRow(alter.out), ::testing::StartsWith(c.row)) << c.name << "\n" << alter.out;
+    EXPECT_THAT(enabledRow(alter.out), ::testing::Eq(c.row)) << c.name << "\n" << alter.out;
     EXPECT_THAT(alter.out, Not(HasSubstr("vestak-pages.yml"))) << c.name;
     EXPECT_FALSE(repo.Exists("pages")) << c.name << ": no Pages files";
     EXPECT_THAT(pagesWrites(), IsEmpty()) << c.name;
@@ -223,7 +256,7 @@ TEST_F(PagesSiteTest, WithoutARemotePagesIsSkippedWithOneNotice) {
   const std::string notice = "No GitHub repository context found. Pages will be applied once a remote is configured.\n";
   ASSERT_THAT(alter.err, HasSubstr(notice));
   EXPECT_EQ(alter.err.find(notice), alter.err.rfind(notice)) << "printed once";
-  EXPECT_THAT(enabledRow(alter.out), ::testing::StartsWith("would skip (no repository):"));
+  EXPECT_THAT(enabledRow(alter.out), ::testing::Eq("would skip (no repository)"));
   EXPECT_THAT(alter.out, Not(HasSubstr("vestak-pages.yml")));
   EXPECT_THAT(alter.out, Not(HasSubstr("homepage")));
   EXPECT_FALSE(repo.Exists("pages"));
@@ -245,7 +278,7 @@ TEST_F(PagesSiteTest, UnreadableSelectedActionsSkipPagesForLackOfScope) {
   commitConfig("pages:\n  enabled: true\n");
   RunOutput baste = vestak({"--format", "plain", "baste"});
   ASSERT_EQ(baste.status, 0) << baste.err;
-  EXPECT_THAT(enabledRow(baste.out), ::testing::StartsWith("would skip (insufficient scope: token missing required scope):"));
+  EXPECT_THAT(enabledRow(baste.out), ::testing::Eq("would skip (insufficient scope: token missing required scope)"));
 }
 
 }  // namespace
