@@ -58,15 +58,16 @@ TEST(PagesActionAllowedTest, ThePolicyDecidesEachReference) {
       {"a pattern for the owner", policy("selected", false, false, std::vector<std::string>{"ruby/*"}), kRuby, true},
       {"a pattern naming the action", policy("selected", false, false, std::vector<std::string>{"ruby/setup-ruby"}),
        kRuby, true},
-      {"a pattern naming a release tag", policy("selected", false, false, std::vector<std::string>{"ruby/setup-ruby@v1.321.0"}),
-       kRuby, false},
-      {"a denial of the deploy action", policy("selected", true, false, std::vector<std::string>{"!actions/deploy-pages"}),
-       kDeploy, false},
+      {"a pattern naming a release tag",
+       policy("selected", false, false, std::vector<std::string>{"ruby/setup-ruby@v1.321.0"}), kRuby, false},
+      {"a denial of the deploy action",
+       policy("selected", true, false, std::vector<std::string>{"!actions/deploy-pages"}), kDeploy, false},
       {"a denial first, then an allowance",
        policy("selected", false, false, std::vector<std::string>{"!actions/*", "actions/checkout"}), kCheckout, false},
       {"an allowance first, then a denial",
        policy("selected", false, false, std::vector<std::string>{"actions/checkout", "!actions/*"}), kCheckout, false},
-      {"a star across the slash and the at", policy("selected", false, false, std::vector<std::string>{"*"}), kDeploy, true},
+      {"a star across the slash and the at", policy("selected", false, false, std::vector<std::string>{"*"}), kDeploy,
+       true},
   };
   for (const allowCase& c : cases) EXPECT_EQ(pagesActionAllowed(c.policy, c.uses), c.allowed) << c.name;
 }

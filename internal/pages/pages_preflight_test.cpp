@@ -49,14 +49,16 @@ TEST(ComparePagesTest, ALiveSiteIsComparedKeyByKey) {
   site.HTTPSEnforced = true;
   gh::PagesEnvironmentState env;
   env.Branch = "main";
-  EXPECT_THAT(shape(comparePages(ConfigFrom("pages:\n  enabled: true\n  cname: docs.example.org\n"), completeRun(site, env))),
-              ElementsAre("environment=no change [github-pages|github-pages|]", "branch=no change [main|main|]",
-                          "build_type=no change [workflow|workflow|]",
-                          "cname=no change [docs.example.org|docs.example.org|]", "https_enforced=no change [true|true|]"));
-  EXPECT_THAT(shape(comparePages(ConfigFrom("pages:\n  enabled: true\n  cname: new.example.org\n"), completeRun(site, env))),
-              ElementsAre("environment=no change [github-pages|github-pages|]", "branch=no change [main|main|]",
-                          "build_type=no change [workflow|workflow|]",
-                          "cname=would set [new.example.org|docs.example.org|]", "https_enforced=would set [true|true|]"));
+  EXPECT_THAT(
+      shape(comparePages(ConfigFrom("pages:\n  enabled: true\n  cname: docs.example.org\n"), completeRun(site, env))),
+      ElementsAre("environment=no change [github-pages|github-pages|]", "branch=no change [main|main|]",
+                  "build_type=no change [workflow|workflow|]", "cname=no change [docs.example.org|docs.example.org|]",
+                  "https_enforced=no change [true|true|]"));
+  EXPECT_THAT(
+      shape(comparePages(ConfigFrom("pages:\n  enabled: true\n  cname: new.example.org\n"), completeRun(site, env))),
+      ElementsAre("environment=no change [github-pages|github-pages|]", "branch=no change [main|main|]",
+                  "build_type=no change [workflow|workflow|]", "cname=would set [new.example.org|docs.example.org|]",
+                  "https_enforced=would set [true|true|]"));
   site.BuildType = "legacy";
   EXPECT_EQ(comparePages(ConfigFrom("pages:\n  enabled: true\n"), completeRun(site, env))[2].Category, "would set");
 }
@@ -90,9 +92,11 @@ TEST(PagesErrorResultsTest, TypedRefusalsBecomeOneRow) {
     std::string row;
   };
   const errorCase cases[] = {
-      {Error::Wrap("fetch pages: ", Error(scope)), "enabled=would skip (insufficient scope) [||token missing required scope]"},
+      {Error::Wrap("fetch pages: ", Error(scope)),
+       "enabled=would skip (insufficient scope) [||token missing required scope]"},
       {Error(setup), "enabled=would skip [||not available]"},
-      {Error::Make<gh::ErrPagesPending>("https certificate pending"), "enabled=would skip [||https certificate pending]"},
+      {Error::Make<gh::ErrPagesPending>("https certificate pending"),
+       "enabled=would skip [||https certificate pending]"},
   };
   for (const errorCase& c : cases) {
     pagesErrorRows out = pagesErrorResults(c.err);
@@ -122,7 +126,8 @@ TEST(PagesPendingGuidanceTest, TheReasonChoosesTheLine) {
        "pages: configure the apex domain with https://docs.github.com/en/pages/configuring-a-custom-domain-for-your-"
        "github-pages-site/managing-a-custom-domain-for-your-github-pages-site\n"},
       {"docs.example.co.uk", "domain does not resolve", "pages: point docs.example.co.uk by CNAME to octo.github.io\n"},
-      {"docs.example.org", "https certificate pending", "pages: wait for the HTTPS certificate, then rerun vestak alter\n"},
+      {"docs.example.org", "https certificate pending",
+       "pages: wait for the HTTPS certificate, then rerun vestak alter\n"},
   };
   for (const guidanceCase& c : cases) {
     config::Config cfg = ConfigFrom("pages:\n  enabled: true\n  cname: " + c.cname + "\n");
@@ -171,8 +176,10 @@ TEST_F(PagesHomepageTest, OnlyTheRepositorysOwnPageMovesToTheSite) {
   };
   const homeCase cases[] = {
       {"", {}},
-      {"https://github.com/octo/hello", {"homepage=would set [https://octo.github.io/hello/|https://github.com/octo/hello|]"}},
-      {"https://github.com/octo/hello/", {"homepage=would set [https://octo.github.io/hello/|https://github.com/octo/hello/|]"}},
+      {"https://github.com/octo/hello",
+       {"homepage=would set [https://octo.github.io/hello/|https://github.com/octo/hello|]"}},
+      {"https://github.com/octo/hello/",
+       {"homepage=would set [https://octo.github.io/hello/|https://github.com/octo/hello/|]"}},
       {"https://github.com/Octo/hello", {}},
       {"https://example.org", {}},
       {"https://octo.github.io/hello/", {}},
@@ -199,7 +206,8 @@ TEST_F(PagesHomepageTest, TheSitesAddressIsWrittenOnceKnown) {
   site.CNAME = "docs.example.org";
   Result<std::vector<RepoSettingResult>> applied = run(ApplyMode::ModeApply, "https://github.com/octo/hello", site);
   ASSERT_TRUE(applied.ok()) << applied.error().Message();
-  EXPECT_THAT(shape(*applied), ElementsAre("homepage=would set [https://docs.example.org/|https://github.com/octo/hello|]"));
+  EXPECT_THAT(shape(*applied),
+              ElementsAre("homepage=would set [https://docs.example.org/|https://github.com/octo/hello|]"));
   ASSERT_EQ(server.Requests("PATCH", "/repos/octo/hello").size(), 1u);
   EXPECT_EQ(server.Requests("PATCH", "/repos/octo/hello")[0].body, R"({"homepage":"https://docs.example.org/"})");
 

@@ -16,7 +16,8 @@ class PagesPrepareTest : public PagesDirTest {
   Result<std::shared_ptr<pagesPreparation>> prepare(const config::Config& cfg) {
     return preparePagesSource(cfg, dir_.path(), ApplyMode::ModeApply);
   }
-  config::Config pages(std::optional<std::string> generator = std::nullopt, std::optional<std::string> path = std::nullopt) {
+  config::Config pages(std::optional<std::string> generator = std::nullopt,
+                       std::optional<std::string> path = std::nullopt) {
     config::Config cfg;
     cfg.Pages.emplace();
     cfg.Pages->Enabled = true;
@@ -58,7 +59,8 @@ TEST_F(PagesPrepareTest, AMissingOrEmptyStaticSourceGetsTheStarter) {
   EXPECT_TRUE((*prep)->Starter);
 
   dir_.WriteFile("pages/.gitkeep", "");
-  EXPECT_THAT(prepare(pages()).error().Message(), StartsWith("checking static pages source: reading \"pages/index.html\": "));
+  EXPECT_THAT(prepare(pages()).error().Message(),
+              StartsWith("checking static pages source: reading \"pages/index.html\": "));
 }
 
 TEST_F(PagesPrepareTest, AnExistingPageSetsNavigationByItsMarkers) {
@@ -79,7 +81,8 @@ TEST_F(PagesPrepareTest, AnExistingPageSetsNavigationByItsMarkers) {
 TEST_F(PagesPrepareTest, TheSourceAndItsParentsMustBeRealDirectories) {
   for (const char* generator : {"static", "hugo", "jekyll"}) {
     dir_.WriteFile("pages", "a file");
-    EXPECT_EQ(prepare(pages(generator)).error().Message(), "pages source parent \"pages\" is not a directory") << generator;
+    EXPECT_EQ(prepare(pages(generator)).error().Message(), "pages source parent \"pages\" is not a directory")
+        << generator;
     ASSERT_FALSE(root_.Remove("pages"));
     Symlink(outside_.path(), "pages");
     EXPECT_EQ(prepare(pages(generator)).error().Message(), "pages source parent \"pages\" is a symlink") << generator;
@@ -100,7 +103,8 @@ TEST_F(PagesPrepareTest, TheSourceAndItsParentsMustBeRealDirectories) {
 TEST_F(PagesPrepareTest, TheLastWorkflowEntryGovernsTheWorkflow) {
   config::Config cfg = pages();
   EXPECT_EQ((*prepare(cfg))->Entry, (PagesSwatchEntry{".github/workflows/vestak-pages.yml", "always"}));
-  cfg.Swatches = {{".github/workflows/vestak-pages.yml", "never"}, {"README.md", "always"},
+  cfg.Swatches = {{".github/workflows/vestak-pages.yml", "never"},
+                  {"README.md", "always"},
                   {".github/workflows/vestak-pages.yml", "first-fit"}};
   EXPECT_EQ((*prepare(cfg))->Entry.Alteration, "first-fit");
   cfg.Swatches.pop_back();

@@ -47,7 +47,8 @@ TEST_F(PagesWorkflowPlanTest, TheFileIsPlannedByItsStateAndAlteration) {
   const planCase cases[] = {
       {"missing, always", std::nullopt, "always", ApplyMode::ModeApply, "would copy", "", ""},
       {"missing, first-fit", std::nullopt, "first-fit", ApplyMode::ModePreview, "would copy", "", ""},
-      {"missing, never", std::nullopt, "never", ApplyMode::ModePreview, "", "", "pages workflow is missing with alteration mode never"},
+      {"missing, never", std::nullopt, "never", ApplyMode::ModePreview, "", "",
+       "pages workflow is missing with alteration mode never"},
       {"equal, always", same, "always", ApplyMode::ModeApply, "no change", "", ""},
       {"one byte more, always", same + "\n", "always", ApplyMode::ModeApply, "would overwrite", "", ""},
       {"equivalent, first-fit", reordered, "first-fit", ApplyMode::ModeApply, "skipped", "first-fit, exists", ""},
@@ -74,8 +75,9 @@ TEST_F(PagesWorkflowPlanTest, TheFileIsPlannedByItsStateAndAlteration) {
     EXPECT_EQ(prep.Result, (SwatchResult{kPath, c.category, c.reason})) << c.name;
     EXPECT_EQ(prep.Content, same) << c.name;
   }
-  for (const std::string& unowned : {"\n" + same, "\xEF\xBB\xBF" + same, std::string("# Managed by Vestak: pages \nname: x\n"),
-                                     std::string("# Managed by Vestak: pages")}) {
+  for (const std::string& unowned :
+       {"\n" + same, "\xEF\xBB\xBF" + same, std::string("# Managed by Vestak: pages \nname: x\n"),
+        std::string("# Managed by Vestak: pages")}) {
     dir_.WriteFile(kPath, unowned);
     for (const char* alteration : {"always", "never"}) {
       EXPECT_EQ(plan(ApplyMode::ModeApply, alteration).Message(), conflict) << alteration;

@@ -40,7 +40,8 @@ class PagesSiteTest : public testsupport::StandinCloneTest {
   std::vector<std::string> pagesWrites() const {
     std::vector<std::string> out;
     for (const auto& r : server.Log()) {
-      bool pages = r.api_path.find("/pages") != std::string::npos || r.api_path.find("/environments/") != std::string::npos;
+      bool pages =
+          r.api_path.find("/pages") != std::string::npos || r.api_path.find("/environments/") != std::string::npos;
       if (pages && r.method != "GET") out.push_back(r.method + " " + r.api_path);
     }
     return out;
@@ -61,11 +62,12 @@ class PagesSiteTest : public testsupport::StandinCloneTest {
   /// yamllint with the catalogue's rules, then the workflow checker.
   void checkWorkflow(const std::string& path) {
     RunOutput lint = testsupport::RunCommand(
-        {"yamllint", "-s", "-c", std::string(VESTAK_SOURCE_DIR) + "/internal/swatch/testdata/yamllint.yml", path}, std::nullopt,
-        repo.path());
+        {"yamllint", "-s", "-c", std::string(VESTAK_SOURCE_DIR) + "/internal/swatch/testdata/yamllint.yml", path},
+        std::nullopt, repo.path());
     EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
-    RunOutput validator = testsupport::RunCommand(
-        {std::string(VESTAK_SOURCE_DIR) + "/.tools/node_modules/.bin/action-validator", path}, std::nullopt, repo.path());
+    RunOutput validator =
+        testsupport::RunCommand({std::string(VESTAK_SOURCE_DIR) + "/.tools/node_modules/.bin/action-validator", path},
+                                std::nullopt, repo.path());
     EXPECT_EQ(validator.status, 0) << validator.out << validator.err;
   }
 };
@@ -74,7 +76,8 @@ TEST_F(PagesSiteTest, ANewSiteIsCreatedOnceAndItsWorkflowWritten) {
   commitConfig("pages:\n  enabled: true\n");
   RunOutput baste = vestak({"--format", "plain", "baste"});
   ASSERT_EQ(baste.status, 0) << baste.err;
-  for (const char* row : {"pages.build_type = workflow", "pages.environment = github-pages", "pages.https_enforced = true"}) {
+  for (const char* row :
+       {"pages.build_type = workflow", "pages.environment = github-pages", "pages.https_enforced = true"}) {
     EXPECT_EQ(outcome(baste.out, row), "would set") << row;
   }
   EXPECT_EQ(outcome(baste.out, ".github/workflows/vestak-pages.yml"), "would copy");
@@ -98,9 +101,11 @@ TEST_F(PagesSiteTest, ANewSiteIsCreatedOnceAndItsWorkflowWritten) {
 }
 
 TEST_F(PagesSiteTest, AHugoSiteThatPassesTheChecksBuildsOffline) {
-  repo.WriteFile("site/hugo.toml", "baseURL = \"https://octo.github.io/hello/\"\ntitle = \"hello\"\ntheme = \"plain\"\n");
+  repo.WriteFile("site/hugo.toml",
+                 "baseURL = \"https://octo.github.io/hello/\"\ntitle = \"hello\"\ntheme = \"plain\"\n");
   repo.WriteFile("site/content/_index.md", "---\ntitle: hello\n---\nWelcome.\n");
-  repo.WriteFile("site/themes/plain/layouts/index.html", "<!doctype html><title>{{ .Site.Title }}</title>{{ .Content }}\n");
+  repo.WriteFile("site/themes/plain/layouts/index.html",
+                 "<!doctype html><title>{{ .Site.Title }}</title>{{ .Content }}\n");
   repo.WriteFile("site/themes/plain/layouts/_default/single.html", "{{ .Content }}\n");
   commitConfig("pages:\n  enabled: true\n  generator: hugo\n  path: site\n");
   RunOutput alter = vestak({"--format", "plain", "alter"});
@@ -136,8 +141,9 @@ TEST_F(PagesSiteTest, AJekyllSourceMustBeLockedToThePinnedRelease) {
   EXPECT_EQ(unlocked.status, 1);
   EXPECT_THAT(unlocked.err, ::testing::StartsWith("vestak: error: checking jekyll pages source: reading "
                                                   "\"site/Gemfile.lock\": "));
-  repo.WriteFile("site/Gemfile.lock",
-                 "GEM\n  remote: https://rubygems.org/\n  specs:\n    jekyll (4.3.4)\n\nDEPENDENCIES\n  jekyll (~> 4.3)\n");
+  repo.WriteFile(
+      "site/Gemfile.lock",
+      "GEM\n  remote: https://rubygems.org/\n  specs:\n    jekyll (4.3.4)\n\nDEPENDENCIES\n  jekyll (~> 4.3)\n");
   RunOutput old = vestak({"alter"});
   EXPECT_EQ(old.status, 1);
   EXPECT_EQ(old.err, "vestak: error: checking jekyll pages source: jekyll must be locked to 4.4.1 in Gemfile.lock\n");
@@ -158,7 +164,8 @@ TEST_F(PagesSiteTest, APendingCertificateIsASkipWithGuidance) {
 }
 
 TEST_F(PagesSiteTest, OnceTheCertificateIsIssuedHTTPSIsEnforcedAndTheHomepageMoves) {
-  ASSERT_FALSE(server.Seed({{"pages", {{"certificate", "new"}}}, {"repository", {{"homepage", "https://github.com/octo/hello"}}}}));
+  ASSERT_FALSE(server.Seed(
+      {{"pages", {{"certificate", "new"}}}, {"repository", {{"homepage", "https://github.com/octo/hello"}}}}));
   commitConfig("pages:\n  enabled: true\n");
   RunOutput first = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(first.status, 0) << first.err;
@@ -188,8 +195,9 @@ TEST_F(PagesSiteTest, OnceTheCertificateIsIssuedHTTPSIsEnforcedAndTheHomepageMov
 }
 
 TEST_F(PagesSiteTest, ADomainThatDoesNotResolveYetNamesItsDNSRecord) {
-  server.Script("PUT", "/repos/octo/hello/pages",
-                {{422, {}, R"({"message":"The CNAME docs.example.org domain does not resolve to the GitHub Pages server."})"}});
+  server.Script(
+      "PUT", "/repos/octo/hello/pages",
+      {{422, {}, R"({"message":"The CNAME docs.example.org domain does not resolve to the GitHub Pages server."})"}});
   commitConfig("pages:\n  enabled: true\n  cname: docs.example.org\n");
   RunOutput alter = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(alter.status, 0) << alter.err;
@@ -225,7 +233,9 @@ TEST_F(PagesSiteTest, RefusalsOfTheRepositorySkipPagesWithOneRow) {
       {"private", {{"private", true}}, "repo", "would skip (not available)"},
       {"no repo scope", nlohmann::json::object(), "workflow",
        "would skip (insufficient scope: token missing required scope)"},
-      {"a writer only", {{"permissions", {{"admin", false}, {"maintain", false}, {"push", true}}}}, "repo",
+      {"a writer only",
+       {{"permissions", {{"admin", false}, {"maintain", false}, {"push", true}}}},
+       "repo",
        "would skip (insufficient scope: token missing required scope)"},
   };
   commitConfig("pages:\n  enabled: true\n");
@@ -244,7 +254,8 @@ TEST_F(PagesSiteTest, RefusalsOfTheRepositorySkipPagesWithOneRow) {
     EXPECT_FALSE(repo.Exists("pages")) << c.name << ": no Pages files";
     EXPECT_THAT(pagesWrites(), IsEmpty()) << c.name;
     server.ClearScripts();
-    ASSERT_FALSE(server.Seed({{"repository", {{"private", false}, {"permissions", {{"admin", true}, {"maintain", true}}}}}}));
+    ASSERT_FALSE(
+        server.Seed({{"repository", {{"private", false}, {"permissions", {{"admin", true}, {"maintain", true}}}}}}));
   }
 }
 
