@@ -252,7 +252,8 @@ TEST_F(ExecuteTest, ACloseErrorOfTheGithubTrackerIsJoinedToTheRun) {
   EXPECT_EQ(out.err.Message(), "closing .github: bad descriptor");
   // The run itself completed: its report is whole and no failure event was sent.
   EXPECT_EQ(events.back(), (Event{"complete", "Complete", "complete"}));
-  ASSERT_EQ(out.result.Report.Guidance.size(), 1u);
+  // The run's own next step and the note on the new owned Nix files.
+  ASSERT_EQ(out.result.Report.Guidance.size(), 2u);
 
   events.clear();
   server.Script("GET", "/user", {{401, {}, R"({"message":"Bad credentials"})"}});

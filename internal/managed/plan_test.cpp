@@ -3,20 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "internal/managed/marker.hpp"
+#include "internal/managed/test_config.hpp"
 
 namespace vestak::managed {
 namespace {
 
 using Kind = managedDestinationKind;
 using Op = managedOperation;
-
-managedSelection selection(const std::string& path, bool enabled = true) {
-  for (const managedRegistryEntry& e : fixedManagedRegistry()) {
-    if (e.Path == path) return {e, enabled};
-  }
-  ADD_FAILURE() << path;
-  return {};
-}
+using testing::selection;
 
 std::string owned(const std::string& path, const std::string& body = "body\n") {
   return managedMarker(path) + "\n" + body;

@@ -8,6 +8,7 @@
 
 #include "internal/config/config.hpp"
 #include "internal/config/load.hpp"
+#include "internal/managed/selection.hpp"
 
 namespace vestak::managed::testing {
 
@@ -16,6 +17,15 @@ inline config::Config loadConfig(const std::string& yaml) {
   Result<config::Config> cfg = config::parseAndValidate(yaml, ".vestak.yml");
   EXPECT_TRUE(cfg.ok()) << cfg.error().Message() << "\n" << yaml;
   return cfg.ok() ? *cfg : config::Config{};
+}
+
+/// The fixed registry's row of `path` as a selection.
+inline managedSelection selection(const std::string& path, bool enabled = true) {
+  for (const managedRegistryEntry& e : fixedManagedRegistry()) {
+    if (e.Path == path) return {e, enabled};
+  }
+  ADD_FAILURE() << "no registry row " << path;
+  return {};
 }
 
 /// Every language, Pages, social cards and both MCP servers on, with both

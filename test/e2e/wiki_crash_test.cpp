@@ -74,7 +74,23 @@ class WikiCrashTest : public standin::StandinTest, public ::testing::WithParamIn
                    slurp(std::string(VESTAK_SOURCE_DIR) + "/swatches/.github/workflows/vestak-wiki.yml"));
     tmpl.WriteFile("wiki/Home.md", "old home\n");
     tmpl.WriteFile("wiki/Local.md", "local only\n");
+    seedOwnedFragments();
     ASSERT_TRUE(testsupport::CommitAll(tmpl.path(), "start"));
+  }
+
+  // The owned fragments are in place already, as after an earlier run, so
+  // that the import's are the only writes of the runs under test. They are
+  // made by a run in a project of their own without a remote.
+  void seedOwnedFragments() {
+    TempDir seed;
+    ASSERT_TRUE(testsupport::InitGitRepo(seed.path()));
+    seed.WriteFile(".vestak.yml", "swatches:\n  - path: .vestak.yml\n    alteration: never\n");
+    RunOutput seeded = testsupport::RunBinary({"alter"}, userEnv(), seed.path());
+    ASSERT_EQ(seeded.status, 0) << seeded.err;
+    for (const char* dir : {"just", "nix"}) {
+      RunOutput cp = testsupport::RunCommand({"cp", "-a", seed.Join(dir), tmpl.Join(dir)});
+      ASSERT_EQ(cp.status, 0) << cp.err;
+    }
   }
 
   // The binary's temporary directories go below the test's own, so that a
