@@ -12,6 +12,7 @@
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
+#include "test/support/plain_rows.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
@@ -20,7 +21,6 @@ namespace vestak {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using testsupport::RunOutput;
 
 std::string configWith(const std::string& from, const std::string& to) {
@@ -57,8 +57,8 @@ TEST_F(PolicyE2ETest, AProjectsOwnRuffSettingsAreKept) {
   start({{"ruff.toml", "line-length = 120\n"}});
   RunOutput preview = vestak({"baste"});
   ASSERT_EQ(preview.status, 0) << preview.err;
-  EXPECT_THAT(preview.out, MatchesRegex("(.|\n)*skipped: +ruff\\.toml \\(first-fit, exists\\)\n(.|\n)*"));
-  EXPECT_THAT(preview.out, MatchesRegex("(.|\n)*would copy: +pyrightconfig\\.json\n(.|\n)*"));
+  EXPECT_EQ(testsupport::PlainRowOf(preview.out, "ruff.toml"), "skipped: ruff.toml (first-fit, exists)");
+  EXPECT_EQ(testsupport::PlainRowOf(preview.out, "pyrightconfig.json"), "would copy: pyrightconfig.json");
   RunOutput applied = vestak({"alter"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_EQ(repo.ReadFile("ruff.toml"), "line-length = 120\n");
