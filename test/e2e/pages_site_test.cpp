@@ -46,17 +46,16 @@ class PagesSiteTest : public testsupport::StandinCloneTest {
     }
     return out;
   }
-  /// The outcome of the plain report row for `item` ("set", "would copy
+  /// The outcome of the plain report row for `item` ("set", "would skip
   /// (reason)"...), or "" when there is none.
+  /// The category itself may hold a colon, so the row is found by its end.
   static std::string outcome(const std::string& out, const std::string& item) {
     size_t at = out.find(" " + item + "\n");
     if (at == std::string::npos) return "";
     size_t start = out.rfind('\n', at);
     start = start == std::string::npos ? 0 : start + 1;
     std::string head = out.substr(start, at - start);
-    while (!head.empty() && head.back() == ' ') head.pop_back();
-    if (!head.empty() && head.back() == ':') head.pop_back();
-    return head;
+    return head.substr(0, head.find_last_of(':'));
   }
   static std::string enabledRow(const std::string& out) { return outcome(out, "pages.enabled"); }
   /// yamllint with the catalogue's rules, then the workflow checker.
