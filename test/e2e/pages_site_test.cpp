@@ -193,6 +193,21 @@ TEST_F(PagesSiteTest, OnceTheCertificateIsIssuedHTTPSIsEnforcedAndTheHomepageMov
   EXPECT_TRUE(server.Requests("PATCH", "/repos/octo/hello").empty());
 }
 
+TEST_F(PagesSiteTest, BastePreviewsTheHomepageTheSiteWillHave) {
+  ASSERT_FALSE(server.Seed({{"repository", {{"homepage", "https://github.com/octo/hello/"}}}}));
+  commitConfig("pages:\n  enabled: true\n");
+  RunOutput unknown = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(unknown.status, 0) << unknown.err;
+  EXPECT_EQ(outcome(unknown.out, "repository.homepage"), "would skip (after Pages reports its URL)");
+
+  commitConfig("pages:\n  enabled: true\n  cname: docs.example.org\n");
+  RunOutput domain = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(domain.status, 0) << domain.err;
+  EXPECT_EQ(outcome(domain.out, "repository.homepage = https://docs.example.org/"), "would set");
+  EXPECT_THAT(pagesWrites(), IsEmpty());
+  EXPECT_TRUE(server.Requests("PATCH", "/repos/octo/hello").empty());
+}
+
 TEST_F(PagesSiteTest, ADomainThatDoesNotResolveYetNamesItsDNSRecord) {
   server.Script(
       "PUT", "/repos/octo/hello/pages",
