@@ -6,6 +6,8 @@
 #include "internal/alter/config_repair.hpp"
 #include "internal/alter/dependabot_publish.hpp"
 #include "internal/managed/marker.hpp"
+#include "internal/managed/render.hpp"
+#include "internal/managed/selection.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
@@ -126,8 +128,17 @@ std::string localInspectionError::Message() const {
 }
 
 Result<std::optional<std::string>> renderLocalManagedFragment(const config::Config& cfg, const std::string& path) {
-  (void)cfg;
-  (void)path;
+  Result<std::vector<managed::managedSelection>> selections = managed::selectManagedFiles(&cfg);
+  if (!selections.ok()) return selections.error();
+  for (const managed::managedSelection& selection : *selections) {
+    if (selection.Entry.Path != path) continue;
+    if (!selection.Enabled) break;
+    Result<managed::managedRenderedFiles> rendered = managed::renderManagedFiles(&cfg, {selection});
+    if (!rendered.ok()) return rendered.error();
+    auto it = rendered->find(path);
+    if (it == rendered->end()) break;
+    return std::optional<std::string>(it->second);
+  }
   return std::optional<std::string>();
 }
 

@@ -44,9 +44,9 @@ class localInspectionError : public ErrorNode {
 using localManagedRenderFunc =
     std::function<Result<std::optional<std::string>>(const config::Config& cfg, const std::string& path)>;
 
-/// The owned-fragment renderer of the refresh. The owned-fragment
-/// selection and rendering are not part of this build yet, so no fragment
-/// counts as enabled: a refresh of one is refused as not enabled.
+/// The owned-fragment renderer of the refresh: the selection of the
+/// fragment for the configuration, rendered alone without a project root,
+/// owner or repository.
 Result<std::optional<std::string>> renderLocalManagedFragment(const config::Config& cfg, const std::string& path);
 
 /// Refreshes the requested owned files. `cfg` may be absent (an error).

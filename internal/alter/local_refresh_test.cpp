@@ -110,10 +110,30 @@ TEST_F(LocalRefreshTest, OnlyAnExistingOwnedFileThatTheConfigEnablesIsRefreshed)
   dir_.WriteFile(kGoNix, marker(kGoNix));
   rendered.erase(kGoNix);
   EXPECT_EQ(refresh({kGoNix}).err.Message(), "local-only destination \"nix/hooks/go.nix\" is not enabled in the config");
-  // The plain refresh does not render owned fragments yet.
+  // The fragment renderer of the run: the Go hook only with Go on.
+  cfg.Languages->Go = false;
   EXPECT_EQ(ApplyLocal(&cfg, dir_.path(), {kGoNix}).err.Message(),
             "local-only destination \"nix/hooks/go.nix\" is not enabled in the config");
   EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix));
+}
+
+TEST_F(LocalRefreshTest, TheOwnedFragmentsAreRenderedAsTheRunRendersThem) {
+  cfg.Languages->Go = true;
+  dir_.WriteFile(kJust, marker(kJust) + "old\n");
+  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
+  LocalRefreshResult out = ApplyLocal(&cfg, dir_.path(), {kJust, kGoNix});
+  ASSERT_FALSE(out.err) << out.err.Message();
+  EXPECT_THAT(out.updated, ElementsAre(kJust, kGoNix));
+  for (const char* path : {kJust, kGoNix}) {
+    Result<std::optional<std::string>> want = renderLocalManagedFragment(cfg, path);
+    ASSERT_TRUE(want.ok()) << want.error().Message();
+    ASSERT_TRUE(want->has_value()) << path;
+    EXPECT_EQ(dir_.ReadFile(path), **want) << path;
+    EXPECT_THAT(**want, ::testing::StartsWith(marker(path)));
+  }
+  LocalRefreshResult again = ApplyLocal(&cfg, dir_.path(), {kGoNix, kJust});
+  ASSERT_FALSE(again.err) << again.err.Message();
+  EXPECT_THAT(again.updated, IsEmpty());
 }
 
 TEST_F(LocalRefreshTest, ADependabotConflictStopsTheRefresh) {

@@ -44,8 +44,8 @@ pages::RepoTarget pagesTarget(const RepoTarget& target) {
 
 bool pagesEnabled(const config::Config* cfg) { return config::PagesEnabled(cfg); }
 
-Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg,
-                                                             const std::string& projectDir, ApplyMode mode) {
+Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg, const std::string& projectDir,
+                                                             ApplyMode mode) {
   if (!cfg) return std::shared_ptr<pagesPreparation>();
   return pages::preparePagesSource(*cfg, projectDir, pagesMode(mode));
 }
@@ -58,8 +58,8 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config* cfg, cons
 }
 
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                  ApplyMode mode, pagesRun* run,
-                                                  const files::parentObserver* observer, const RepoTarget& target) {
+                                                  ApplyMode mode, pagesRun* run, const files::parentObserver* observer,
+                                                  const RepoTarget& target) {
   pagesProcessResult out;
   if (!cfg || !run) return out;
   pages::pagesProcessResult done =

@@ -28,8 +28,8 @@ using pagesRun = pages::pagesRun;
 bool pagesEnabled(const config::Config* cfg);
 
 /// None unless `pages.enabled` is true.
-Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg,
-                                                             const std::string& projectDir, ApplyMode mode);
+Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg, const std::string& projectDir,
+                                                             ApplyMode mode);
 
 /// None without a preparation.
 Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config* cfg, const std::string& projectDir,
@@ -45,8 +45,8 @@ struct pagesProcessResult {
 /// A refusal met here is added to the run's skip rows, so that the Pages
 /// files stage does not run.
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                  ApplyMode mode, pagesRun* run,
-                                                  const files::parentObserver* observer, const RepoTarget& target);
+                                                  ApplyMode mode, pagesRun* run, const files::parentObserver* observer,
+                                                  const RepoTarget& target);
 
 /// The starter site or the marker regions of a static site.
 RowsResult<SwatchResult> processPagesFiles(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,

@@ -20,6 +20,15 @@ wiki::RunMode runMode(ApplyMode mode) {
   }
 }
 
+// Whether the run's import puts a file at `path`.
+bool importInstalls(const wikiRun* run, const std::string& path) {
+  if (!run->importPlan) return false;
+  for (const auto& f : run->importPlan->Files) {
+    if (f.Path == path && f.After.Exists) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
@@ -72,6 +81,12 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
       if (!row.ok()) {
         out.err = row.error();
         return out;
+      }
+      // A preview runs before the import it plans: a page the import brings
+      // will exist when alter reaches this stage, and stay as imported.
+      if (!ShouldWrite(mode) && row->Category == kWouldCopy && importInstalls(run, entry.Path)) {
+        row->Category = std::string(kSkipped);
+        row->Reason = std::string(kReasonFirstFitExists);
       }
       out.files.push_back(*row);
     }

@@ -225,7 +225,8 @@ TEST_F(ClientTest, ARedirectToAnotherPortOrSchemeIsNotFollowed) {
   set("SSL_CERT_FILE", home.Join("bundle.pem"));
   const std::string port = std::to_string(server.port());
   for (const std::string& location :
-       {"https://127.0.0.1:" + std::to_string(other.port()) + "/api/v3/user", "http://127.0.0.1:" + port + "/api/v3/user",
+       {"https://127.0.0.1:" + std::to_string(other.port()) + "/api/v3/user",
+        "http://127.0.0.1:" + port + "/api/v3/user",
         "https://standin-token@127.0.0.1:" + port + "/api/v3/user", "//127.0.0.1:" + port + "/api/v3/user"}) {
     SCOPED_TRACE(location);
     server.ClearLog();
@@ -239,7 +240,8 @@ TEST_F(ClientTest, ARedirectToAnotherPortOrSchemeIsNotFollowed) {
 }
 
 TEST_F(ClientTest, ATokenWithAControlCharacterIsNeverSent) {
-  for (const std::string& token : std::vector<std::string>{"abc\r\nX-Injected: 1", "abc\r", "a\tb", std::string("a\0b", 3)}) {
+  const std::vector<std::string> tokens = {"abc\r\nX-Injected: 1", "abc\r", "a\tb", std::string("a\0b", 3)};
+  for (const std::string& token : tokens) {
     ClientOptions o;
     o.host = server.host();
     o.rest_root = server.api_root();

@@ -129,7 +129,9 @@ Token LookupToken(const std::string& host) {
   if (std::string t = env(first); !t.empty()) return checked(t, first, first);
   if (std::string t = env(second); !t.empty()) return checked(t, second, second);
   for (const auto& entry : *configured) {
-    if (lowerASCII(entry.host) == h && !entry.oauth_token.empty()) return checked(entry.oauth_token, "oauth_token", platform::Quote(hostsFile()));
+    if (lowerASCII(entry.host) == h && !entry.oauth_token.empty()) {
+      return checked(entry.oauth_token, "oauth_token", platform::Quote(hostsFile()));
+    }
   }
   // Logins kept in a keyring are only reachable through the program itself.
   if (ValidateHost(h)) return {};

@@ -1,10 +1,10 @@
 #include "internal/gh/pages.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "internal/platform/quote.hpp"
 
@@ -117,7 +117,8 @@ Error writePages(RESTClient& client, const std::string& owner, const std::string
 /// The host of an https address, without user information or port.
 Result<std::string> hostOf(const std::string& url) {
   for (unsigned char c : url) {
-    if (c < 0x20 || c == 0x7f || c == ' ') return Error::New("parse pages url: invalid character in " + platform::Quote(url));
+    if (c < 0x20 || c == 0x7f || c == ' ')
+      return Error::New("parse pages url: invalid character in " + platform::Quote(url));
   }
   size_t scheme = url.find("://");
   std::string rest = scheme == std::string::npos ? url : url.substr(scheme + 3);
@@ -148,7 +149,8 @@ Error ensurePagesHTTPS(RESTClient& client, const std::string& owner, const std::
   }
   const std::optional<PagesCertificate>& cert = site.HTTPSCertificate;
   if (cert && (cert->State == "approved" || cert->State == "uploaded") && pagesCertificateCovers(cert->Domains, host)) {
-    Error err = writePages(client, owner, repo, "PUT", {{"https_enforced", true}}, 204, OperationKind::kEnforcePagesHTTPS);
+    Error err =
+        writePages(client, owner, repo, "PUT", {{"https_enforced", true}}, 204, OperationKind::kEnforcePagesHTTPS);
     if (err) return pagesDomainError(err);
     result.applied.push_back(Op(OperationKind::kEnforcePagesHTTPS));
     site.HTTPSEnforced = true;
@@ -157,16 +159,16 @@ Error ensurePagesHTTPS(RESTClient& client, const std::string& owner, const std::
   return Error::Make<ErrPagesPending>("https certificate pending");
 }
 
-
 Result<std::vector<std::pair<std::string, std::string>>> readPagesEnvironmentPolicies(RESTClient& client,
-                                                                                       const std::string& owner,
-                                                                                       const std::string& repo) {
+                                                                                      const std::string& owner,
+                                                                                      const std::string& repo) {
   std::vector<std::pair<std::string, std::string>> policies;
   std::set<int64_t> ids;
   for (int page = 1;; ++page) {
     if (page > kPolicyPageLimit) return Error::New("reading github-pages branch policies: pagination limit exceeded");
     Result<RawResponse> answer = client.Request(
-        "GET", pagesEnvironmentPath(owner, repo) + "/deployment-branch-policies?per_page=100&page=" + std::to_string(page),
+        "GET",
+        pagesEnvironmentPath(owner, repo) + "/deployment-branch-policies?per_page=100&page=" + std::to_string(page),
         std::nullopt);
     if (!answer.ok()) return environmentError(answer.error(), OperationKind::kListPagesEnvironmentPolicies);
     nlohmann::json body = nlohmann::json::parse(answer->body, nullptr, false);
@@ -180,7 +182,8 @@ Result<std::vector<std::pair<std::string, std::string>>> readPagesEnvironmentPol
       return Error::New("decoding github-pages branch policies: incomplete response");
     }
     for (const auto& entry : *list) {
-      int64_t id = entry.is_object() && entry.contains("id") && entry["id"].is_number_integer() ? entry["id"].get<int64_t>() : 0;
+      int64_t id =
+          entry.is_object() && entry.contains("id") && entry["id"].is_number_integer() ? entry["id"].get<int64_t>() : 0;
       std::string name = textOf(entry, "name");
       std::string type = textOf(entry, "type");
       if (id <= 0 || name.empty() || (type != "branch" && type != "tag") || !ids.insert(id).second) {
@@ -206,7 +209,8 @@ Error PagesEnvironmentState::checkWriteAccess() const {
   if (access || (!Missing && !AddBranch)) return Error();
   auto scope = std::make_shared<ErrInsufficientScope>();
   scope->message = "github-pages environment writes require proved admin access";
-  scope->operation = Op(Missing ? OperationKind::kCreatePagesEnvironment : OperationKind::kCreatePagesEnvironmentBranchPolicy);
+  scope->operation =
+      Op(Missing ? OperationKind::kCreatePagesEnvironment : OperationKind::kCreatePagesEnvironmentBranchPolicy);
   return Error(scope);
 }
 
@@ -277,8 +281,7 @@ PagesRepositoryRead ReadPagesRepository(RESTClient& client, const std::string& o
   return out;
 }
 
-Result<PagesState> ReadPages(RESTClient& client, const std::string& owner, const std::string& repo,
-                             bool absentOn404) {
+Result<PagesState> ReadPages(RESTClient& client, const std::string& owner, const std::string& repo, bool absentOn404) {
   nlohmann::json answer;
   Error err = client.Do("GET", pagesPath(owner, repo), std::nullopt, &answer);
   if (err) {
@@ -378,7 +381,8 @@ Result<PagesEnvironmentState> ReadPagesEnvironment(RESTClient& client, const std
   if (protectedOnly && custom) return Error::New("checking github-pages environment: incompatible branch protection");
   if (protectedOnly) {
     nlohmann::json branchAnswer;
-    if (Error err = client.Do("GET", RepoPath(owner, repo, "/branches/" + PathEscape(branch)), std::nullopt, &branchAnswer)) {
+    if (Error err =
+            client.Do("GET", RepoPath(owner, repo, "/branches/" + PathEscape(branch)), std::nullopt, &branchAnswer)) {
       return environmentError(err, OperationKind::kFetchPagesBranch);
     }
     if (flagOf(branchAnswer, "protected")) return state;
@@ -386,11 +390,11 @@ Result<PagesEnvironmentState> ReadPagesEnvironment(RESTClient& client, const std
                       " is not eligible");
   }
   if (custom) {
-    Result<std::vector<std::pair<std::string, std::string>>> policies = readPagesEnvironmentPolicies(client, owner, repo);
+    Result<std::vector<std::pair<std::string, std::string>>> policies =
+        readPagesEnvironmentPolicies(client, owner, repo);
     if (!policies.ok()) return policies.error();
-    state.AddBranch = std::none_of(policies->begin(), policies->end(), [&](const auto& p) {
-      return p.first == branch && p.second == "branch";
-    });
+    state.AddBranch = std::none_of(policies->begin(), policies->end(),
+                                   [&](const auto& p) { return p.first == branch && p.second == "branch"; });
     if (Error err = state.checkWriteAccess()) return err;
   }
   return state;
@@ -415,7 +419,8 @@ PagesEnvironmentApply ApplyPagesEnvironment(RESTClient& client, const std::strin
   }
   PagesEnvironmentState current = *fresh;
   if (current.Missing) {
-    nlohmann::json body = {{"deployment_branch_policy", {{"custom_branch_policies", true}, {"protected_branches", false}}}};
+    nlohmann::json body = {
+        {"deployment_branch_policy", {{"custom_branch_policies", true}, {"protected_branches", false}}}};
     Error err = sendJSON(client, "PUT", pagesEnvironmentPath(owner, repo), body);
     if (!err) {
       out.result.applied.push_back(Op(OperationKind::kCreatePagesEnvironment));

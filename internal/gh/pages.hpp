@@ -82,8 +82,7 @@ struct PagesRepositoryRead {
 PagesRepositoryRead ReadPagesRepository(RESTClient& client, const std::string& owner, const std::string& repo);
 
 /// GET the site. With `absentOn404` a 404 is a site that does not exist.
-Result<PagesState> ReadPages(RESTClient& client, const std::string& owner, const std::string& repo,
-                             bool absentOn404);
+Result<PagesState> ReadPages(RESTClient& client, const std::string& owner, const std::string& repo, bool absentOn404);
 
 /// What an apply call wrote and skipped, and the state it left.
 struct PagesApplyOutcome {

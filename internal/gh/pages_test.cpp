@@ -3,55 +3,37 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/actions_model.hpp"
-#include "test/standin/fixture.hpp"
 
 namespace vestak::gh {
 namespace {
 
+using standin::Response;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using standin::Response;
 
 const std::string kRepo = "/repos/octo/hello";
 const std::string kPages = kRepo + "/pages";
 const std::string kEnv = kRepo + "/environments/github-pages";
 const std::string kPolicies = kEnv + "/deployment-branch-policies";
 
-class PagesClientTest : public standin::StandinEnvTest {
+class PagesClientTest : public StandinClientTest {
  protected:
-  void SetUp() override {
-    StandinEnvTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto c = NewRESTClient(server.host());
-    ASSERT_TRUE(c.ok()) << c.error().Message();
-    client = *c;
-  }
-  void TearDown() override {
-    client.reset();
-    StandinEnvTest::TearDown();
-  }
   void seed(const nlohmann::json& pages) { ASSERT_FALSE(server.Seed({{"pages", pages}})); }
-  std::vector<std::string> writes() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.Log()) {
-      if (r.method != "GET") out.push_back(r.method + " " + r.api_path + " " + r.body);
-    }
-    return out;
-  }
   static std::vector<int> kinds(const std::vector<Operation>& ops) {
     std::vector<int> out;
     for (const Operation& op : ops) out.push_back(int(op.kind));
     return out;
   }
-  std::shared_ptr<RESTClient> client;
 };
 
 std::string repoAnswer(bool isPrivate, bool admin, bool maintain, const std::string& branch = "main") {
-  return nlohmann::json{{"private", isPrivate}, {"default_branch", branch}, {"homepage", "https://example.org"},
+  return nlohmann::json{{"private", isPrivate},
+                        {"default_branch", branch},
+                        {"homepage", "https://example.org"},
                         {"permissions", {{"admin", admin}, {"maintain", maintain}}}}
       .dump();
 }
@@ -123,7 +105,8 @@ TEST_F(PagesClientTest, AMissingSiteIsCreatedAsAWorkflowBuildAndHTTPSEnforced) {
 TEST_F(PagesClientTest, ACreationConflictReadsTheSiteAgain) {
   for (Response conflict : {Response{409, {}, R"({"message":"GitHub Pages is already enabled."})"},
                             Response{422, {}, R"({"message":"Pages site Already Exists for this repository"})"}}) {
-    seed({{"site", {{"build_type", "legacy"}, {"html_url", "https://octo.github.io/hello/"}, {"https_enforced", true}}}});
+    seed({{"site",
+           {{"build_type", "legacy"}, {"html_url", "https://octo.github.io/hello/"}, {"https_enforced", true}}}});
     server.Script("POST", kPages, {conflict});
     PagesApplyOutcome out = ApplyPages(*client, "octo", "hello", nullptr, std::nullopt);
     EXPECT_EQ(out.err.Message(), "pages state is required");
@@ -139,8 +122,11 @@ TEST_F(PagesClientTest, ACreationConflictReadsTheSiteAgain) {
 }
 
 TEST_F(PagesClientTest, ADeclaredDomainIsSetOrClearedThenHTTPSWaitsForGitHub) {
-  seed({{"site", {{"build_type", "workflow"}, {"cname", "old.example.org"}, {"html_url", "https://old.example.org/"},
-                  {"https_enforced", true}}},
+  seed({{"site",
+         {{"build_type", "workflow"},
+          {"cname", "old.example.org"},
+          {"html_url", "https://old.example.org/"},
+          {"https_enforced", true}}},
         {"certificate", "new"},
         {"domain_state", "pending"}});
   Result<PagesState> site = ReadPages(*client, "octo", "hello", true);
@@ -157,7 +143,8 @@ TEST_F(PagesClientTest, ADeclaredDomainIsSetOrClearedThenHTTPSWaitsForGitHub) {
   EXPECT_THAT(writes(), ElementsAre("PUT " + kPages + " {\"cname\":null}"));
   EXPECT_EQ(out.err.Message(), "pages: https certificate pending") << "the new certificate is not yet approved";
 
-  server.Script("PUT", kPages, {{422, {}, R"({"message":"The domain does not resolve to the GitHub Pages server\u0007."})"}});
+  server.Script("PUT", kPages,
+                {{422, {}, R"({"message":"The domain does not resolve to the GitHub Pages server\u0007."})"}});
   out = ApplyPages(*client, "octo", "hello", &out.site, std::string("new.example.org"));
   ASSERT_TRUE(out.err.Is<ErrPagesPending>()) << out.err.Message();
   EXPECT_EQ(out.err.As<ErrPagesPending>()->reason, "The domain does not resolve to the GitHub Pages server .");
@@ -210,18 +197,35 @@ TEST_F(PagesClientTest, TheBranchPolicyDecidesWhatTheEnvironmentNeeds) {
   };
   const policyCase cases[] = {
       {"every branch", nullptr, nlohmann::json::array(), false, ""},
-      {"custom with the branch", {{"protected_branches", false}, {"custom_branch_policies", true}},
-       {{{"id", 1}, {"name", "main"}, {"type", "branch"}}}, false, ""},
-      {"custom with only a tag", {{"protected_branches", false}, {"custom_branch_policies", true}},
-       {{{"id", 1}, {"name", "main"}, {"type", "tag"}}}, true, ""},
-      {"custom with duplicate ids", {{"protected_branches", false}, {"custom_branch_policies", true}},
-       {{{"id", 1}, {"name", "a"}, {"type", "branch"}}, {{"id", 1}, {"name", "b"}, {"type", "branch"}}}, false,
+      {"custom with the branch",
+       {{"protected_branches", false}, {"custom_branch_policies", true}},
+       {{{"id", 1}, {"name", "main"}, {"type", "branch"}}},
+       false,
+       ""},
+      {"custom with only a tag",
+       {{"protected_branches", false}, {"custom_branch_policies", true}},
+       {{{"id", 1}, {"name", "main"}, {"type", "tag"}}},
+       true,
+       ""},
+      {"custom with duplicate ids",
+       {{"protected_branches", false}, {"custom_branch_policies", true}},
+       {{{"id", 1}, {"name", "a"}, {"type", "branch"}}, {{"id", 1}, {"name", "b"}, {"type", "branch"}}},
+       false,
        "decoding github-pages branch policies: invalid or duplicate entry"},
-      {"protected only, unprotected branch", {{"protected_branches", true}, {"custom_branch_policies", false}},
-       nlohmann::json::array(), false, "github-pages environment requires a protected branch: \"main\" is not eligible"},
-      {"both", {{"protected_branches", true}, {"custom_branch_policies", true}}, nlohmann::json::array(), false,
+      {"protected only, unprotected branch",
+       {{"protected_branches", true}, {"custom_branch_policies", false}},
+       nlohmann::json::array(),
+       false,
+       "github-pages environment requires a protected branch: \"main\" is not eligible"},
+      {"both",
+       {{"protected_branches", true}, {"custom_branch_policies", true}},
+       nlohmann::json::array(),
+       false,
        "checking github-pages environment: incompatible branch protection"},
-      {"half", {{"protected_branches", false}}, nlohmann::json::array(), false,
+      {"half",
+       {{"protected_branches", false}},
+       nlohmann::json::array(),
+       false,
        "checking github-pages environment: incompatible branch protection"},
   };
   for (const policyCase& c : cases) {
@@ -235,12 +239,14 @@ TEST_F(PagesClientTest, TheBranchPolicyDecidesWhatTheEnvironmentNeeds) {
     EXPECT_FALSE(read->Missing) << c.name;
     EXPECT_EQ(read->AddBranch, c.addBranch) << c.name;
   }
-  seed({{"environment", {{"deployment_branch_policy", {{"protected_branches", false}, {"custom_branch_policies", true}}}}},
+  seed({{"environment",
+         {{"deployment_branch_policy", {{"protected_branches", false}, {"custom_branch_policies", true}}}}},
         {"policies", nlohmann::json::array()}});
   Result<PagesEnvironmentState> unproved = ReadPagesEnvironment(*client, "octo", "hello", "main", false);
   EXPECT_EQ(unproved.error().Message(),
             "create pages environment branch policy: github-pages environment writes require proved admin access");
-  seed({{"environment", {{"deployment_branch_policy", {{"protected_branches", true}, {"custom_branch_policies", false}}}}},
+  seed({{"environment",
+         {{"deployment_branch_policy", {{"protected_branches", true}, {"custom_branch_policies", false}}}}},
         {"branches", {{"main", {{"protected", true}}}}}});
   EXPECT_TRUE(ReadPagesEnvironment(*client, "octo", "hello", "main", true).ok());
 }
@@ -249,19 +255,27 @@ TEST_F(PagesClientTest, BranchPoliciesAreReadPageByPageAndMustAddUp) {
   nlohmann::json many = nlohmann::json::array();
   for (int i = 1; i <= 150; ++i) many.push_back({{"id", i}, {"name", "b" + std::to_string(i)}, {"type", "branch"}});
   many.push_back({{"id", 999}, {"name", "main"}, {"type", "branch"}});
-  seed({{"environment", {{"deployment_branch_policy", {{"protected_branches", false}, {"custom_branch_policies", true}}}}},
+  seed({{"environment",
+         {{"deployment_branch_policy", {{"protected_branches", false}, {"custom_branch_policies", true}}}}},
         {"policies", many}});
-  server.Script("GET", kPolicies,
-                {{200, {{"Link", "<https://" + server.host() + "/api/v3" + kPolicies + "?page=2>; rel=\"next\""}},
-                  nlohmann::json{{"total_count", 151}, {"branch_policies", nlohmann::json(many.begin(), many.begin() + 100)}}.dump()},
-                 {200, {}, nlohmann::json{{"total_count", 151}, {"branch_policies", nlohmann::json(many.begin() + 100, many.end())}}.dump()}});
+  server.Script(
+      "GET", kPolicies,
+      {{200,
+        {{"Link", "<https://" + server.host() + "/api/v3" + kPolicies + "?page=2>; rel=\"next\""}},
+        nlohmann::json{{"total_count", 151}, {"branch_policies", nlohmann::json(many.begin(), many.begin() + 100)}}
+            .dump()},
+       {200,
+        {},
+        nlohmann::json{{"total_count", 151}, {"branch_policies", nlohmann::json(many.begin() + 100, many.end())}}
+            .dump()}});
   Result<PagesEnvironmentState> read = ReadPagesEnvironment(*client, "octo", "hello", "main", true);
   ASSERT_TRUE(read.ok()) << read.error().Message();
   EXPECT_FALSE(read->AddBranch);
   EXPECT_EQ(server.Requests("GET", kPolicies).size(), 2u);
 
-  server.Script("GET", kPolicies, {{200, {}, R"({"total_count":3,"branch_policies":[{"id":1,"name":"a","type":"branch"}]})"},
-                                   {200, {}, R"({"total_count":3,"branch_policies":[]})"}});
+  server.Script("GET", kPolicies,
+                {{200, {}, R"({"total_count":3,"branch_policies":[{"id":1,"name":"a","type":"branch"}]})"},
+                 {200, {}, R"({"total_count":3,"branch_policies":[]})"}});
   EXPECT_EQ(ReadPagesEnvironment(*client, "octo", "hello", "main", true).error().Message(),
             "reading github-pages branch policies: incomplete collection");
   server.Script("GET", kPolicies, {{200, {}, R"({"branch_policies":[]})"}});
@@ -270,13 +284,15 @@ TEST_F(PagesClientTest, BranchPoliciesAreReadPageByPageAndMustAddUp) {
 }
 
 TEST_F(PagesClientTest, ABranchPolicyThatAppearedMeanwhileCountsAsDone) {
-  seed({{"environment", {{"deployment_branch_policy", {{"protected_branches", false}, {"custom_branch_policies", true}}}}}});
+  seed({{"environment",
+         {{"deployment_branch_policy", {{"protected_branches", false}, {"custom_branch_policies", true}}}}}});
   Result<PagesEnvironmentState> read = ReadPagesEnvironment(*client, "octo", "hello", "main", true);
   ASSERT_TRUE(read.ok() && read->AddBranch);
   // Another client adds it between the read and the POST.
   server.Script("POST", kPolicies, {{422, {}, R"({"message":"Validation Failed"})"}});
-  server.Script("GET", kPolicies, {{200, {}, R"({"total_count":0,"branch_policies":[]})"},
-                                   {200, {}, R"({"total_count":1,"branch_policies":[{"id":7,"name":"main","type":"branch"}]})"}});
+  server.Script("GET", kPolicies,
+                {{200, {}, R"({"total_count":0,"branch_policies":[]})"},
+                 {200, {}, R"({"total_count":1,"branch_policies":[{"id":7,"name":"main","type":"branch"}]})"}});
   PagesEnvironmentApply out = ApplyPagesEnvironment(*client, "octo", "hello", &*read);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(out.result.applied, IsEmpty());

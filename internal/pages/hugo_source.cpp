@@ -158,9 +158,8 @@ Error validateHugoSource(const platform::RootFS& root, const std::string& projec
     Result<std::vector<platform::DirEntry>> entries = root.ReadDir(dir);
     if (entries.ok() && !entries->empty()) continue;
     if (Error err = validateHugoSubmodule(root, projectDir, dir)) {
-      return Error::WrapMessage("hugo theme " + Quote(name) + " must contain local files or a pinned submodule: " +
-                                    err.Message(),
-                                err);
+      return Error::WrapMessage(
+          "hugo theme " + Quote(name) + " must contain local files or a pinned submodule: " + err.Message(), err);
     }
   }
   return Error();

@@ -80,13 +80,16 @@ TEST_F(HugoSourceTest, AnEmptyThemeDirectoryPassesAsAPinnedSubmodule) {
   dir_.WriteFile(".gitmodules", "[submodule \"ananke\"]\n\tpath = site/themes/other\n");
   EXPECT_THAT(check().Message(), HasSubstr(": theme is not declared in .gitmodules"));
 
-  dir_.WriteFile(".gitmodules", "[submodule \"ananke\"]\n\tpath = \"site/themes/ananke\"\n\turl = https://example.org/a\n");
-  EXPECT_EQ(check().Message(), "hugo theme \"ananke\" must contain local files or a pinned submodule: theme "
-                               "submodule has no pinned gitlink");
+  dir_.WriteFile(".gitmodules",
+                 "[submodule \"ananke\"]\n\tpath = \"site/themes/ananke\"\n\turl = https://example.org/a\n");
+  EXPECT_EQ(check().Message(),
+            "hugo theme \"ananke\" must contain local files or a pinned submodule: theme "
+            "submodule has no pinned gitlink");
 
   // A gitlink in the index, as `git submodule add` leaves it.
   testsupport::RunOutput added = testsupport::RunGit(
-      dir_.path(), {"update-index", "--add", "--cacheinfo", "160000,0123456789abcdef0123456789abcdef01234567,site/themes/ananke"});
+      dir_.path(),
+      {"update-index", "--add", "--cacheinfo", "160000,0123456789abcdef0123456789abcdef01234567,site/themes/ananke"});
   ASSERT_EQ(added.status, 0) << added.err;
   EXPECT_FALSE(check()) << check().Message();
 }
@@ -99,7 +102,8 @@ TEST_F(HugoSourceTest, ModulesMustBePinnedWithChecksums) {
   };
   const moduleCase cases[] = {
       {"one pinned requirement", "module site\n\nrequire example.org/theme v1.2.3\n", ""},
-      {"a block, marked indirect, CR LF", "module site\r\nrequire (\r\n\texample.org/theme v1.2.3 // indirect\r\n)\r\n", ""},
+      {"a block, marked indirect, CR LF", "module site\r\nrequire (\r\n\texample.org/theme v1.2.3 // indirect\r\n)\r\n",
+       ""},
       {"a pseudo-version", "module site\nrequire example.org/theme v0.0.0-20240101120000-abcdef123456\n", ""},
       {"a version without its checksum", "module site\nrequire example.org/theme v1.2.4\n",
        "hugo modules require pinned versions and matching go.sum entries"},
@@ -110,7 +114,8 @@ TEST_F(HugoSourceTest, ModulesMustBePinnedWithChecksums) {
       {"an empty require", "module site\nrequire\n", "hugo go.mod has an empty require declaration"},
       {"no requirement", "module site\n", "hugo modules require at least one pinned dependency"},
   };
-  dir_.WriteFile("site/hugo.toml", "theme = \"example.org/theme\"\n[module]\n[[module.imports]]\npath = \"example.org/theme\"\n");
+  dir_.WriteFile("site/hugo.toml",
+                 "theme = \"example.org/theme\"\n[module]\n[[module.imports]]\npath = \"example.org/theme\"\n");
   dir_.WriteFile("site/go.sum", kSum + "example.org/theme v0.0.0-20240101120000-abcdef123456 h1:zz=\n");
   for (const moduleCase& c : cases) {
     dir_.WriteFile("site/go.mod", c.goMod);

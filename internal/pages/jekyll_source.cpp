@@ -83,8 +83,8 @@ Error checkRequirement(const std::string& requirement) {
     admits = cmp >= 0 && std::equal(parts.begin(), parts.begin() + prefix, pinned.begin());
   }
   if (!admits) {
-    return Error::New("jekyll version requirement " + Quote(requirement) + " in Gemfile does not allow pinned version " +
-                      std::string(kPinnedJekyll));
+    return Error::New("jekyll version requirement " + Quote(requirement) +
+                      " in Gemfile does not allow pinned version " + std::string(kPinnedJekyll));
   }
   return Error();
 }
@@ -94,7 +94,8 @@ Error checkRequirement(const std::string& requirement) {
 Error validateJekyllRequirements(std::string_view rest) {
   static const RE2 continued(R"re(^(?:[^'"#]|"(?:\\.|[^"\\])*"|'(?:\\.|[^'\\])*')*[,\\]\s*(?:#.*)?$)re");
   static const RE2 nextRequirement(R"re(^\s*,\s*(?:"([^"]*)"|'([^']*)'))re");
-  if (RE2::FullMatch(rest, continued)) return Error::New("jekyll version requirements in Gemfile must be on a single line");
+  if (RE2::FullMatch(rest, continued))
+    return Error::New("jekyll version requirements in Gemfile must be on a single line");
   re2::StringPiece remaining(rest.data(), rest.size());
   std::string doubleQuoted, singleQuoted;
   while (RE2::Consume(&remaining, nextRequirement, &doubleQuoted, &singleQuoted)) {
@@ -173,7 +174,8 @@ Error validateJekyllSource(const platform::RootFS& root, const std::string& sour
         declared = true;
         if (Error err = validateJekyllRequirements(rest)) return err;
       }
-      if (!locked.count(name)) return Error::New("dependency " + Quote(name) + " from Gemfile is missing from Gemfile.lock");
+      if (!locked.count(name))
+        return Error::New("dependency " + Quote(name) + " from Gemfile is missing from Gemfile.lock");
     }
   }
   if (!declared || lock->find("\nDEPENDENCIES\n") == std::string::npos) {

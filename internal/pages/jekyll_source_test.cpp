@@ -12,8 +12,8 @@ using ::testing::HasSubstr;
 
 TEST(JekyllRequirementsTest, TheRequirementsMustAdmitThePinnedRelease) {
   for (const char* rest : {"", ", \"4.4.1\"", ", \"= 4.4.1\"", ", '~> 4.4'", ", \"~> 4.3\"", ", \"~> 4\"",
-                           ", \"~> 4.4.1\"", ", \">= 4.4\", \"< 5\"", ", \"!= 4.4.0\"", ", \"~> 4.4\", group: :jekyll_plugins",
-                           ", \"~> 4.4\" # pinned, by the workflow"}) {
+                           ", \"~> 4.4.1\"", ", \">= 4.4\", \"< 5\"", ", \"!= 4.4.0\"",
+                           ", \"~> 4.4\", group: :jekyll_plugins", ", \"~> 4.4\" # pinned, by the workflow"}) {
     EXPECT_FALSE(validateJekyllRequirements(rest)) << rest << ": " << validateJekyllRequirements(rest).Message();
   }
   for (const char* requirement : {"~> 4.3.0", "= 4.4.0", "> 4.4.1", "< 4.4.1", ">= 5"}) {
@@ -46,10 +46,13 @@ std::string lockFile(const std::string& jekyll = "4.4.1", const std::string& ext
                      const std::string& sections = "") {
   return sections +
          "GEM\n  remote: https://rubygems.org/\n  specs:\n"
-         "    jekyll (" + jekyll + ")\n      jekyll-sass-converter (>= 2.0, < 4.0)\n      kramdown (~> 2.3, >= 2.3.1)\n"
+         "    jekyll (" +
+         jekyll +
+         ")\n      jekyll-sass-converter (>= 2.0, < 4.0)\n      kramdown (~> 2.3, >= 2.3.1)\n"
          "      liquid (~> 4.0)\n      rouge (>= 3.0, < 5.0)\n"
          "    jekyll-sass-converter (3.1.0)\n    jekyll-watch (2.2.1)\n    kramdown (2.5.1)\n    liquid (4.0.4)\n" +
-         extraGems + "    rouge (4.5.1)\n\nPLATFORMS\n  ruby\n\nDEPENDENCIES\n  jekyll (~> 4.4)\n\nBUNDLED WITH\n   2.5.22\n";
+         extraGems +
+         "    rouge (4.5.1)\n\nPLATFORMS\n  ruby\n\nDEPENDENCIES\n  jekyll (~> 4.4)\n\nBUNDLED WITH\n   2.5.22\n";
 }
 
 class JekyllSourceTest : public PagesDirTest {
@@ -90,8 +93,9 @@ TEST_F(JekyllSourceTest, TheLockFileMustHoldThePinnedJekyllAndItsGems) {
       {"no jekyll gem line", lockFile(), "source \"https://rubygems.org\"\n",
        "jekyll must be declared in Gemfile and Gemfile.lock must contain dependencies"},
       {"no rouge", noRouge, kGemfile, "missing jekyll dependency \"rouge\" in Gemfile.lock"},
-      {"a short git revision", lockFile("4.4.1", "", "GIT\n  remote: https://example.org/g.git\n  revision: abc123\n  specs:\n\n"),
-       kGemfile, "git dependencies in Gemfile.lock require a pinned commit"},
+      {"a short git revision",
+       lockFile("4.4.1", "", "GIT\n  remote: https://example.org/g.git\n  revision: abc123\n  specs:\n\n"), kGemfile,
+       "git dependencies in Gemfile.lock require a pinned commit"},
       {"an upper-case git revision",
        lockFile("4.4.1", "", "GIT\n  remote: https://example.org/g.git\n  revision: " + std::string(40, 'A') + "\n\n"),
        kGemfile, "git dependencies in Gemfile.lock require a pinned commit"},

@@ -24,7 +24,8 @@ class PagesBrowserTest : public PagesDirTest {};
 
 TEST_F(PagesBrowserTest, ANameWithMarkupIsShownAsText) {
   config::Config cfg = ConfigFrom(
-      "repository:\n  description: \"A <img src=x onerror=alert(1)> & \\\"quoted\\\" tool\"\npages:\n  enabled: true\n");
+      "repository:\n  description: \"A <img src=x onerror=alert(1)> & \\\"quoted\\\" tool\"\npages:\n  enabled: "
+      "true\n");
   pagesPreparation prep;
   prep.ProjectName = "<script>document.title='owned'</script>\"Tom\" & 'Jerry'";
   prep.RepoURL = "https://github.com/octo/hello";
@@ -37,7 +38,8 @@ TEST_F(PagesBrowserTest, ANameWithMarkupIsShownAsText) {
   // The serialised DOM escapes text again: markup shows as entities, and
   // the only elements are the template's own.
   EXPECT_THAT(page.dom, HasSubstr("<h1>&lt;script&gt;document.title='owned'&lt;/script&gt;\"Tom\" &amp; 'Jerry'</h1>"));
-  EXPECT_THAT(page.dom, HasSubstr("<title>&lt;script&gt;document.title='owned'&lt;/script&gt;\"Tom\" &amp; 'Jerry'</title>"));
+  EXPECT_THAT(page.dom,
+              HasSubstr("<title>&lt;script&gt;document.title='owned'&lt;/script&gt;\"Tom\" &amp; 'Jerry'</title>"));
   EXPECT_EQ(countOf(page.dom, "<script"), 1u) << "only theme.js";
   EXPECT_THAT(page.dom, Not(HasSubstr("<img src=\"x\"")));
   EXPECT_THAT(page.dom, HasSubstr("A &lt;img src=x onerror=alert(1)&gt; &amp; \"quoted\" tool"));

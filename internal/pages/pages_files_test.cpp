@@ -24,9 +24,7 @@ TEST(PagesIgnoreLineTest, TheSiteDirectoryIsEscapedOnce) {
 
 class PagesIgnoreTest : public PagesDirTest {
  protected:
-  Result<std::optional<SwatchResult>> run(ApplyMode mode) {
-    return processPagesIgnore(cfg, dir_.path(), mode, &prep);
-  }
+  Result<std::optional<SwatchResult>> run(ApplyMode mode) { return processPagesIgnore(cfg, dir_.path(), mode, &prep); }
   pagesPreparation prep = [] {
     pagesPreparation p;
     p.Generator = "hugo";
@@ -81,7 +79,8 @@ TEST_F(PagesIgnoreTest, JekyllIgnoresItsSiteAndStaticNothing) {
 }
 
 TEST_F(PagesIgnoreTest, NeverSkipsWithoutReading) {
-  cfg = ConfigFrom("pages:\n  enabled: true\n  generator: hugo\nswatches:\n  - path: .gitignore\n    alteration: never\n");
+  cfg = ConfigFrom(
+      "pages:\n  enabled: true\n  generator: hugo\nswatches:\n  - path: .gitignore\n    alteration: never\n");
   Mkdir(".gitignore");  // would be an error if it were looked at
   Result<std::optional<SwatchResult>> out = run(ApplyMode::ModeApply);
   ASSERT_TRUE(out.ok()) << out.error().Message();
@@ -147,9 +146,10 @@ TEST_F(PagesStaticTest, OnlyTheRegionsChangeAndASecondRunChangesNothing) {
   FileRows applied = run(ApplyMode::ModeApply);
   ASSERT_FALSE(applied.err) << applied.err.Message();
   EXPECT_EQ(dir_.ReadFile("pages/index.html"),
-            head + "  <!-- vestak:license:start -->\n"
-                   "  <li><a href=\"https://github.com/octo/hello?tab=MIT-1-ov-file\">License</a></li>\n"
-                   "  <!-- vestak:license:end -->\n" +
+            head +
+                "  <!-- vestak:license:start -->\n"
+                "  <li><a href=\"https://github.com/octo/hello?tab=MIT-1-ov-file\">License</a></li>\n"
+                "  <!-- vestak:license:end -->\n" +
                 tail);
   EXPECT_THAT(run(ApplyMode::ModeApply).rows, ElementsAre(SwatchResult{"pages/index.html", "no change", ""}));
 }

@@ -68,8 +68,8 @@ Result<std::string> replacePagesLinks(std::string_view text, const model::PagesS
     }
     std::string mask = pagesIconMaskURL(link.Icon);
     std::string label(link.Label);
-    buttons.push_back(region->indent + "  <a class=\"icon-button\" href=\"" + htmlEscape(address) +
-                      "\" aria-label=\"" + label + "\" title=\"" + label +
+    buttons.push_back(region->indent + "  <a class=\"icon-button\" href=\"" + htmlEscape(address) + "\" aria-label=\"" +
+                      label + "\" title=\"" + label +
                       "\" style=\"display:inline-flex;padding:10px;color:inherit\"><span aria-hidden=\"true\" "
                       "style=\"display:block;width:24px;height:24px;background-color:currentColor;-webkit-mask:url('" +
                       mask + "') center/contain no-repeat;mask:url('" + mask +

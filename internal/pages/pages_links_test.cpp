@@ -90,7 +90,8 @@ TEST(PagesLinksTest, AnAddressThatWouldRunInThePageIsRefused) {
 }
 
 TEST(PagesLinksTest, RegionsRenderInOrderAndTheFirstErrorWins) {
-  config::Config cfg = ConfigFrom("license: MIT\npages:\n  enabled: true\n  links:\n    website: https://example.org\n");
+  config::Config cfg =
+      ConfigFrom("license: MIT\npages:\n  enabled: true\n  links:\n    website: https://example.org\n");
   const std::string badLicense = "<!-- vestak:license:end -->\n";
   EXPECT_EQ(renderStaticPages(cfg, "<!-- vestak:navigation:start -->\n" + badLicense, kURL).error().Message(),
             "pages navigation requires exactly one <!-- vestak:navigation:start --> and <!-- vestak:navigation:end "

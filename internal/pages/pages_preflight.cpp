@@ -102,6 +102,7 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
 
   gh::PagesRepositoryRead repository = gh::ReadPagesRepository(client, target.Owner, target.Repo);
   run->repository = repository.state;
+  if (repository.state) run->repositoryDefaultBranch = repository.state->DefaultBranch;
   if (repository.err) {
     if (Error err = skipOn(*run, repository.err)) return err;
     return run;
@@ -116,8 +117,8 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
     read = site.error();
   } else {
     run->site = *site;
-    Result<gh::PagesEnvironmentState> env = gh::ReadPagesEnvironment(client, target.Owner, target.Repo, prep.Branch,
-                                                                     run->repository->AdminAccess);
+    Result<gh::PagesEnvironmentState> env =
+        gh::ReadPagesEnvironment(client, target.Owner, target.Repo, prep.Branch, run->repository->AdminAccess);
     if (!env.ok()) {
       read = env.error();
     } else {
@@ -152,12 +153,23 @@ std::vector<RepoSettingResult> confirmedPagesResults(const std::vector<RepoSetti
   for (const gh::Operation& op : applied) {
     switch (op.kind) {
       case gh::OperationKind::kCreatePages:
-      case gh::OperationKind::kSetPagesBuildType: confirmed.insert("build_type"); break;
-      case gh::OperationKind::kSetPagesDomain: confirmed.insert("cname"); break;
-      case gh::OperationKind::kEnforcePagesHTTPS: confirmed.insert("https_enforced"); break;
-      case gh::OperationKind::kCreatePagesEnvironment: confirmed.insert("environment"); break;
-      case gh::OperationKind::kCreatePagesEnvironmentBranchPolicy: confirmed.insert("branch"); break;
-      default: break;
+      case gh::OperationKind::kSetPagesBuildType:
+        confirmed.insert("build_type");
+        break;
+      case gh::OperationKind::kSetPagesDomain:
+        confirmed.insert("cname");
+        break;
+      case gh::OperationKind::kEnforcePagesHTTPS:
+        confirmed.insert("https_enforced");
+        break;
+      case gh::OperationKind::kCreatePagesEnvironment:
+        confirmed.insert("environment");
+        break;
+      case gh::OperationKind::kCreatePagesEnvironmentBranchPolicy:
+        confirmed.insert("branch");
+        break;
+      default:
+        break;
     }
   }
   std::vector<RepoSettingResult> out;

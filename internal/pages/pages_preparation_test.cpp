@@ -1,9 +1,8 @@
 #include "internal/pages/pages_preparation.hpp"
 
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "internal/pages/pages_test_support.hpp"
 

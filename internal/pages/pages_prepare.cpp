@@ -52,8 +52,8 @@ Error checkGeneratorSource(const platform::RootFS& root, const std::string& proj
 
 }  // namespace
 
-Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config& cfg,
-                                                             const std::string& projectDir, ApplyMode mode) {
+Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config& cfg, const std::string& projectDir,
+                                                             ApplyMode mode) {
   (void)mode;
   if (!config::PagesEnabled(&cfg)) return std::shared_ptr<pagesPreparation>();
   auto prep = std::make_shared<pagesPreparation>();

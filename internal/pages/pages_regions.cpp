@@ -44,12 +44,12 @@ std::string pagesRegion::replace(std::string_view text, std::string_view body) c
   return out;
 }
 
-Result<pagesRegion> readPagesRegion(std::string_view text, std::string_view startMarker,
-                                    std::string_view endMarker, std::string_view label) {
+Result<pagesRegion> readPagesRegion(std::string_view text, std::string_view startMarker, std::string_view endMarker,
+                                    std::string_view label) {
   std::string name(label);
   if (countOf(text, startMarker) != 1 || countOf(text, endMarker) != 1) {
-    return Error::New(name + " requires exactly one " + std::string(startMarker) + " and " +
-                      std::string(endMarker) + " in index.html");
+    return Error::New(name + " requires exactly one " + std::string(startMarker) + " and " + std::string(endMarker) +
+                      " in index.html");
   }
   size_t startAt = text.find(startMarker);
   size_t endAt = text.find(endMarker);

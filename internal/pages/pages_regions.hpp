@@ -41,8 +41,8 @@ struct pagesRegion {
 /// Locates the region between `startMarker` and `endMarker`; `label` names
 /// it in messages. Each marker exactly once, the start first, each alone on
 /// its line.
-Result<pagesRegion> readPagesRegion(std::string_view text, std::string_view startMarker,
-                                    std::string_view endMarker, std::string_view label);
+Result<pagesRegion> readPagesRegion(std::string_view text, std::string_view startMarker, std::string_view endMarker,
+                                    std::string_view label);
 
 /// Fills the header, then the footer navigation region. A region whose
 /// markers are both absent is left alone, and so is every region while

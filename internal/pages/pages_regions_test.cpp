@@ -61,7 +61,8 @@ TEST(PagesRegionTest, OnlyTheBodyBetweenTheMarkerLinesChanges) {
 }
 
 TEST(PagesRegionTest, ACRLFPageGetsCRLFInEveryInsertedLine) {
-  const std::string page = "<ul>\r\n  <!-- vestak:footer-navigation:start -->\r\n  <!-- vestak:footer-navigation:end -->\r\n</ul>\r\n";
+  const std::string page =
+      "<ul>\r\n  <!-- vestak:footer-navigation:start -->\r\n  <!-- vestak:footer-navigation:end -->\r\n</ul>\r\n";
   Result<std::string> out = replacePagesNavigation(page, nullptr, kURL);
   ASSERT_TRUE(out.ok()) << out.error().Message();
   EXPECT_EQ(*out,
@@ -90,7 +91,10 @@ TEST(PagesRegionTest, TheItemsFollowTheDeclaredWikiAndDiscussions) {
       {false, false, {"Documentation", "Download"}, {"Documentation", "Support"}},
       {true, std::nullopt, {"Overview", "Documentation", "Download"}, {"Overview", "Documentation", "Support"}},
       {std::nullopt, true, {"Documentation", "Discussions", "Download"}, {"Documentation", "Discussions", "Support"}},
-      {true, true, {"Overview", "Documentation", "Discussions", "Download"}, {"Overview", "Documentation", "Discussions"}},
+      {true,
+       true,
+       {"Overview", "Documentation", "Discussions", "Download"},
+       {"Overview", "Documentation", "Discussions"}},
   };
   for (const itemCase& c : cases) {
     model::RepositorySettings repo;
@@ -112,15 +116,17 @@ TEST(PagesRegionTest, TheItemsFollowTheDeclaredWikiAndDiscussions) {
 }
 
 TEST(PagesRegionTest, WithoutAnAddressOrMarkersThePageStaysAsItIs) {
-  const std::string page = "<!-- vestak:navigation:start -->\n<li>mine</li>\n<!-- vestak:navigation:end -->\n"
-                           "<!-- vestak:license:start -->\n<li>mine</li>\n<!-- vestak:license:end -->\n";
+  const std::string page =
+      "<!-- vestak:navigation:start -->\n<li>mine</li>\n<!-- vestak:navigation:end -->\n"
+      "<!-- vestak:license:start -->\n<li>mine</li>\n<!-- vestak:license:end -->\n";
   EXPECT_EQ(replacePagesNavigation(page, nullptr, "").value_or(""), page);
   EXPECT_EQ(replacePagesLicense(page, "MIT", "").value_or(""), page);
   EXPECT_EQ(replacePagesLicense("<p>no markers</p>", "MIT", kURL).value_or(""), "<p>no markers</p>");
 }
 
 TEST(PagesRegionTest, TheLicenceLinkNamesTheLicenceTabOrIsEmptied) {
-  const std::string page = "<ul>\n  <!-- vestak:license:start -->\n  <li>old</li>\n  <!-- vestak:license:end -->\n</ul>\n";
+  const std::string page =
+      "<ul>\n  <!-- vestak:license:start -->\n  <li>old</li>\n  <!-- vestak:license:end -->\n</ul>\n";
   Result<std::string> blueOak = replacePagesLicense(page, "BlueOak-1.0.0", kURL);
   ASSERT_TRUE(blueOak.ok()) << blueOak.error().Message();
   EXPECT_EQ(*blueOak,

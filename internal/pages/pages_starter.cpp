@@ -26,7 +26,7 @@ std::string baseName(std::string_view path) {
 
 std::string currentYear() {
   std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   localtime_r(&now, &local);
   return std::to_string(local.tm_year + 1900);
 }
@@ -133,13 +133,14 @@ Result<std::string> pagesStarterContent(const config::Config& cfg, const pagesPr
     description = *cfg.Repository->Description;
   }
   std::string name = preparation.ProjectName.empty() ? "Your project" : preparation.ProjectName;
-  std::string page = fillPlaceholders(*content, {
-                                                    {"{{PROJECT_NAME}}", htmlEscape(name)},
-                                                    {"{{DESCRIPTION}}", htmlEscape(description)},
-                                                    {"{{REPO_URL}}", htmlEscape(preparation.RepoURL)},
-                                                    {"{{SITE_URL}}", htmlEscape(pagesSiteURL(cfg, preparation.RepoURL))},
-                                                    {"{{YEAR}}", currentYear()},
-                                                });
+  std::string page =
+      fillPlaceholders(*content, {
+                                     {"{{PROJECT_NAME}}", htmlEscape(name)},
+                                     {"{{DESCRIPTION}}", htmlEscape(description)},
+                                     {"{{REPO_URL}}", htmlEscape(preparation.RepoURL)},
+                                     {"{{SITE_URL}}", htmlEscape(pagesSiteURL(cfg, preparation.RepoURL))},
+                                     {"{{YEAR}}", currentYear()},
+                                 });
   return renderStaticPages(cfg, page, preparation.RepoURL);
 }
 

@@ -1,9 +1,9 @@
 #include "internal/pages/pages_starter.hpp"
 
-#include <ctime>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/swatch/registry.hpp"
@@ -64,7 +64,8 @@ TEST(PagesSiteURLTest, TheRepositoryGivesItsPagesAddressUnlessADomainIsDeclared)
 
 TEST(PagesStarterContentTest, PlaceholdersAreFilledEscapedAndNotScannedAgain) {
   config::Config cfg = ConfigFrom(
-      "license: MIT\nrepository:\n  description: \"Fast <b>&</b> {{YEAR}} {{PROJECT_NAME}}\"\npages:\n  enabled: true\n");
+      "license: MIT\nrepository:\n  description: \"Fast <b>&</b> {{YEAR}} {{PROJECT_NAME}}\"\npages:\n  enabled: "
+      "true\n");
   pagesPreparation prep;
   prep.ProjectName = "<script>alert(\"x\")</script>&'";
   prep.RepoURL = kURL;
@@ -72,11 +73,13 @@ TEST(PagesStarterContentTest, PlaceholdersAreFilledEscapedAndNotScannedAgain) {
   ASSERT_TRUE(page.ok()) << page.error().Message();
   EXPECT_THAT(*page, HasSubstr("<title>&lt;script&gt;alert(&#34;x&#34;)&lt;/script&gt;&amp;&#39;</title>"));
   EXPECT_THAT(*page, Not(HasSubstr("<script>alert")));
-  EXPECT_THAT(*page, HasSubstr("<meta name=\"description\" content=\"Fast &lt;b&gt;&amp;&lt;/b&gt; {{YEAR}} {{PROJECT_NAME}}\">"));
+  EXPECT_THAT(
+      *page,
+      HasSubstr("<meta name=\"description\" content=\"Fast &lt;b&gt;&amp;&lt;/b&gt; {{YEAR}} {{PROJECT_NAME}}\">"));
   EXPECT_THAT(*page, HasSubstr("<meta property=\"og:url\" content=\"https://octo.github.io/hello/\">"));
   EXPECT_THAT(*page, HasSubstr("<meta property=\"og:image\" content=\"https://octo.github.io/hello/og.png\">"));
   std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   localtime_r(&now, &local);
   EXPECT_THAT(*page, HasSubstr("<span class=\"year\">" + std::to_string(local.tm_year + 1900) + "</span>"));
   // The regions are rendered with the repository address.
@@ -84,7 +87,8 @@ TEST(PagesStarterContentTest, PlaceholdersAreFilledEscapedAndNotScannedAgain) {
   EXPECT_THAT(*page, HasSubstr("href=\"https://github.com/Octo/hello/releases\">Download</a>"));
 
   // The other starter files are the catalogue's bytes.
-  EXPECT_EQ(pagesStarterContent(cfg, prep, "pages/theme.js").value_or(""), swatch::Content("pages/theme.js").value_or("?"));
+  EXPECT_EQ(pagesStarterContent(cfg, prep, "pages/theme.js").value_or(""),
+            swatch::Content("pages/theme.js").value_or("?"));
 }
 
 TEST(PagesStarterContentTest, ANameAndDescriptionStandInBeforeTheRepositoryIsKnown) {
@@ -107,10 +111,10 @@ class PagesStarterTest : public PagesDirTest {
 TEST_F(PagesStarterTest, APreviewReportsTheFourFilesAndWritesNothing) {
   FileRows out = processPagesStarter(cfg, dir_.path(), ApplyMode::ModePreview, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.rows, ElementsAre(SwatchResult{"pages/index.html", "would copy", ""},
-                                    SwatchResult{"pages/style.css", "would copy", ""},
-                                    SwatchResult{"pages/theme.js", "would copy", ""},
-                                    SwatchResult{"pages/icon.svg", "would copy", ""}));
+  EXPECT_THAT(
+      out.rows,
+      ElementsAre(SwatchResult{"pages/index.html", "would copy", ""}, SwatchResult{"pages/style.css", "would copy", ""},
+                  SwatchResult{"pages/theme.js", "would copy", ""}, SwatchResult{"pages/icon.svg", "would copy", ""}));
   EXPECT_FALSE(dir_.Exists("pages"));
 }
 

@@ -83,8 +83,7 @@ Error preparePagesWorkflow(pagesPreparation* prep, const std::string& projectDir
   Result<std::string> text = root->ReadFileLimited(path, kPagesInputLimit);
   if (!text.ok()) return Error::Wrap("reading pages workflow: ", text.error());
   if (!owned(*text)) {
-    return Error::New("pages workflow ownership conflict: " + path + " lacks " +
-                      platform::Quote(kPagesWorkflowMarker));
+    return Error::New("pages workflow ownership conflict: " + path + " lacks " + platform::Quote(kPagesWorkflowMarker));
   }
   if (alteration == swatch::kNever || (alteration == swatch::kFirstFit && mode != ApplyMode::ModeRecut)) {
     Result<std::string> live = canonicalText(*text);

@@ -39,3 +39,43 @@ inline void expectRenders(const std::string& path) {
 }
 
 }  // namespace vestak::social::testing
+
+namespace vestak::social::testing {
+
+/// Reads a whole file ("" when it is missing).
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Runs headless Chromium with its own profile directory below `dir`.
+inline testsupport::RunOutput chromium(const std::string& dir, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                   "--user-data-dir=" + dir + "/chromium-profile"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testsupport::RunCommand(argv, std::nullopt, "", std::nullopt, 60);
+}
+
+/// The script of a page that holds cards inline: every text element of
+/// every card (not of an icon nested inside it) must lie within the card's
+/// own box; what does not is listed in the element "out", else "ok" and
+/// the number of texts checked.
+inline constexpr const char* kTextBoxScript = R"~(<pre id="out"></pre><script>
+const bad = [];
+let checked = 0;
+document.querySelectorAll('div.card > svg').forEach((svg) => {
+  const w = svg.width.baseVal.value, h = svg.height.baseVal.value;
+  svg.querySelectorAll('text').forEach((t) => {
+    if (t.closest('svg') !== svg) return;
+    const b = t.getBBox();
+    checked++;
+    if (b.width === 0 || b.x < 0 || b.y < 0 || b.x + b.width > w || b.y + b.height > h) {
+      bad.push(svg.parentElement.dataset.name + ': "' + t.textContent + '" at ' +
+               [b.x, b.y, b.width, b.height].map((v) => v.toFixed(1)).join(' ') + ' in ' + w + 'x' + h);
+    }
+  });
+});
+document.getElementById('out').textContent = bad.length ? bad.join('\n') : 'ok ' + checked;
+</script>)~";
+
+}  // namespace vestak::social::testing

@@ -23,22 +23,90 @@ uint64_t bigEndian64(const unsigned char* p) {
 }
 
 size_t runes(std::string_view s) { return platform::RuneCount(s); }
+size_t cells(std::string_view s) { return platform::DisplayWidth(s); }
 
-// The first `n` code points of `s`.
-std::string firstRunes(std::string_view s, size_t n) {
-  size_t i = 0;
-  while (n > 0 && i < s.size()) {
+using measureFn = size_t (*)(std::string_view);
+
+// The longest prefix of `s` that measures at most `n`.
+std::string prefixWithin(std::string_view s, size_t n, measureFn measure) {
+  size_t i = 0, best = 0, used = 0;
+  while (i < s.size()) {
     auto r = platform::DecodeRune(s.substr(i));
-    i += r.size == 0 ? 1 : r.size;
-    --n;
+    size_t len = r.size == 0 ? 1 : r.size;
+    used += measure(s.substr(i, len));
+    i += len;
+    if (used > n) break;
+    best = i;
   }
-  return std::string(s.substr(0, i));
+  return std::string(s.substr(0, best));
 }
 
-std::string shorten(const std::string& word, int maxChars) {
-  if (runes(word) <= static_cast<size_t>(maxChars)) return word;
-  if (maxChars == 1) return std::string(kEllipsis);
-  return firstRunes(word, maxChars - 1) + std::string(kEllipsis);
+std::string shorten(const std::string& word, size_t maxUnits, measureFn measure) {
+  if (measure(word) <= maxUnits) return word;
+  if (maxUnits == 1) return std::string(kEllipsis);
+  return prefixWithin(word, maxUnits - 1, measure) + std::string(kEllipsis);
+}
+
+std::string ellipsisWithin(std::string_view line, int maxUnits, measureFn measure) {
+  std::u32string r = platform::DecodeAll(line);
+  while (!r.empty() && (platform::IsSpace(r.back()) || r.back() == ',' || r.back() == ';' || r.back() == ':')) r.pop_back();
+  std::string s;
+  for (char32_t c : r) platform::AppendRune(s, c);
+  if (!r.empty() && r.back() == U'\u2026') return s;
+  if (maxUnits < 2) return std::string(kEllipsis);
+  if (measure(s) >= static_cast<size_t>(maxUnits)) {
+    return trimSpace(prefixWithin(s, static_cast<size_t>(maxUnits) - 1, measure)) + std::string(kEllipsis);
+  }
+  return s + std::string(kEllipsis);
+}
+
+std::vector<std::string> wrapMeasured(std::string_view text, int maxChars, int maxLines, measureFn measure) {
+  std::vector<std::string> lines;
+  if (maxLines <= 0) return lines;
+  std::vector<std::string> words = splitFields(text);
+  if (words.empty()) return lines;
+  if (maxChars <= 0) {
+    std::string all;
+    for (const std::string& w : words) all += (all.empty() ? "" : " ") + w;
+    lines.push_back(all);
+    return lines;
+  }
+  const size_t M = static_cast<size_t>(maxChars), N = static_cast<size_t>(maxLines);
+  std::string cur;
+  bool truncated = false;
+  for (size_t idx = 0; idx < words.size(); ++idx) {
+    const std::string& w = words[idx];
+    if (cur.empty()) {
+      if (measure(w) <= M) {
+        cur = w;
+        continue;
+      }
+      if (lines.size() + 1 >= N) {
+        cur = shorten(w, M, measure);
+        truncated = true;
+        break;
+      }
+      lines.push_back(shorten(w, M, measure));
+      if (idx + 1 < words.size() && lines.size() == N) {
+        truncated = true;
+        break;
+      }
+      continue;
+    }
+    if (measure(cur) + 1 + measure(w) <= M) {
+      cur += " " + w;
+      continue;
+    }
+    if (lines.size() + 1 >= N) {
+      truncated = true;
+      break;
+    }
+    lines.push_back(cur);
+    cur = measure(w) > M ? shorten(w, M, measure) : w;
+  }
+  if (!cur.empty() && lines.size() < N) lines.push_back(cur);
+  if (truncated && !lines.empty()) lines.back() = ellipsisWithin(lines.back(), maxChars, measure);
+  return lines;
 }
 
 }  // namespace
@@ -120,64 +188,14 @@ std::string XMLEscape(std::string_view text) {
 }
 
 std::vector<std::string> WrapText(std::string_view text, int maxChars, int maxLines) {
-  std::vector<std::string> lines;
-  if (maxLines <= 0) return lines;
-  std::vector<std::string> words = splitFields(text);
-  if (words.empty()) return lines;
-  if (maxChars <= 0) {
-    std::string all;
-    for (const std::string& w : words) all += (all.empty() ? "" : " ") + w;
-    lines.push_back(all);
-    return lines;
-  }
-  const size_t M = static_cast<size_t>(maxChars), N = static_cast<size_t>(maxLines);
-  std::string cur;
-  bool truncated = false;
-  for (size_t idx = 0; idx < words.size(); ++idx) {
-    const std::string& w = words[idx];
-    if (cur.empty()) {
-      if (runes(w) <= M) {
-        cur = w;
-        continue;
-      }
-      if (lines.size() + 1 >= N) {
-        cur = shorten(w, maxChars);
-        truncated = true;
-        break;
-      }
-      lines.push_back(shorten(w, maxChars));
-      if (idx + 1 < words.size() && lines.size() == N) {
-        truncated = true;
-        break;
-      }
-      continue;
-    }
-    if (runes(cur) + 1 + runes(w) <= M) {
-      cur += " " + w;
-      continue;
-    }
-    if (lines.size() + 1 >= N) {
-      truncated = true;
-      break;
-    }
-    lines.push_back(cur);
-    cur = runes(w) > M ? shorten(w, maxChars) : w;
-  }
-  if (!cur.empty() && lines.size() < N) lines.push_back(cur);
-  if (truncated && !lines.empty()) lines.back() = appendEllipsis(lines.back(), maxChars);
-  return lines;
+  return wrapMeasured(text, maxChars, maxLines, runes);
 }
 
-std::string appendEllipsis(std::string_view line, int maxChars) {
-  std::u32string r = platform::DecodeAll(line);
-  while (!r.empty() && (platform::IsSpace(r.back()) || r.back() == ',' || r.back() == ';' || r.back() == ':')) r.pop_back();
-  std::string s;
-  for (char32_t c : r) platform::AppendRune(s, c);
-  if (!r.empty() && r.back() == U'\u2026') return s;
-  if (maxChars < 2) return std::string(kEllipsis);
-  if (r.size() >= static_cast<size_t>(maxChars)) return trimSpace(firstRunes(s, maxChars - 1)) + std::string(kEllipsis);
-  return s + std::string(kEllipsis);
+std::vector<std::string> wrapTextCells(std::string_view text, int maxCells, int maxLines) {
+  return wrapMeasured(text, maxCells, maxLines, cells);
 }
+
+std::string appendEllipsis(std::string_view line, int maxChars) { return ellipsisWithin(line, maxChars, runes); }
 
 std::string formatOneDecimal(double v) {
   char buf[64];

@@ -44,6 +44,10 @@ std::string XMLEscape(std::string_view text);
 /// At most `maxLines` lines of at most `maxChars` code points; a cut text
 /// ends with the ellipsis.
 std::vector<std::string> WrapText(std::string_view text, int maxChars, int maxLines);
+/// Wrapping as WrapText, but counting display cells: a wide character
+/// (such as a CJK ideograph or an emoji) counts as two, so that lines of
+/// wide text keep to the width that the limit stands for.
+std::vector<std::string> wrapTextCells(std::string_view text, int maxCells, int maxLines);
 /// The line marked as cut, within `maxChars` code points.
 std::string appendEllipsis(std::string_view line, int maxChars);
 /// "999", "1,000", "123.5k", "1.2M".

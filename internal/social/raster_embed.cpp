@@ -51,7 +51,7 @@ std::string normalizeRasterMIME(std::string_view declaredType, std::string_view 
 
 std::string EmbedRasterIcon(std::string_view bytes, std::string_view declaredType, int size) {
   if (bytes.empty() || size <= 0) return "";
-  return fmt::format(R"(<image href="data:{};base64,{}" width="{}" height="{}" preserveAspectRatio="xMidYMid meet"/>)",
+  return fmt::format(R"~(<image href="data:{};base64,{}" width="{}" height="{}" preserveAspectRatio="xMidYMid meet"/>)~",
                      normalizeRasterMIME(declaredType, bytes), base64Encode(bytes), size, size);
 }
 

@@ -478,7 +478,7 @@ Result<std::string> SanitizeInlineSVG(std::string_view bytes, int size) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
   std::string prefix = fmt::format("i{:02x}{:02x}{:02x}{:02x}-", digest[0], digest[1], digest[2], digest[3]);
-  std::string out = fmt::format(R"(<svg width="{}" height="{}" viewBox="{}" preserveAspectRatio="xMidYMid meet")",
+  std::string out = fmt::format(R"~(<svg width="{}" height="{}" viewBox="{}" preserveAspectRatio="xMidYMid meet")~",
                                 size, size, XMLEscape(resolveSVGViewBox(tree->root.attrs)));
   static const std::set<std::string, std::less<>> kRootAttrs = {
       "fill", "fill-rule", "clip-rule", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin", "color",

@@ -43,7 +43,8 @@ std::vector<Use> catalogueUses() {
 }
 
 TEST(ActionPins, EveryUseIsACommitIDWithItsReleaseAsComment) {
-  static const std::regex pinned(R"(^\s*(- )?uses: ([A-Za-z0-9_.-]+/[A-Za-z0-9_./-]+)@([0-9a-f]{40})  # (v[0-9]+(\.[0-9]+)*)$)");
+  static const std::regex pinned(
+      R"(^\s*(- )?uses: ([A-Za-z0-9_.-]+/[A-Za-z0-9_./-]+)@([0-9a-f]{40})  # (v[0-9]+(\.[0-9]+)*)$)");
   std::vector<Use> uses = catalogueUses();
   ASSERT_GE(uses.size(), 40u) << "the catalogue's workflows were not found";
   // One release, one commit: the same release never names two commits.

@@ -80,10 +80,6 @@ struct wikiRead {
 /// The bounded, stable read of one file (16 MiB at most).
 Result<wikiRead> readWikiImportFile(const platform::RootFS& root, std::string_view path);
 
-/// Opens a regular file for reading below `root`, through real directories
-/// only, and confirms it is the file that was examined.
-Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, std::string_view path);
-
 // ---- planning and checks ----
 
 Result<wikiImportPlan> planWikiImport(const std::string& projectDir, const std::string& remote,

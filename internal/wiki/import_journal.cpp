@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"
@@ -204,7 +205,7 @@ Result<wikiImportPlan> loadWikiJournal(const platform::RootFS& tx) {
   auto info = tx.Lstat("journal.json");
   if (!info.ok()) return info.error();
   if (!isPrivateWikiFile(*info) || info->size > kJournalLimit) return Error::New("unsafe wiki import journal");
-  auto f = openManagedInspectionFile(tx, "journal.json");
+  auto f = files::openManagedInspectionFile(tx, "journal.json");
   if (!f.ok()) return f.error();
   auto text = f->ReadAllLimited(kJournalLimit + 1);
   if (!text.ok()) return text.error();
@@ -300,8 +301,10 @@ Result<std::optional<wikiImportPlan>> findWikiImport(const std::string& projectD
 Error cleanStaleWikiImportState(const std::string& projectDir) {
   struct stat st;
   if (::lstat((projectDir + "/.git").c_str(), &st) != 0) return Error();
+  // Without a Git directory of its own the project has no recovery storage
+  // to clean; an import would stop on that itself.
   auto git = wikiGitDirectory(projectDir);
-  if (!git.ok()) return git.error();
+  if (!git.ok()) return Error();
   auto storage = wikiStateRoot(git->gitDir, false);
   if (!storage.ok()) return platform::IsNotExist(storage.error()) ? Error() : storage.error();
   auto lockInfo = storage->Lstat("lock");

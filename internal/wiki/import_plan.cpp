@@ -8,6 +8,7 @@
 
 #include <openssl/sha.h>
 
+#include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/wiki/git_metadata.hpp"
@@ -66,28 +67,6 @@ std::vector<std::string> ancestorsOf(std::string_view path) {
   return out;
 }
 
-Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, std::string_view path) {
-  std::string p(path);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
-  }
-  size_t slash = p.rfind('/');
-  std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
-  auto unsafe = [] { return Error::New("unsafe managed inspection target"); };
-  if (last.empty() || last == "." || last == "..") return unsafe();
-  if (Error err = files::checkParents(root, p, "managed inspection parent")) return unsafe();
-  auto before = root.Lstat(p);
-  if (!before.ok()) return before.error();
-  if (!before->IsRegular()) return unsafe();
-  // Opening resolves beneath the root and through no link at all.
-  auto f = root.OpenRead(p);
-  if (!f.ok()) return f.error();
-  auto after = f->Stat();
-  if (!after.ok()) return after.error();
-  if (!after->IsRegular() || !platform::SameFile(*before, *after)) return unsafe();
-  return std::move(*f);
-}
-
 Result<wikiRead> readWikiImportFile(const platform::RootFS& root, std::string_view path) {
   if (Error err = files::checkParents(root, path, "wiki import parent")) return err;
   auto info = lstatMaybe(root, path);
@@ -98,7 +77,7 @@ Result<wikiRead> readWikiImportFile(const platform::RootFS& root, std::string_vi
   if (!st.IsRegular() || (st.mode & ~0777u) != 0 || st.size > kImportFileLimit) {
     return Error::New("unsafe wiki import file " + Quote(p));
   }
-  auto f = openManagedInspectionFile(root, path);
+  auto f = files::openManagedInspectionFile(root, path);
   if (!f.ok()) return f.error();
   struct stat s1, s2;
   auto opened = f->Stat();

@@ -287,5 +287,33 @@ TEST_F(WikiTransactionTest, StaleTemporaryFilesAndJournalLessTransactionsAreClea
   EXPECT_EQ(project.ReadFile("wiki/Local.md"), "mine\n");
 }
 
+TEST_F(WikiTransactionTest, TheStorageHoldsAtMostAThousandEntriesAndOnlyDirectories) {
+  const std::string remote = "https://h/o/r.wiki.git";
+  auto none = findWikiImport(project.path(), remote);
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(*none);
+  std::filesystem::create_directories(Storage());
+  ::chmod(project.Join(".git/vestak").c_str(), 0700);
+  ::chmod(Storage().c_str(), 0700);
+  project.WriteFile(".git/vestak/wiki-imports/lock", "");
+  for (int i = 0; i < 999; i++) std::filesystem::create_directory(Storage() + "/import-" + std::to_string(i));
+  auto full = findWikiImport(project.path(), remote);
+  ASSERT_TRUE(full.ok()) << full.error().Message();  // directories without a journal were abandoned
+  EXPECT_FALSE(*full);
+  std::filesystem::create_directory(Storage() + "/import-one-more");
+  EXPECT_EQ(findWikiImport(project.path(), remote).error().Message(), "too many wiki recovery transactions");
+  for (int i = 0; i < 999; i++) std::filesystem::remove(Storage() + "/import-" + std::to_string(i));
+  project.WriteFile(".git/vestak/wiki-imports/stray", "");
+  auto stray = findWikiImport(project.path(), remote);
+  ASSERT_FALSE(stray.ok());
+  EXPECT_EQ(stray.error().Message(), "unsafe wiki recovery entry \"" +
+                                         std::filesystem::canonical(project.Join(".git")).string() +
+                                         "/vestak/wiki-imports/stray\"");
+  std::filesystem::remove(Storage() + "/stray");
+  ::chmod(Storage().c_str(), 0755);
+  EXPECT_EQ(findWikiImport(project.path(), remote).error().Message(),
+            "wiki recovery directory \"vestak/wiki-imports\" must be private");
+}
+
 }  // namespace
 }  // namespace vestak::wiki

@@ -122,6 +122,23 @@ TEST_F(LocalOnlyE2ETest, RefreshesTheOwnedDependabotFileOffline) {
   EXPECT_EQ(again.out, "no local changes\n");
 }
 
+TEST_F(LocalOnlyE2ETest, RefreshesTheOwnedJustFragmentAndRefusesADisabledGoHook) {
+  repo.WriteFile("just/vestak.just", "# Managed by Vestak: just/vestak.just\nold\n");
+  repo.WriteFile("nix/hooks/go.nix", "# Managed by Vestak: nix/hooks/go.nix\nold\n");
+  RunOutput r = vestak({"--format", "plain", "alter", "--local-only", "--path", "just/vestak.just"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "updated just/vestak.just\n");
+  EXPECT_THAT(repo.ReadFile("just/vestak.just"), ::testing::StartsWith("# Managed by Vestak: just/vestak.just\n"));
+  EXPECT_THAT(repo.ReadFile("just/vestak.just"), Not(HasSubstr("old\n")));
+  // The default configuration declares Go off: its hook is not refreshed,
+  // and neither is the Just fragment requested beside it.
+  repo.WriteFile("just/vestak.just", "# Managed by Vestak: just/vestak.just\nold\n");
+  RunOutput go = vestak({"alter", "--local-only", "--path", "just/vestak.just", "--path", "nix/hooks/go.nix"});
+  EXPECT_EQ(go.status, 1);
+  EXPECT_EQ(go.err, "vestak: error: local-only destination \"nix/hooks/go.nix\" is not enabled in the config\n");
+  EXPECT_EQ(repo.ReadFile("just/vestak.just"), "# Managed by Vestak: just/vestak.just\nold\n");
+}
+
 TEST_F(LocalOnlyE2ETest, RefusesAPathOutsideTheOwnedThree) {
   RunOutput r = vestak({"alter", "--local-only", "--path", "justfile"});
   EXPECT_EQ(r.status, 1);

@@ -16,6 +16,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/scoped_env.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
@@ -33,15 +34,6 @@ constexpr const char* kConfig =
 
 class HostileInputTest : public standin::StandinTest {
  protected:
-  void SetUp() override {
-    saved_umask = ::umask(022);
-    StandinTest::SetUp();
-  }
-  void TearDown() override {
-    StandinTest::TearDown();
-    ::umask(saved_umask);
-  }
-
   /// A clone of the stand-in's repository in `repo` with the configuration
   /// committed.
   void makeClone(const std::string& remote = "") {
@@ -67,7 +59,8 @@ class HostileInputTest : public standin::StandinTest {
 
   testsupport::TempDir home;
   testsupport::TempDir repo;
-  mode_t saved_umask = 022;
+  // The modes are those of a user with the common umask.
+  testsupport::ScopedUmask umask_{022};
 };
 
 TEST_F(HostileInputTest, ABrokenHostsFileEndsTheRunWithOneQuietLineAndNeverItsContent) {

@@ -22,6 +22,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/scoped_env.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
@@ -61,15 +62,6 @@ struct Call {
 
 class InterruptedWritesTest : public standin::StandinTest {
  protected:
-  void SetUp() override {
-    saved_umask = ::umask(022);
-    StandinTest::SetUp();
-  }
-  void TearDown() override {
-    StandinTest::TearDown();
-    ::umask(saved_umask);
-  }
-
   std::vector<std::string> env() { return testsupport::StandinUserEnv(server, home); }
 
   /// vestak under strace: `trace` is the set of calls written to `log`,
@@ -107,7 +99,8 @@ class InterruptedWritesTest : public standin::StandinTest {
 
   testsupport::TempDir home;
   testsupport::TempDir work;
-  mode_t saved_umask = 022;
+  // The modes are those of a user with the common umask.
+  testsupport::ScopedUmask umask_{022};
 };
 
 // Every step between the temporary file's creation and its rename.
@@ -183,7 +176,9 @@ TEST_F(InterruptedWritesTest, TheDirectoryStepOfTheConfigWriteNamesWhatFailed) {
   }
   ASSERT_EQ(step.size(), 3u) << "open, fsync and close of the directory";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"open", "opening config directory: "}, {"fsync", "syncing config directory: "}, {"close", "closing config directory: "}};
+      {"open", "opening config directory: "},
+      {"fsync", "syncing config directory: "},
+      {"close", "closing config directory: "}};
   int n = 0;
   for (const auto& [which, message] : cases) {
     SCOPED_TRACE(which);
@@ -260,7 +255,8 @@ TEST_F(FullDiskTest, AnExistingSwatchKeepsItsBytesWhenTheDiskIsFull) {
 
   // With room again the same run replaces the file, mode kept.
   ASSERT_EQ(::unlink(disk.Join("filler").c_str()), 0);
-  RunOutput again = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
+  RunOutput again =
+      testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(disk.ReadFile("repo/SUPPORT.md"), old);
   ASSERT_EQ(::stat(disk.Join("repo/SUPPORT.md").c_str(), &st), 0);

@@ -3,11 +3,10 @@
 // with the real tools (a headless browser, xmllint, strace) on the files
 // the built program writes.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -128,8 +127,9 @@ TEST_F(PagesFilesTest, ALinkedIgnoreFileStopsTheRunAndStaysALink) {
   outside.WriteFile("rules", "secret.env\n");
   repo.WriteFile("site/hugo.toml", "title = \"hello\"\n");
   repo.WriteFile("site/content/_index.md", "# hello\n");
-  commitConfig("license: MIT\npages:\n  enabled: true\n  generator: hugo\n  path: site\n"
-               "swatches:\n  - path: .vestak.yml\n    alteration: never\n");
+  commitConfig(
+      "license: MIT\npages:\n  enabled: true\n  generator: hugo\n  path: site\n"
+      "swatches:\n  - path: .vestak.yml\n    alteration: never\n");
   ASSERT_EQ(::symlink(outside.Join("rules").c_str(), repo.Join(".gitignore").c_str()), 0);
 
   RunOutput alter = vestak({"alter"});
@@ -153,8 +153,8 @@ TEST_F(PagesFilesTest, AFileThatAppearsDuringTheStarterUndoesIt) {
   commitConfig(kStaticConfig);
   // The create of theme.js finds a file there, as when another program
   // writes into the directory between the check and the create.
-  RunOutput alter = vestak({"alter"}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "pages/theme.js",
-                                       "-e", "trace=openat2,openat", "-e", "inject=openat2,openat:error=EEXIST"});
+  RunOutput alter = vestak({"alter"}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "pages/theme.js", "-e",
+                                       "trace=openat2,openat", "-e", "inject=openat2,openat:error=EEXIST"});
   EXPECT_EQ(alter.status, 1) << alter.out;
   EXPECT_THAT(alter.err, HasSubstr("pages/theme.js"));
   EXPECT_THAT(alter.err, HasSubstr("file exists"));

@@ -47,16 +47,16 @@ class WikiTest : public standin::StandinTest {
     repo.WriteFile(".vestak.yml", kWikiConfig);
     ASSERT_TRUE(testsupport::CommitAll(repo.path(), "configure"));
   }
-  RunOutput vestak(const std::vector<std::string>& args) {
-    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), repo.path());
-  }
+  // The binary's temporary directories go below the test's own.
+  std::vector<std::string> userEnv() { return testsupport::StandinUserEnv(server, home, {"TMPDIR=" + scratch.path()}); }
+  RunOutput vestak(const std::vector<std::string>& args) { return testsupport::RunBinary(args, userEnv(), repo.path()); }
   std::string status() {
     return testsupport::RunGit(repo.path(), {"status", "--porcelain", "--untracked-files=all"}).out;
   }
 
   std::unique_ptr<testsupport::TrustingGit> trust;
   testsupport::ScopedEnv env;
-  testsupport::TempDir home, repo;
+  testsupport::TempDir home, repo, scratch;
 };
 
 std::string slurp(const std::string& path) {
@@ -83,6 +83,9 @@ TEST_F(WikiTest, ALiveWikiIsPreviewedThenImportedWithItsBaseline) {
   EXPECT_THAT(baste.out, HasSubstr("wiki/Guide.md: would import"));
   EXPECT_THAT(baste.out, HasSubstr("wiki/.vestak-wiki-base: would import"));
   EXPECT_THAT(baste.out, HasSubstr("Review the wiki import preview. vestak alter imports the wiki automatically."));
+  // The imported Home.md will stand before the starter page's turn.
+  EXPECT_THAT(baste.out, Not(HasSubstr("wiki/Home.md: would copy")));
+  EXPECT_THAT(baste.out, HasSubstr("wiki/_Sidebar.md: would copy"));
   EXPECT_EQ(status(), "");
   EXPECT_TRUE(Transactions(repo).empty());
 
@@ -232,7 +235,7 @@ TEST_F(WikiTest, AnEditedOrTruncatedJournalIsRefusedAndNothingIsRestoredFromIt) 
   // Kill the import after its second page: a pending transaction.
   RunOutput killed = testsupport::RunCommand({"strace", "-o", "/dev/null", "-e", "trace=linkat", "-e",
                                               "inject=linkat:signal=SIGKILL:when=8", testsupport::VestakBinary(), "alter"},
-                                             testsupport::StandinUserEnv(server, home), repo.path());
+                                             userEnv(), repo.path());
   ASSERT_EQ(killed.status, 137) << killed.err;
   auto tx = Transactions(repo);
   ASSERT_EQ(tx.size(), 1u);
@@ -250,12 +253,19 @@ TEST_F(WikiTest, AnEditedOrTruncatedJournalIsRefusedAndNothingIsRestoredFromIt) 
 
   std::string outside = good;
   outside.replace(outside.find("wiki/Guide.md"), 13, "wiki/../../../x.md");
-  const std::string hostile[] = {outside, good.substr(0, good.size() / 2)};
-  for (const auto& text : hostile) {
+  std::string elsewhere = good;
+  elsewhere.replace(elsewhere.find(repo.path()), repo.path().size(), "/tmp");
+  const std::pair<std::string, std::string> hostile[] = {
+      {outside, "wiki recovery state needs review at \"" + tx[0] + "\": wiki file \"../../../x.md\" has an unsafe or "
+                "reserved path"},
+      {good.substr(0, good.size() / 2), "wiki recovery state needs review at \"" + tx[0] + "\": "},
+      {elsewhere, "wiki recovery identity mismatch at \"" + tx[0] + "\""},
+  };
+  for (const auto& [text, message] : hostile) {
     std::ofstream(journal, std::ios::trunc) << text;
     RunOutput r = vestak({"alter"});
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_THAT(r.err, HasSubstr("wiki recovery state needs review at \"" + tx[0] + "\""));
+    EXPECT_THAT(r.err, HasSubstr(message));
     EXPECT_EQ(pages(), before);
     EXPECT_FALSE(std::filesystem::exists(repo.path() + "/../x.md"));
   }
@@ -265,6 +275,33 @@ TEST_F(WikiTest, AnEditedOrTruncatedJournalIsRefusedAndNothingIsRestoredFromIt) 
   RunOutput resumed = vestak({"alter"});
   ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
   EXPECT_EQ(repo.ReadFile("wiki/Zeta.md"), "z\n");
+}
+
+TEST_F(WikiTest, DeclaredOffTheOwnedWorkflowIsRemovedAndNothingRemoteIsRead) {
+  repo.WriteFile(".vestak.yml", std::string(kWikiConfig).replace(std::string(kWikiConfig).find("true"), 4, "false"));
+  repo.WriteFile(".github/workflows/vestak-wiki.yml", "# Managed by Vestak: wiki\nname: old\n");
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "publishing"));
+  ASSERT_FALSE(server.Seed({{"repository", {{"has_wiki", false}}}}));
+  RunOutput baste = vestak({"baste"});
+  EXPECT_EQ(baste.status, 0) << baste.err;
+  EXPECT_THAT(baste.out, HasSubstr(".github/workflows/vestak-wiki.yml: would remove"));
+  EXPECT_EQ(status(), "");
+  RunOutput alter = vestak({"alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_FALSE(repo.Exists(".github/workflows/vestak-wiki.yml"));
+  EXPECT_FALSE(repo.Exists("wiki"));
+  EXPECT_EQ(server.wiki_git().Requests(), 0);
+}
+
+TEST_F(WikiTest, APrivateRepositoryGetsOneSkipRow) {
+  ASSERT_FALSE(server.Seed({{"repository", {{"private", true}, {"visibility", "private"}}}}));
+  RunOutput baste = vestak({"baste"});
+  EXPECT_EQ(baste.status, 0) << baste.err;
+  EXPECT_THAT(baste.out, HasSubstr("not available for private repositories"));
+  RunOutput alter = vestak({"alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_EQ(server.wiki_git().Requests(), 0);
+  EXPECT_FALSE(repo.Exists(".github/workflows/vestak-wiki.yml"));
 }
 
 }  // namespace

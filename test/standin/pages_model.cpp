@@ -80,8 +80,10 @@ std::optional<ModelAnswer> ServePages(const std::string& id, const std::map<std:
             {"https_enforced", false},
             {"protected_domain_state", nullptr},
             {"https_certificate",
-             {{"state", s.value("certificate", "approved")}, {"description", "Certificate"},
-              {"domains", {"*.github.io", "github.io"}}, {"expires_at", "2030-01-01"}}}};
+             {{"state", s.value("certificate", "approved")},
+              {"description", "Certificate"},
+              {"domains", {"*.github.io", "github.io"}},
+              {"expires_at", "2030-01-01"}}}};
     return ModelAnswer{201, siteAnswer(site, owner, repo).dump()};
   }
   if (id == "repos/update-information-about-pages-site") {
@@ -94,8 +96,10 @@ std::optional<ModelAnswer> ServePages(const std::string& id, const std::map<std:
         std::string domain = body["cname"].get<std::string>();
         site["html_url"] = "https://" + domain + "/";
         site["protected_domain_state"] = s.value("domain_state", "verified");
-        site["https_certificate"] = {{"state", s.value("certificate", "approved")}, {"description", "Certificate"},
-                                     {"domains", {domain}}, {"expires_at", "2030-01-01"}};
+        site["https_certificate"] = {{"state", s.value("certificate", "approved")},
+                                     {"description", "Certificate"},
+                                     {"domains", {domain}},
+                                     {"expires_at", "2030-01-01"}};
       } else {
         site["html_url"] = "https://" + pagesHost + "/" + repo + "/";
         site["protected_domain_state"] = nullptr;
@@ -120,8 +124,9 @@ std::optional<ModelAnswer> ServePages(const std::string& id, const std::map<std:
   if (id == "repos/create-or-update-environment") {
     if (!pagesEnvironment) return ModelAnswer{422, message("only github-pages is modelled")};
     env = nlohmann::json::object();
-    env["deployment_branch_policy"] =
-        body.is_object() && body.contains("deployment_branch_policy") ? body["deployment_branch_policy"] : nlohmann::json();
+    env["deployment_branch_policy"] = body.is_object() && body.contains("deployment_branch_policy")
+                                          ? body["deployment_branch_policy"]
+                                          : nlohmann::json();
     return ModelAnswer{200, environmentAnswer(env).dump()};
   }
   if (id == "repos/list-deployment-branch-policies") {
@@ -130,7 +135,8 @@ std::optional<ModelAnswer> ServePages(const std::string& id, const std::map<std:
     int perPage = std::clamp(intParam(query, "per_page", 30), 1, 100);
     int number = std::max(1, intParam(query, "page", 1));
     nlohmann::json list = nlohmann::json::array();
-    for (int i = (number - 1) * perPage; i < int(all.size()) && i < number * perPage; ++i) list.push_back(all[size_t(i)]);
+    for (int i = (number - 1) * perPage; i < int(all.size()) && i < number * perPage; ++i)
+      list.push_back(all[size_t(i)]);
     return ModelAnswer{200, nlohmann::json{{"total_count", all.size()}, {"branch_policies", list}}.dump()};
   }
   if (id == "repos/create-deployment-branch-policy") {
@@ -142,8 +148,10 @@ std::optional<ModelAnswer> ServePages(const std::string& id, const std::map<std:
         return ModelAnswer{303, ""};
       }
     }
-    nlohmann::json policy = {{"id", int(s["policies"].size()) + 361471}, {"node_id", "MDE2OkdhdGVCcmFuY2hQb2xpY3kzNjE0NzE="},
-                             {"name", name}, {"type", type}};
+    nlohmann::json policy = {{"id", int(s["policies"].size()) + 361471},
+                             {"node_id", "MDE2OkdhdGVCcmFuY2hQb2xpY3kzNjE0NzE="},
+                             {"name", name},
+                             {"type", type}};
     s["policies"].push_back(policy);
     return ModelAnswer{200, policy.dump()};
   }
@@ -151,7 +159,8 @@ std::optional<ModelAnswer> ServePages(const std::string& id, const std::map<std:
     std::string name = path.count("branch") ? path.at("branch") : "";
     auto& branches = s["branches"];
     if (!branches.contains(name)) return ModelAnswer{404, message("Branch not found")};
-    return ModelAnswer{200, nlohmann::json{{"name", name}, {"protected", branches[name].value("protected", false)},
+    return ModelAnswer{200, nlohmann::json{{"name", name},
+                                           {"protected", branches[name].value("protected", false)},
                                            {"commit", {{"sha", "7fd1a60b01f91b314f59955a4e4d4e80d8edf11d"}}}}
                                 .dump()};
   }

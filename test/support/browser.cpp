@@ -40,9 +40,7 @@ BrowserPage runChromium(std::vector<std::string> args, const std::string& file) 
 
 }  // namespace
 
-BrowserPage LoadPage(const std::string& file) {
-  return runChromium({"--dump-dom"}, file);
-}
+BrowserPage LoadPage(const std::string& file) { return runChromium({"--dump-dom"}, file); }
 
 BrowserPage ScreenshotPage(const std::string& file, const std::string& png, int width, int height) {
   return runChromium({"--hide-scrollbars", "--screenshot=" + png,
@@ -59,7 +57,8 @@ std::pair<unsigned, unsigned> PNGSize(const std::string& png) {
   auto be32 = [&](size_t at) {
     return (unsigned(static_cast<unsigned char>(head[at])) << 24) |
            (unsigned(static_cast<unsigned char>(head[at + 1])) << 16) |
-           (unsigned(static_cast<unsigned char>(head[at + 2])) << 8) | unsigned(static_cast<unsigned char>(head[at + 3]));
+           (unsigned(static_cast<unsigned char>(head[at + 2])) << 8) |
+           unsigned(static_cast<unsigned char>(head[at + 3]));
   };
   return {be32(16), be32(20)};
 }

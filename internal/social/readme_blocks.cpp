@@ -1,0 +1,269 @@
+#include "internal/social/readme_blocks.hpp"
+
+#include <fmt/format.h>
+
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/social/cards.hpp"
+#include "internal/social/tables.hpp"
+#include "internal/social/text_util.hpp"
+
+namespace vestak::social {
+
+using platform::Quote;
+
+namespace {
+
+std::string htmlEscape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&#39;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&#34;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+size_t countOf(std::string_view text, std::string_view needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// The bounds of the line holding `pos`: after the previous LF to before
+// the next LF (and before a CR just ahead of it).
+std::pair<size_t, size_t> lineAround(std::string_view text, size_t pos) {
+  size_t start = 0;
+  if (pos > 0) {
+    size_t lf = text.rfind('\n', pos - 1);
+    if (lf != std::string_view::npos) start = lf + 1;
+  }
+  size_t end = text.find('\n', pos);
+  if (end == std::string_view::npos) end = text.size();
+  if (end > start && text[end - 1] == '\r') --end;
+  return {start, end};
+}
+
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+  size_t at = 0;
+  while ((at = s.find(from, at)) != std::string::npos) {
+    s.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return s;
+}
+
+Result<std::string> replaceBlock(const std::string& text, const std::string& name, const std::string& body,
+                                 const std::string& lineBreak) {
+  std::string start = MarkerStart(name), end = MarkerEnd(name);
+  size_t starts = countOf(text, start), ends = countOf(text, end);
+  if (starts == 0 && ends == 0) return text;
+  if (starts != 1 || ends != 1) {
+    return Error::New(fmt::format("social marker {} requires exactly one {} and one {} (found {} start, {} end)",
+                                  Quote(name), start, end, starts, ends));
+  }
+  size_t s = text.find(start), e = text.find(end);
+  if (s > e) return Error::New("social markers for " + Quote(name) + " are reversed");
+  auto [sStart, sEnd] = lineAround(text, s);
+  auto [eStart, eEnd] = lineAround(text, e);
+  if (trimSpace(std::string_view(text).substr(sStart, sEnd - sStart)) != start ||
+      trimSpace(std::string_view(text).substr(eStart, eEnd - eStart)) != end) {
+    return Error::New("social marker " + Quote(name) + " must be on a standalone line");
+  }
+  size_t innerStart = text.find('\n', s);
+  innerStart = innerStart == std::string::npos ? text.size() : innerStart + 1;
+  std::string_view inner =
+      innerStart <= eStart ? std::string_view(text).substr(innerStart, eStart - innerStart) : std::string_view();
+  for (const std::string& other : readmeBlockNames()) {
+    if (other == name) continue;
+    if (inner.find(MarkerStart(other)) != std::string_view::npos || inner.find(MarkerEnd(other)) != std::string_view::npos) {
+      return Error::New("social marker " + Quote(name) + " overlaps with marker " + Quote(other));
+    }
+  }
+  std::string newBody = replaceAll(body, "\r\n", "\n");
+  if (lineBreak == "\r\n") newBody = replaceAll(newBody, "\n", "\r\n");
+  while (!newBody.empty() && (newBody.back() == '\r' || newBody.back() == '\n')) newBody.pop_back();
+  std::string out = text.substr(0, sEnd) + lineBreak;
+  if (!newBody.empty()) out += newBody + lineBreak;
+  out += text.substr(eStart);
+  return out;
+}
+
+std::string centered(const std::string& element) { return "<p align=\"center\">\n  " + element + "\n</p>"; }
+
+std::string githubPage(const ReadmeBlockRequest& r, std::string_view suffix) {
+  if (trimSpace(r.Owner).empty() || trimSpace(r.Repo).empty()) return "";
+  return "https://" + std::string(kPublicGitHubHost) + "/" + trimSpace(r.Owner) + "/" + trimSpace(r.Repo) +
+         std::string(suffix);
+}
+
+}  // namespace
+
+const std::vector<std::string>& readmeBlockNames() {
+  static const std::vector<std::string> names = {"header", "links", "community", "packages", "demo",
+                                                 "stats", "sponsors", "stars", "contributors", "footer"};
+  return names;
+}
+
+std::string MarkerStart(std::string_view name) { return "<!-- vestak:social-" + std::string(name) + ":start -->"; }
+std::string MarkerEnd(std::string_view name) { return "<!-- vestak:social-" + std::string(name) + ":end -->"; }
+
+std::string FormatPicture(std::string_view dark, std::string_view light, std::string_view alt) {
+  return fmt::format(R"~(<picture><source media="(prefers-color-scheme: dark)" srcset="{}"><img src="{}" alt="{}"></picture>)~",
+                     htmlEscape(dark), htmlEscape(light), htmlEscape(alt));
+}
+
+std::string FormatLinkedPicture(std::string_view link, std::string_view dark, std::string_view light,
+                                std::string_view alt) {
+  std::string l = trimSpace(link);
+  if (l.empty()) return FormatPicture(dark, light, alt);
+  return "<a href=\"" + htmlEscape(l) + "\">" + FormatPicture(dark, light, alt) + "</a>";
+}
+
+std::pair<std::string, std::string> StaticAssetPair(std::string_view dir, std::string_view name) {
+  std::string d = trimSpace(dir);
+  if (d.empty()) d = "pages/social";
+  d = replaceAll(d, "\\", "/");
+  while (!d.empty() && d.back() == '/') d.pop_back();
+  return {files::cleanPath(d + "/" + std::string(name) + "-dark.svg"),
+          files::cleanPath(d + "/" + std::string(name) + "-light.svg")};
+}
+
+std::pair<std::string, std::string> LiveAssetPair(std::string_view owner, std::string_view repo,
+                                                  std::string_view revision, std::string_view name) {
+  std::string base = "https://" + std::string(kRawContentHost) + "/" + trimSpace(owner) + "/" + trimSpace(repo) + "/" +
+                     trimSpace(revision);
+  return {base + "/" + std::string(name) + "-dark.svg", base + "/" + std::string(name) + "-light.svg"};
+}
+
+std::string normalizeLinkHref(std::string_view key, std::string_view address) {
+  std::string a = trimSpace(address);
+  if (a.empty()) return a;
+  if (key == "email" && a.find("://") == std::string::npos && !hasPrefixFold(a, "mailto:")) return "mailto:" + a;
+  return a;
+}
+
+std::vector<std::vector<std::string>> balancePackageRows(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> rows;
+  size_t n = lines.size();
+  if (n == 0) return rows;
+  size_t r = (n + 3) / 4, next = 0;
+  for (size_t i = 0; i < r; ++i) {
+    size_t take = n / r + (i < n % r ? 1 : 0);
+    rows.emplace_back(lines.begin() + static_cast<long>(next), lines.begin() + static_cast<long>(next + take));
+    next += take;
+  }
+  return rows;
+}
+
+readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
+  readmeBlockTable out;
+  std::string owner = trimSpace(r.Owner), repo = trimSpace(r.Repo);
+  bool live = !owner.empty() && !repo.empty();
+  std::string revision = trimSpace(r.AssetRevision);
+  if (revision.empty()) revision = trimSpace(r.LiveBranch);
+  if (revision.empty()) revision = "social-assets";
+  auto pair = [&](const std::string& name) {
+    return live ? LiveAssetPair(owner, repo, revision, name) : StaticAssetPair(r.AssetDir, name);
+  };
+  std::string title = trimSpace(r.Title);
+  if (title.empty()) title = repo;
+  if (title.empty()) title = "Project";
+  auto picture = [&](const std::string& name, const std::string& link, const std::string& alt) {
+    auto [dark, light] = pair(name);
+    return FormatLinkedPicture(link, dark, light, alt);
+  };
+
+  if (r.Header) out["header"] = centered(picture("hero", r.HeaderLink, title));
+  std::vector<std::string> pills;
+  for (const ReadmeLinkEntry& l : r.Links) {
+    std::string key = lowerASCII(trimSpace(l.Key));
+    if (key.empty()) continue;
+    std::string alt = trimSpace(l.Label);
+    if (alt.empty()) {
+      const IconInfo* row = LookupLinkIcon(key);
+      alt = row ? std::string(row->Label) : key;
+    }
+    pills.push_back("  " + picture("link-" + key, normalizeLinkHref(key, l.URL), alt));
+  }
+  if (!pills.empty()) {
+    std::string body;
+    for (const std::string& p : pills) body += (body.empty() ? "" : "\n") + p;
+    out["links"] = "<p align=\"center\">\n" + body + "\n</p>";
+  }
+  if (r.Community) {
+    std::string platform = lowerASCII(trimSpace(r.Community->Platform));
+    std::string alt = trimSpace(r.Community->Alt);
+    if (alt.empty()) {
+      const IconInfo* row = LookupLinkIcon(platform);
+      alt = row ? std::string(row->Label) + " community" : "Community";
+    }
+    out["community"] = centered(picture("community", trimSpace(r.Community->URL), alt));
+  }
+  std::vector<std::string> pkgLines;
+  for (const ReadmePackageEntry& p : r.Packages) {
+    std::string host = lowerASCII(trimSpace(p.Host));
+    const PackageHostInfo* row = LookupPackageHost(host);
+    if (!row) continue;
+    std::string link = trimSpace(p.URL);
+    if (link.empty()) {
+      link = "https://" + std::string(row->Domain);
+      std::string pkg = lowerASCII(trimSpace(p.Package));
+      if (!pkg.empty()) link += "/#" + pkg;
+    }
+    pkgLines.push_back("  " + picture("pkg-" + host, link, std::string(row->Label)));
+  }
+  if (!pkgLines.empty()) {
+    std::string rows;
+    for (const auto& row : balancePackageRows(pkgLines)) {
+      std::string joined;
+      for (const std::string& l : row) joined += (joined.empty() ? "" : "\n") + l;
+      rows += (rows.empty() ? "" : "\n  <br>\n") + joined;
+    }
+    out["packages"] = "<p align=\"center\">\n" + rows + "\n</p>";
+  }
+  if (r.Demo) {
+    out["demo"] = centered(picture("demo", "", title + " demo"));
+  } else if (!trimSpace(r.DemoImage).empty()) {
+    out["demo"] = centered("<img src=\"" + htmlEscape(trimSpace(r.DemoImage)) + "\" alt=\"" + htmlEscape(title + " demo") + "\">");
+  }
+  if (r.Stats) out["stats"] = centered(picture("stats", githubPage(r, "/pulse"), title + " statistics"));
+  if (r.Sponsors) {
+    std::string link = trimSpace(r.SponsorsLink);
+    if (link.empty() && !owner.empty()) link = "https://" + std::string(kPublicGitHubHost) + "/sponsors/" + owner;
+    out["sponsors"] = centered(picture("sponsors", link, title + " sponsors"));
+  }
+  if (r.Stars) out["stars"] = centered(picture("stars", githubPage(r, ""), title + " star history"));
+  if (r.Contributors) {
+    out["contributors"] = centered(picture("contributors", githubPage(r, "/graphs/contributors"), title + " contributors"));
+  }
+  if (r.Footer) out["footer"] = centered(picture("footer", "https://" + std::string(kProductSiteHost), "Fitted by Vestak"));
+  return out;
+}
+
+Result<readmeUpdate> UpdateReadmeMarkers(std::string_view readme, const readmeBlockTable& blocks) {
+  const auto& names = readmeBlockNames();
+  for (const auto& [name, body] : blocks) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      return Error::New("unknown README social marker " + Quote(name));
+    }
+  }
+  std::string lineBreak = readme.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+  std::string text(readme);
+  for (const std::string& name : names) {
+    auto it = blocks.find(name);
+    if (it == blocks.end()) continue;
+    auto next = replaceBlock(text, name, it->second, lineBreak);
+    if (!next.ok()) return next.error();
+    text = std::move(*next);
+  }
+  bool changed = text != readme;
+  return readmeUpdate{std::move(text), changed};
+}
+
+}  // namespace vestak::social
