@@ -17,11 +17,6 @@ constexpr std::string_view kPlaceholder = "[[VESTAK_OG_ARGS]]";
 // The public GitHub web host of the footer's repository address.
 constexpr std::string_view kGitHubWebHost = "github.com";
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string_view::npos) return "";
-  return std::string(s.substr(b, s.find_last_not_of(" \t\r\n\v\f") - b + 1));
-}
 
 const model::SocialSettings* social(const config::Config* cfg) {
   return cfg && cfg->Social ? &*cfg->Social : nullptr;
@@ -37,7 +32,7 @@ std::string value(const std::optional<std::string>& v) { return v ? *v : ""; }
 }  // namespace
 
 std::string trimURLScheme(std::string_view text) {
-  std::string s = trim(text);
+  std::string s(trimSpace(text));
   if (s.rfind("https://", 0) == 0) s.erase(0, 8);
   if (s.rfind("http://", 0) == 0) s.erase(0, 7);
   while (!s.empty() && s.back() == '/') s.pop_back();
@@ -65,7 +60,7 @@ std::string resolveOGFooter(const config::Config* cfg, const std::string& owner,
 
 Result<std::string> resolveOGStyleCSS(const config::Config* cfg, const std::string& root) {
   std::string dir = "pages";
-  if (cfg && cfg->Pages && cfg->Pages->Path && !trim(*cfg->Pages->Path).empty()) {
+  if (cfg && cfg->Pages && cfg->Pages->Path && !trimSpace(*cfg->Pages->Path).empty()) {
     if (Error err = config::ValidatePages(*cfg)) return Error::Wrap("validating Pages path for Open Graph recipe: ", err);
     dir = files::cleanPath(*cfg->Pages->Path);
   }
@@ -84,25 +79,25 @@ std::vector<ogArg> buildOGArgs(const config::Config* cfg, const std::string& own
   const model::SocialSettings* s = social(cfg);
   const model::SocialOGSettings* o = og(cfg);
   std::vector<ogArg> out;
-  auto add = [&](const char* flag, const std::string& v) {
-    if (!v.empty()) out.push_back({flag, v, false});
+  auto add = [&](const char* flag, std::string_view v) {
+    if (!v.empty()) out.push_back({flag, std::string(v), false});
   };
   std::string output = o ? value(o->Output) : "";
   out.push_back({"--output", output.empty() ? "pages/og.png" : output, false});
   std::string theme = s ? value(s->Theme) : "";
   out.push_back({"--theme", theme.empty() ? "dark" : theme, false});
-  add("--style-css", trim(styleCSS));
-  add("--accent", trim(s ? value(s->Accent) : ""));
-  add("--background", trim(s ? value(s->Background) : ""));
+  add("--style-css", trimSpace(styleCSS));
+  add("--accent", trimSpace(s ? value(s->Accent) : ""));
+  add("--background", trimSpace(s ? value(s->Background) : ""));
   std::string name = !owner.empty() && !repo.empty() ? owner + "/" + repo : repo;
-  add("--title", trim(social::ProjectTitle(name)));
+  add("--title", trimSpace(social::ProjectTitle(name)));
   if (cfg && cfg->Repository && cfg->Repository->Description) {
-    add("--tagline", trim(social::StripTrailingEmoji(*cfg->Repository->Description)));
+    add("--tagline", trimSpace(social::StripTrailingEmoji(*cfg->Repository->Description)));
   }
-  add("--footer", trim(resolveOGFooter(cfg, trim(owner), trim(repo))));
-  add("--platforms", trim(s ? value(s->Platforms) : ""));
+  add("--footer", trimSpace(resolveOGFooter(cfg, std::string(trimSpace(owner)), std::string(trimSpace(repo)))));
+  add("--platforms", trimSpace(s ? value(s->Platforms) : ""));
   if (o && o->IncludePreview.value_or(false)) out.push_back({"--include-preview", "", true});
-  add("--image", trim(o ? value(o->Image) : ""));
+  add("--image", trimSpace(o ? value(o->Image) : ""));
   if (o && o->Terminal) {
     for (const std::string& line : *o->Terminal) out.push_back({"--terminal-line", line, false});
   }
