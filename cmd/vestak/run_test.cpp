@@ -238,9 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     NotBuiltYet, CommandError,
-    ::testing::Values(CommandErrorCase{{"--quiet", "measure"}, "vestak: error: command \"measure\" is not built yet\n"},
-                      CommandErrorCase{{"social", "--live", "--dry-run"},
-                                       "vestak: error: command \"social\" is not built yet\n"}),
+    ::testing::Values(CommandErrorCase{{"--quiet", "measure"}, "vestak: error: command \"measure\" is not built yet\n"}),
     [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
 
 TEST(ParseCommandLine, PathIsSplitAtCommasAndRepeatable) {

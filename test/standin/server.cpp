@@ -10,6 +10,7 @@
 
 #include "test/standin/cert.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "test/standin/social_model.hpp"
 
 namespace vestak::standin {
 
@@ -252,6 +253,12 @@ Error Standin::Start() {
       return reply(404, messageBody("Not Found"));
     }
 
+    if (IsSocialWebPath(raw_path)) {
+      std::lock_guard<std::mutex> lock(impl->mu);
+      SocialAnswer a = ServeSocialWeb(raw_path, impl->model);
+      return reply(a.status, a.body, a.headers);
+    }
+
     LoggedRequest entry;
     entry.method = method;
     entry.path = raw_path;
@@ -321,7 +328,11 @@ Error Standin::Start() {
       if (scripted->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delay_ms));
       return reply(scripted->status, scripted->body, scripted->headers);
     }
-    if (graphql) return reply(200, R"({"data":null,"errors":[{"message":"no GraphQL answer scripted"}]})");
+    if (graphql) {
+      std::lock_guard<std::mutex> lock(impl->mu);
+      if (auto a = ServeSocialGraphQL(req.body, impl->model)) return reply(a->status, a->body);
+      return reply(200, R"({"data":null,"errors":[{"message":"no GraphQL answer scripted"}]})");
+    }
 
     // Authorisation.
     if (!options_.token.empty()) {
@@ -454,6 +465,7 @@ Error Standin::Start() {
       return reply(204, "");
     }
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeSocialREST(id, entry, m, base)) return reply(answer->status, answer->body, answer->headers);
     return reply(404, messageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);
@@ -574,6 +586,7 @@ Error Standin::Seed(const nlohmann::json& seed) {
     if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
     for (const auto& [k, v] : seed["settings"].items()) m.settings[k] = v;
   }
+  if (seed.contains("social")) m.social = seed["social"];
   if (seed.contains("licences") && seed["licences"].is_object()) {
     for (const auto& [k, v] : seed["licences"].items()) m.licences[lower(k)] = v.get<std::string>();
   }

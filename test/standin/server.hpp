@@ -63,6 +63,8 @@ struct RepoModel {
   std::map<std::string, std::string> licences;         // key -> body
   /// Workflow permissions and security switches (repo_settings_model.hpp).
   nlohmann::json settings;
+  /// Stargazers, contributors, GraphQL figures and web pages (social_model.hpp).
+  nlohmann::json social;
 };
 
 struct Options {
@@ -131,7 +133,8 @@ class Standin {
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
   /// Loads a seed: {"user": {...}, "repository": {...}, "labels": [...],
-  /// "variables": [...], "settings": {...}, "licences": {"mit": "..."}};
+  /// "variables": [...], "settings": {...}, "licences": {"mit": "..."},
+  /// "social": {...}};
   /// keys given replace the model's ("settings" key by key, over the
   /// default state of repo_settings_model.hpp).
   Error Seed(const nlohmann::json& seed);
