@@ -17,6 +17,16 @@ platform::Writer& CommandRuntime::Stderr() const {
   return stderrWriter ? *stderrWriter : platform::ProcessStderr();
 }
 
+vestak::output::StageEvent CommandStageEvent(std::string_view id, std::string_view label, std::string_view phase,
+                                             Error err) {
+  vestak::output::StageEvent e;
+  e.ID = std::string(id);
+  e.Label = std::string(label);
+  e.Phase = std::string(phase);
+  e.Err = std::move(err);
+  return e;
+}
+
 Error NotBuiltYet(std::string_view command) {
   return Error::New("command " + platform::Quote(command) + " is not built yet");
 }

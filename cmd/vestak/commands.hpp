@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "internal/output/policy.hpp"
+#include "internal/output/progress.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
 
@@ -97,6 +98,10 @@ struct SocialCmd : CommandRuntime {
 
   Error Run();
 };
+
+/// One progress event of a command's one stage (empty item, no counts).
+vestak::output::StageEvent CommandStageEvent(std::string_view id, std::string_view label, std::string_view phase,
+                                             Error err = Error());
 
 /// The error of a command whose work is not part of this build yet.
 Error NotBuiltYet(std::string_view command);

@@ -11,30 +11,21 @@ constexpr const char* kIdentityStage = "identity";
 constexpr const char* kIdentityStart = "Verifying GitHub identity";
 constexpr const char* kIdentityDone = "GitHub identity checked";
 
-vestak::output::StageEvent identityEvent(const char* label, std::string_view phase, Error err = Error()) {
-  vestak::output::StageEvent e;
-  e.ID = kIdentityStage;
-  e.Label = label;
-  e.Phase = std::string(phase);
-  e.Err = std::move(err);
-  return e;
-}
-
 }  // namespace
 
 Error DocketCmd::Run() {
   vestak::output::Policy policy = PolicyOrDefault();
   vestak::output::Progress progress = vestak::output::StartProgress(policy);
   auto fail = [&](Error err) {
-    progress.Observe(identityEvent(kIdentityStart, vestak::output::kPhaseError, err));
+    progress.Observe(CommandStageEvent(kIdentityStage, kIdentityStart, vestak::output::kPhaseError, err));
     progress.Stop();
     return err;
   };
 
-  progress.Observe(identityEvent(kIdentityStart, vestak::output::kPhaseStart));
+  progress.Observe(CommandStageEvent(kIdentityStage, kIdentityStart, vestak::output::kPhaseStart));
   auto result = docket::Run(client);
   if (!result.ok()) return fail(result.error());
-  progress.Observe(identityEvent(kIdentityDone, vestak::output::kPhaseComplete));
+  progress.Observe(CommandStageEvent(kIdentityStage, kIdentityDone, vestak::output::kPhaseComplete));
   progress.Stop();
 
   vestak::output::Document doc;

@@ -11,6 +11,7 @@
 #include "internal/config/defaults.hpp"
 #include "internal/config/load.hpp"
 #include "internal/config/repo_metadata.hpp"
+#include "internal/config/validate_repository.hpp"
 #include "internal/config/writer.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/repo.hpp"
@@ -66,6 +67,30 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+/// The path to use on the file system: a link to a directory is followed,
+/// as the directory itself is meant (the rooted file handles refuse a link
+/// as their root, but not a path that ends in "/").
+std::string directoryPath(const std::string& path) {
+  struct stat st {};
+  if (!path.empty() && path.back() != '/' && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      isDirectory(path)) {
+    return path + "/";
+  }
+  return path;
+}
+
+/// The loader's refusal of a repository text it would not read back.
+Error checkRepositoryText(const std::string& value, bool homepage) {
+  config::Config probe;
+  probe.Repository.emplace();
+  if (homepage) {
+    probe.Repository->Homepage = value;
+  } else {
+    probe.Repository->Description = value;
+  }
+  return config::ValidateRepoStringSettings(probe);
+}
+
 std::string today() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -99,12 +124,19 @@ Error FitCmd::Run() {
   };
   // Warnings of this run go above the progress line. The writer lives in
   // the progress, so it is not left behind in the record.
-  [[maybe_unused]] platform::Writer& warnings = progress.WarningWriter(Stderr());
+  platform::Writer& warnings = progress.WarningWriter(Stderr());
+  // A link to a directory stands for the directory, in every step.
+  const std::string dir = directoryPath(Path);
 
   send("repository", "Finding repository", vestak::output::kPhaseStart);
+  // A description the written file could not be read back with is refused
+  // before anything is created.
+  if (Description) {
+    if (Error err = checkRepositoryText(*Description, false)) return fail(err);
+  }
   gh::RepoContextResult repo;
-  if (isDirectory(Path)) {
-    auto found = gh::RepoContextAt(Path);
+  if (isDirectory(dir)) {
+    auto found = gh::RepoContextAt(dir);
     if (!found.ok()) return fail(found.error());
     repo = *found;
   }
@@ -115,9 +147,9 @@ Error FitCmd::Run() {
   if (!login.ok()) return fail(login.error());
   send("auth", "GitHub authentication verified", vestak::output::kPhaseComplete);
 
-  if (Error err = makeDirectories(Path)) return fail(err);
+  if (Error err = makeDirectories(dir)) return fail(err);
 
-  auto exists = config::Exists(Path);
+  auto exists = config::Exists(dir);
   if (!exists.ok()) return fail(exists.error());
   if (*exists) {
     return fail(Error::New(".vestak.yml already exists at " + Path +
@@ -130,18 +162,43 @@ Error FitCmd::Run() {
   if (repo.found) {
     auto metadata = gh::ReadRepoMetadata(*login->client, repo.owner, repo.name);
     if (!metadata.ok()) return fail(metadata.error());
+    // Texts from GitHub that the written file could not be read back with
+    // are left out (absent, not empty, so that no later run clears them
+    // on GitHub), with a warning.
+    bool dropped[2] = {false, false};
+    for (bool homepage : {false, true}) {
+      const std::optional<std::string>& text = homepage ? metadata->Homepage : metadata->Description;
+      if (!text) continue;
+      if (Error err = checkRepositoryText(*text, homepage)) {
+        (void)warnings.Write("warning: leaving out the repository " +
+                             std::string(homepage ? "homepage" : "description") + " from GitHub: " + err.Message() +
+                             "\n");
+        dropped[homepage] = true;
+      }
+    }
+    const bool ownHomepage = config::HomepageDeclared(*cfg);
     config::MergeRepoMetadata(*cfg, *metadata, Description);
+    if (dropped[0] && !Description) cfg->Repository->Description.reset();
+    if (dropped[1] && !ownHomepage) {
+      cfg->Repository->Homepage.reset();
+      cfg->InferredHomepage.clear();
+    }
   } else {
     if (Description) {
       if (!cfg->Repository) cfg->Repository.emplace();
       cfg->Repository->Description = *Description;
     }
-    config::ApplyRepoDefaults(*cfg, projectName(Path), "");
+    std::string name = projectName(Path);
+    if (Error err = checkRepositoryText(name, false)) {
+      (void)warnings.Write("warning: leaving out the directory name as description: " + err.Message() + "\n");
+      name.clear();
+    }
+    config::ApplyRepoDefaults(*cfg, name, "");
   }
 
   std::string date = today();
   send("write", "Creating configuration", vestak::output::kPhaseStart);
-  if (Error err = config::Write(Path, *cfg, date, "Initially fitted")) return fail(err);
+  if (Error err = config::Write(dir, *cfg, date, "Initially fitted")) return fail(err);
   send("write", "Configuration created", vestak::output::kPhaseComplete);
   progress.Stop();
 

@@ -236,11 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
                          "vestak: error: local-only alteration requires at least one --path\n"}),
     [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
 
-INSTANTIATE_TEST_SUITE_P(
-    NotBuiltYet, CommandError,
-    ::testing::Values(CommandErrorCase{{"--quiet", "measure"}, "vestak: error: command \"measure\" is not built yet\n"}),
-    [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
-
 TEST(ParseCommandLine, PathIsSplitAtCommasAndRepeatable) {
   platform::StringWriter out, err;
   ParseOutcome p = ParseCommandLine({"alter", "--local-only", "--path", "a,b", "--path=c", "--directory", "sub"}, out, err);

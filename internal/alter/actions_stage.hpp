@@ -1,7 +1,13 @@
 #pragma once
 // The Actions stage: permissions, selected actions, artifact and log
-// retention, fork pull request approval.
+// retention, fork pull request approval. Only the declared groups are read,
+// and only the groups with a changed key are written, each whole.
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "internal/alter/actions_fields.hpp"
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
@@ -10,5 +16,22 @@ namespace vestak::alter {
 
 /// The rows of the stage; on failure the rows that still stand.
 RowsResult<RepoSettingResult> ProcessActions(const config::Config* cfg, ApplyMode mode, const RepoTarget& target);
+
+/// One row per declared key, in the field table's order.
+std::vector<RepoSettingResult> compareActions(const model::ActionsSettings& declared,
+                                              const model::ActionsSettings& live);
+/// Turns the keys of each refused read into skip rows (moved to the end);
+/// the approval of a private repository is skipped in place.
+std::vector<RepoSettingResult> suppressActionsReadWarnings(std::vector<RepoSettingResult> rows,
+                                                           const std::vector<Error>& warnings,
+                                                           const model::ActionsSettings& declared,
+                                                           const model::ActionsSettings& live);
+/// The changing core keys that widen access: `enabled` switched on,
+/// `sha_pinning_required` switched off.
+std::vector<std::string> actionsCoreBroadening(const std::vector<RepoSettingResult>& rows,
+                                               const model::ActionsSettings& declared,
+                                               const model::ActionsSettings& live);
+/// The groups with a "would set" row.
+std::set<actionsFieldGroup> actionsChanges(const std::vector<RepoSettingResult>& rows);
 
 }  // namespace vestak::alter

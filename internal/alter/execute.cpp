@@ -10,11 +10,9 @@
 #include "internal/alter/go_swatches.hpp"
 #include "internal/alter/labels_stage.hpp"
 #include "internal/alter/licence.hpp"
-#include "internal/alter/managed_apply.hpp"
-#include "internal/alter/managed_render.hpp"
 #include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/pages_stage.hpp"
-#include "internal/alter/policy_inspect.hpp"
+#include "internal/inspect/policy.hpp"
 #include "internal/alter/repo_settings_stage.hpp"
 #include "internal/alter/report_builder.hpp"
 #include "internal/alter/retired_workflows.hpp"
@@ -25,6 +23,7 @@
 #include "internal/alter/wiki_stage.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/repo.hpp"
+#include "internal/managed/render.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -175,15 +174,15 @@ Error run::inspectPolicies() {
   std::set<std::string> javaScriptReasons;
   for (const config::SwatchEntry& entry : cfg_->Swatches) {
     if (!config::SwatchActive(cfg_, entry.Path) || entry.Alteration == swatch::kNever) continue;
-    Result<JavaScriptPolicy> js = InspectJavaScriptPolicy(dir_, entry.Path);
+    Result<inspect::JavaScriptPolicy> js = inspect::InspectJavaScriptPolicy(dir_, entry.Path);
     if (!js.ok()) return js.error();
     if (js->AdoptionRequired && javaScriptReasons.insert(js->Reason).second) {
       (void)warnings().Write("warning: " + js->Reason + "\n");
     }
-    Result<ShellPolicy> shell = InspectShellPolicy(dir_, entry.Path);
+    Result<inspect::ShellPolicy> shell = inspect::InspectShellPolicy(dir_, entry.Path);
     if (!shell.ok()) return shell.error();
     if (shell->AdoptionRequired) (void)warnings().Write("warning: " + shell->Reason + "\n");
-    Result<std::string> python = PythonPolicyReason(dir_, entry.Path);
+    Result<std::string> python = inspect::PythonPolicyReason(dir_, entry.Path);
     if (!python.ok()) return python.error();
   }
   return Error();
@@ -219,14 +218,14 @@ Error run::stageConfig() {
   if (!render) {
     std::string dir = dir_;
     config::Config* cfg = cfg_;
-    render = [cfg, dir](const std::vector<managedSelection>& selections) {
+    render = [cfg, dir](const std::vector<managed::managedSelection>& selections) {
       std::string owner, repo;
       Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
       if (ctx.ok() && ctx->found) {
         owner = ctx->owner;
         repo = ctx->name;
       }
-      return renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
+      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
     };
   }
   Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);
@@ -289,12 +288,10 @@ Error run::stageFiles() {
 
   if (managed_) {
     if (!ShouldWrite(mode_)) {
-      managedRows_ = managed_->planned;
+      managedRows_ = managedSwatchRows(managed_->planned);
     } else {
-      managedApplyOutcome applied = applyManagedFiles(dir_, managed_->plan);
-      Result<std::vector<SwatchResult>> confirmed = managedConfirmedResults(managed_->planned, applied.results);
-      if (!confirmed.ok()) return confirmed.error();
-      managedRows_ = std::move(*confirmed);
+      RowsResult<SwatchResult> applied = applyManagedExecution(dir_, *managed_);
+      managedRows_ = std::move(applied.rows);
       if (applied.err) {
         appendRows(files1_, managedRows_);
         addConflictRow(managedRows_, managedConflictResult, applied.err);
@@ -323,7 +320,7 @@ ExecuteOutcome run::execute() {
   complete("auth", "GitHub authentication verified", "GitHub authentication verified");
 
   start("pages-preflight", "Checking Pages readiness", "Updating Pages readiness");
-  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_.get(), target_);
+  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_, target_);
   if (!pages.ok()) return fail(pages.error());
   pagesRun_ = *pages;
   complete("pages-preflight", "Pages readiness checked", "Pages readiness updated");
@@ -335,9 +332,9 @@ ExecuteOutcome run::execute() {
 
   start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
   if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
-  Result<std::shared_ptr<wikiRun>> wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
-  if (!wiki.ok()) return fail(wiki.error());
-  wikiRun_ = *wiki;
+  wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
+  wikiRun_ = wiki.run;
+  if (wiki.err) return fail(wiki.err);
   complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
   wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
   target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();

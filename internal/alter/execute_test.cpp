@@ -145,11 +145,14 @@ TEST_F(ExecuteTest, ApplyWithARepairedConfigWritesItAndUsesApplyWording) {
   EXPECT_THAT(warnings.str(), HasSubstr("warning: set vulnerability_alerts_enabled to true because "
                                         "automated_security_fixes_enabled requires vulnerability alerts\n"));
   EXPECT_THAT(project.ReadFile(".vestak.yml"), HasSubstr("vulnerability_alerts_enabled: true"));
-  // The settings rows come first; the configuration leads the file rows.
+  // The settings rows come first; the licence leads the file rows, then
+  // the configuration.
   const auto& items = out.result.Report.Items;
   auto firstFile = std::find_if(items.begin(), items.end(), [](const output::Item& i) { return i.Domain == "Files"; });
   ASSERT_NE(firstFile, items.end());
-  const output::Item& first = *firstFile;
+  EXPECT_EQ(firstFile->Name, "LICENSE");
+  ASSERT_NE(firstFile + 1, items.end());
+  const output::Item& first = *(firstFile + 1);
   EXPECT_EQ(first.Name, ".vestak.yml");
   EXPECT_EQ(first.Outcome, "applied");
   EXPECT_EQ(first.Action, "update");
@@ -249,7 +252,8 @@ TEST_F(ExecuteTest, ACloseErrorOfTheGithubTrackerIsJoinedToTheRun) {
   EXPECT_EQ(out.err.Message(), "closing .github: bad descriptor");
   // The run itself completed: its report is whole and no failure event was sent.
   EXPECT_EQ(events.back(), (Event{"complete", "Complete", "complete"}));
-  ASSERT_EQ(out.result.Report.Guidance.size(), 1u);
+  // The run's own next step and the note on the new owned Nix files.
+  ASSERT_EQ(out.result.Report.Guidance.size(), 2u);
 
   events.clear();
   server.Script("GET", "/user", {{401, {}, R"({"message":"Bad credentials"})"}});
@@ -276,14 +280,16 @@ TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
   EXPECT_TRUE(out.result.Report.Items.empty());
   EXPECT_EQ(project.ReadFile(".github"), "not a directory\n");
 
-  // Without has_wiki the same project fails later, in the swatch stage.
+  // Without has_wiki the same project fails later, when the retired
+  // workflows are looked for below `.github`.
   events.clear();
   config::Config plain = load(
       "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
       "  - path: .github/FUNDING.yml\n    alteration: always\n");
   ExecuteOutcome later = run(plain, ApplyMode::ModeApply);
   ASSERT_TRUE(later.err);
-  EXPECT_EQ(events[events.size() - 2], (Event{"swatches", "Writing swatches", "start"}));
+  EXPECT_EQ(events[events.size() - 2], (Event{"retired-workflows", "Updating retired workflows", "start"}));
+  EXPECT_EQ(later.err.Message(), "retired workflow parent \".github\" is not a directory");
 }
 
 TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
@@ -321,6 +327,28 @@ TEST(AppendGuidance, NumbersEntriesAndSkipsBlankTexts) {
   EXPECT_EQ(result.Report.Guidance[1].Order, 2);
   EXPECT_EQ(result.Report.Guidance[1].Kind, output::GuidanceKind::Note);
   EXPECT_EQ(result.PlainText, "\nFirst step\nFirst step");
+}
+
+TEST_F(ExecuteTest, ADependabotFileThatAppearsDuringPublicationIsKeptAndReported) {
+  withRemote();
+  config::Config cfg = load(
+      "license: none\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
+      "  - path: .github/dependabot.yml\n    alteration: always\n");
+  executeHooks hooks;
+  hooks.dependabotWrite.beforeRename = [&](std::string_view) {
+    project.WriteFile(".github/dependabot.yml", "theirs\n");
+    return Error();
+  };
+  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply, false, hooks);
+  EXPECT_EQ(out.err.Message(), "dependabot destination \".github/dependabot.yml\" conflicts: the destination "
+                               "appeared during protected creation");
+  EXPECT_EQ(project.ReadFile(".github/dependabot.yml"), "theirs\n");
+  const auto& items = out.result.Report.Items;
+  auto row = std::find_if(items.begin(), items.end(),
+                          [](const output::Item& i) { return i.Name == ".github/dependabot.yml"; });
+  ASSERT_NE(row, items.end());
+  EXPECT_EQ(row->Outcome, "needs attention");
+  EXPECT_EQ(row->Reason, "the destination appeared during protected creation");
 }
 
 TEST(AppendGuidance, PutsCommandWordsInBackticks) {

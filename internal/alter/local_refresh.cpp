@@ -1,27 +1,156 @@
 #include "internal/alter/local_refresh.hpp"
 
+#include <memory>
 #include <set>
 
 #include "internal/alter/config_repair.hpp"
+#include "internal/alter/dependabot_publish.hpp"
+#include "internal/managed/marker.hpp"
+#include "internal/managed/render.hpp"
+#include "internal/managed/selection.hpp"
+#include "internal/files/atomic_write.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/rootfs.hpp"
 
 namespace vestak::alter {
 
 namespace {
 
+constexpr std::string_view kParentLabel = "local-only destination parent";
+
 bool supportedLocalPath(const std::string& path) {
-  return path == ".github/dependabot.yml" || path == "just/vestak.just" || path == "nix/hooks/go.nix";
+  return path == kDependabotPath || path == "just/vestak.just" || path == "nix/hooks/go.nix";
 }
 
 Error unsupported(const std::string& path) {
   return Error::New("path " + platform::Quote(path) + " is not supported by local-only alteration");
 }
 
+Error notEnabled(const std::string& path) {
+  return Error::New("local-only destination " + platform::Quote(path) + " is not enabled in the config");
+}
+
+Error changedAfterPreflight(const std::string& path) {
+  return Error::New("local-only destination " + platform::Quote(path) + " changed after preflight");
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// One prepared file: its parent handle, what was inspected there, the
+/// new bytes and, for the Dependabot file, the plan to re-check.
+struct localFile {
+  std::string name;
+  platform::RootFS parent;
+  platform::FileInfo parentInfo;
+  dependabotDestinationSnapshot before;
+  std::string content;
+  std::shared_ptr<dependabotPlan> dependabot;
+
+  Result<dependabotDestinationSnapshot> inspect() const {
+    Result<dependabotDestinationSnapshot> snap = inspectDependabotEntry(parent, baseName(name), true);
+    if (!snap.ok()) return Error::Make<localInspectionError>(name, snap.error());
+    return snap;
+  }
+
+  Error recheck(const platform::RootFS& root) const {
+    if (Error err = files::checkParents(root, name, kParentLabel)) return err;
+    Result<platform::FileInfo> dir = root.Lstat(files::parentDir(name));
+    if (!dir.ok() || !dir->IsDir() || !platform::SameFile(*dir, parentInfo)) {
+      return Error::New("local-only parent for " + platform::Quote(name) + " changed after preflight");
+    }
+    Result<dependabotDestinationSnapshot> now = inspect();
+    if (!now.ok()) return now.error();
+    if (now->Kind != dependabotDestinationKind::regular || !sameDependabotEntry(*now, before, true)) {
+      return changedAfterPreflight(name);
+    }
+    if (dependabot) return recheckDependabotSnapshot(root, nullptr, dependabot->Snapshot);
+    return Error();
+  }
+};
+
+Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, const std::string& projectDir,
+                       const std::string& path, const localManagedRenderFunc& render, localFile& file) {
+  file.name = path;
+  const bool isDependabot = path == kDependabotPath;
+  if (isDependabot) {
+    dependabotSelection selection = dependabotSelectionFromConfig(&cfg);
+    if (!selection.Configured || selection.Alteration == swatch::kNever) return notEnabled(path);
+  }
+  if (Error err = files::checkParents(root, path, kParentLabel)) return err;
+  Result<platform::RootFS> parent = root.OpenRoot(files::parentDir(path));
+  if (!parent.ok()) return parent.error();
+  file.parent = std::move(*parent);
+  Result<platform::FileInfo> parentInfo = file.parent.LstatRoot();
+  if (!parentInfo.ok()) return parentInfo.error();
+  file.parentInfo = *parentInfo;
+
+  Result<dependabotDestinationSnapshot> before = file.inspect();
+  if (!before.ok()) return before.error();
+  file.before = std::move(*before);
+  if (file.before.Kind != dependabotDestinationKind::regular || !file.before.Content ||
+      !managed::hasManagedMarker(*file.before.Content, path)) {
+    return Error::New("local-only destination " + platform::Quote(path) +
+                      " must be an existing regular file owned by Vestak");
+  }
+
+  if (isDependabot) {
+    Result<std::shared_ptr<dependabotPlan>> plan = prepareDependabotExecution(&cfg, projectDir);
+    if (!plan.ok()) return plan.error();
+    if ((*plan)->Outcome != dependabotOutcome::unchanged && (*plan)->Outcome != dependabotOutcome::replace) {
+      return notEnabled(path);
+    }
+    file.dependabot = *plan;
+    file.content = (*plan)->Output;
+    return Error();
+  }
+  Result<std::optional<std::string>> rendered = render(cfg, path);
+  if (!rendered.ok()) return rendered.error();
+  if (!*rendered) return notEnabled(path);
+  file.content = std::move(**rendered);
+  return Error();
+}
+
 }  // namespace
+
+std::string localInspectionError::Message() const {
+  std::string cause = err_.Message();
+  if (const auto* conflict = err_.As<dependabotConflictError>()) {
+    cause = conflict->Reason();
+    for (size_t at = 0; (at = cause.find("Dependabot", at)) != std::string::npos; at += 7) {
+      cause.replace(at, 10, "managed");
+    }
+  }
+  return "inspecting local-only destination " + platform::Quote(name_) + ": " + cause;
+}
+
+Result<std::optional<std::string>> renderLocalManagedFragment(const config::Config& cfg, const std::string& path) {
+  Result<std::vector<managed::managedSelection>> selections = managed::selectManagedFiles(&cfg);
+  if (!selections.ok()) return selections.error();
+  for (const managed::managedSelection& selection : *selections) {
+    if (selection.Entry.Path != path) continue;
+    if (!selection.Enabled) break;
+    Result<managed::managedRenderedFiles> rendered = managed::renderManagedFiles(&cfg, {selection});
+    if (!rendered.ok()) return rendered.error();
+    auto it = rendered->find(path);
+    if (it == rendered->end()) break;
+    return std::optional<std::string>(it->second);
+  }
+  return std::optional<std::string>();
+}
 
 LocalRefreshResult ApplyLocal(const config::Config* cfg, const std::string& projectDir,
                               const std::vector<std::string>& paths) {
-  (void)projectDir;
+  return applyLocalWithRenderer(cfg, projectDir, paths, renderLocalManagedFragment, {});
+}
+
+LocalRefreshResult applyLocalWithRenderer(const config::Config* cfg, const std::string& projectDir,
+                                          const std::vector<std::string>& paths,
+                                          const localManagedRenderFunc& render,
+                                          const files::managedApplyHooks& writeHooks) {
   if (!cfg || paths.empty()) {
     return {{}, Error::New("local-only alteration requires a config and at least one path")};
   }
@@ -33,9 +162,52 @@ LocalRefreshResult ApplyLocal(const config::Config* cfg, const std::string& proj
       return {{}, Error::New("duplicate local-only path " + platform::Quote(path))};
     }
   }
-  // The refresh of the owned files themselves is not part of this build:
-  // every path is refused until it is.
-  return {{}, unsupported(paths.front())};
+  Result<platform::FileInfo> dirInfo = platform::LstatPath(projectDir);
+  if (!dirInfo.ok()) return {{}, dirInfo.error()};
+  if (!dirInfo->IsDir()) return {{}, Error::New("local-only project root must be a directory, not a symlink")};
+  Result<platform::RootFS> opened = platform::RootFS::Open(projectDir);
+  if (!opened.ok()) return {{}, opened.error()};
+  platform::RootFS root = std::move(*opened);
+
+  std::vector<localFile> prepared(paths.size());
+  auto finish = [&](LocalRefreshResult out) -> LocalRefreshResult {
+    std::vector<Error> errs{std::move(out.err)};
+    for (localFile& file : prepared) {
+      if (file.parent.IsOpen()) errs.push_back(file.parent.Close());
+    }
+    errs.push_back(root.Close());
+    out.err = Join(std::move(errs));
+    return out;
+  };
+
+  // Phase one: everything inspected and rendered, nothing written.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (Error err = prepareLocalFile(root, *cfg, projectDir, paths[i], render, prepared[i])) {
+      return finish({{}, err});
+    }
+  }
+  // Phase two: each changed file re-checked, then replaced.
+  LocalRefreshResult out;
+  for (const localFile& file : prepared) {
+    if (file.before.Content && *file.before.Content == file.content) continue;
+    if (Error err = file.recheck(root)) {
+      out.err = err;
+      return finish(std::move(out));
+    }
+    files::managedApplyHooks hooks = writeHooks;
+    hooks.beforeRename = [&](std::string_view at) -> Error {
+      if (Error err = files::runManagedHook(writeHooks.beforeRename, at)) return err;
+      return file.recheck(root);
+    };
+    files::managedChange written =
+        files::writeManagedFile(file.parent, baseName(file.name), file.content, /*createOnly=*/false, hooks);
+    if (written.changed) out.updated.push_back(file.name);
+    if (written.err) {
+      out.err = written.err;
+      return finish(std::move(out));
+    }
+  }
+  return finish(std::move(out));
 }
 
 }  // namespace vestak::alter

@@ -1,50 +1,30 @@
 #pragma once
-// The managed-fragment stage as the alteration run sees it: preparation
-// with preview rows, confirmation after the apply step, the conflict row
-// of an ownership error, and the paths the swatch stage leaves alone.
+// The owned-fragment stage of a run: the managed package prepares, plans
+// and applies; this file turns its rows into the run's file rows.
 
-#include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "internal/alter/managed_plan.hpp"
 #include "internal/alter/results.hpp"
-#include "internal/config/config.hpp"
+#include "internal/managed/execution.hpp"
 #include "internal/platform/error.hpp"
 
 namespace vestak::alter {
 
-/// What the run prepares for the managed files: the plan and its rows.
-struct managedExecution {
-  managedPlan plan;
-  std::vector<SwatchResult> planned;
-};
+using managed::managedExcludedPaths;
+using managed::managedExecution;
+using managed::managedRenderFunc;
+using managed::prepareManagedExecution;
 
-/// Renders the selected destinations.
-using managedRenderFunc = std::function<Result<managedRenderedFiles>(const std::vector<managedSelection>&)>;
-
-/// One change the apply step carried out.
-struct managedApplyResult {
-  std::string Path;
-  /// "write" or "remove".
-  std::string Operation;
-};
-
-/// Every destination of the fixed registry and ".github/dependabot.yml".
-std::set<std::string> managedExcludedPaths();
-
-/// Selects, renders, snapshots and plans the owned destinations. Absent
-/// (nothing prepared) until the managed stage is in place.
-Result<std::shared_ptr<managedExecution>> prepareManagedExecution(config::Config* cfg, const std::string& projectDir,
-                                                                  const managedRenderFunc& render);
-
-/// The planned rows confirmed against what the apply step wrote.
-Result<std::vector<SwatchResult>> managedConfirmedResults(const std::vector<SwatchResult>& planned,
-                                                          const std::vector<managedApplyResult>& applied);
+/// The run's file rows of managed rows.
+std::vector<SwatchResult> managedSwatchRows(const std::vector<managed::managedResult>& rows);
 
 /// The "conflict" row of an ownership error; false for other errors.
 bool managedConflictResult(const Error& err, SwatchResult& row);
+
+/// Applies the prepared plan: the confirmed rows, beside the apply's error
+/// (the rows then hold the changes made before it).
+RowsResult<SwatchResult> applyManagedExecution(const std::string& projectDir, const managedExecution& execution);
 
 }  // namespace vestak::alter

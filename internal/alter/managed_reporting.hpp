@@ -16,4 +16,8 @@ void appendManagedReporting(ExecuteResult& result, const config::Config* cfg, co
 /// Appends "warning: <message>\n" to the plain text and a warning notice.
 void appendManagedNotice(ExecuteResult& result, const std::string& message);
 
+/// Adds each non-empty text as an ordinary step unless the report already
+/// holds exactly that text.
+void appendManagedGuidance(ExecuteResult& result, const std::vector<std::string>& texts);
+
 }  // namespace vestak::alter

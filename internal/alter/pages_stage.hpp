@@ -1,6 +1,7 @@
 #pragma once
 // The Pages stages of a run: source preparation, the preflight against
-// GitHub, the settings and workflow, and the starter or site files.
+// GitHub, the settings and workflow, and the starter or site files. Each
+// calls into the Pages package and maps its rows onto the run's rows.
 
 #include <memory>
 #include <optional>
@@ -8,35 +9,31 @@
 #include <vector>
 
 #include "internal/alter/results.hpp"
-#include "internal/files/rooted_files.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/pages/pages_preflight.hpp"
+#include "internal/pages/pages_preparation.hpp"
 #include "internal/platform/error.hpp"
 
 namespace vestak::alter {
 
-/// What the Pages source preparation leaves for the run; passed on only.
-struct pagesPreparation {
-  virtual ~pagesPreparation() = default;
-};
-
-/// What the Pages preflight leaves for later stages.
-struct pagesRun {
-  virtual ~pagesRun() = default;
-  /// The skip rows of a refused read or a missing repository context.
-  std::vector<RepoSettingResult> skipped;
-};
+/// The Pages plan of a run, made before any network call.
+using pagesPreparation = pages::pagesPreparation;
+/// What the Pages preflight leaves for later stages; a non-empty
+/// `skipped` means Pages is skipped for this run.
+using pagesRun = pages::pagesRun;
 
 /// True when `pages.enabled` is present and true.
 bool pagesEnabled(const config::Config* cfg);
 
 /// None unless `pages.enabled` is true.
-Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg,
-                                                             const std::string& projectDir, ApplyMode mode);
+Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg, const std::string& projectDir,
+                                                             ApplyMode mode);
 
 /// None without a preparation.
 Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config* cfg, const std::string& projectDir,
-                                                 ApplyMode mode, const pagesPreparation* preparation,
+                                                 ApplyMode mode, const std::shared_ptr<pagesPreparation>& preparation,
                                                  const RepoTarget& target);
 
 /// The settings rows and the Pages workflow row of the stage "pages".
@@ -45,9 +42,11 @@ struct pagesProcessResult {
   std::optional<SwatchResult> workflow;
   Error err;
 };
+/// A refusal met here is added to the run's skip rows, so that the Pages
+/// files stage does not run.
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                  ApplyMode mode, const pagesRun* run,
-                                                  const files::parentObserver* observer, const RepoTarget& target);
+                                                  ApplyMode mode, pagesRun* run, const files::parentObserver* observer,
+                                                  const RepoTarget& target);
 
 /// The starter site or the marker regions of a static site.
 RowsResult<SwatchResult> processPagesFiles(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,

@@ -1,4 +1,5 @@
 #include "internal/alter/repo_settings_stage.hpp"
+#include "internal/alter/stage_test_fixture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,23 +28,11 @@ std::vector<std::string> shape(const std::vector<RepoSettingResult>& rows) {
   return out;
 }
 
-class RepoSettingsStageTest : public standin::StandinEnvTest {
+class RepoSettingsStageTest : public StandinStageTest {
  protected:
   void SetUp() override {
-    StandinEnvTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto c = gh::NewRESTClient(server.host());
-    ASSERT_TRUE(c.ok()) << c.error().Message();
-    target.Client = *c;
-    target.Host = server.host();
-    target.Owner = "octo";
-    target.Repo = "hello";
-    target.Found = true;
+    StandinStageTest::SetUp();
     target.Stderr = &warnings;
-  }
-  void TearDown() override {
-    target.Client.reset();
-    StandinEnvTest::TearDown();
   }
 
   RowsResult<RepoSettingResult> run(ApplyMode mode) { return ProcessRepoSettings(&cfg, mode, target); }
@@ -62,7 +51,6 @@ class RepoSettingsStageTest : public standin::StandinEnvTest {
   }
 
   config::Config cfg;
-  RepoTarget target;
   platform::StringWriter warnings;
 };
 

@@ -33,6 +33,7 @@ inline constexpr std::string_view kConflict = "conflict";
 using SwatchReason = std::string;
 inline constexpr std::string_view kReasonModeNever = "mode never";
 inline constexpr std::string_view kReasonNotConfigured = "not configured or mode never";
+inline constexpr std::string_view kReasonNotOwned = "not owned by Vestak";
 inline constexpr std::string_view kReasonExistingRootPreserved = "existing root preserved";
 inline constexpr std::string_view kReasonFirstFitExists = "first-fit, exists";
 

@@ -1,5 +1,8 @@
 #pragma once
-// The branch ruleset stage: the one ruleset named "Vestak".
+// The branch ruleset stage: the one ruleset named "Vestak", compared key
+// by key and, when any key differs, written whole.
+
+#include <vector>
 
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
@@ -9,5 +12,11 @@ namespace vestak::alter {
 
 /// The rows of the stage; on failure the rows that still stand.
 RowsResult<RepoSettingResult> ProcessRuleset(const config::Config* cfg, ApplyMode mode, const RepoTarget& target);
+
+/// One row per declared key of section "ruleset", in a fixed order; a
+/// rule's parameters only while the declaration enables the rule. A null
+/// `live` stands for a repository without the ruleset.
+std::vector<RepoSettingResult> compareRuleset(const model::RulesetSettings& declared,
+                                              const model::RulesetSettings* live);
 
 }  // namespace vestak::alter

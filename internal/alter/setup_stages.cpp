@@ -1,26 +1,104 @@
 #include "internal/alter/setup_stages.hpp"
 
+#include "internal/alter/setting_rows.hpp"
+#include "internal/alter/setup_driver.hpp"
+#include "internal/gh/code_setups.hpp"
+#include "internal/gh/errors.hpp"
+#include "internal/gh/immutable_releases.hpp"
+
 namespace vestak::alter {
 
+namespace {
+
+std::string flagText(bool value) { return value ? "true" : "false"; }
+
+/// Reads, compares and writes one setup through the shared driver.
+template <class Settings, class Read, class Apply>
+RowsResult<RepoSettingResult> processSetupSection(
+    const Settings& declared, ApplyMode mode,
+    std::vector<RepoSettingResult> (*compare)(const Settings&, const Settings&),
+    std::vector<model::SettingField<Settings>> (*fields)(const Settings*), Read read, Apply apply) {
+  return processSetup(
+      compare(declared, Settings{}), mode,
+      [&]() -> Result<std::vector<RepoSettingResult>> {
+        auto live = read();
+        if (!live.ok()) return live.error();
+        return compare(declared, *live);
+      },
+      [&](const std::vector<RepoSettingResult>& rows) { return apply(changedSettings(declared, rows, fields)); });
+}
+
+}  // namespace
+
+std::vector<RepoSettingResult> compareCodeScanning(const model::CodeScanningSettings& declared,
+                                                   const model::CodeScanningSettings& live) {
+  resultComparer rows("code_scanning");
+  rows.str("state", declared.State, live.State);
+  rows.str("query_suite", declared.QuerySuite, live.QuerySuite);
+  rows.str("threat_model", declared.ThreatModel, live.ThreatModel);
+  rows.languages(declared.Languages, live.Languages);
+  return rows.take();
+}
+
+std::vector<RepoSettingResult> compareCodeQuality(const model::CodeQualitySettings& declared,
+                                                  const model::CodeQualitySettings& live) {
+  resultComparer rows("code_quality");
+  rows.str("state", declared.State, live.State);
+  rows.languages(declared.Languages, live.Languages);
+  return rows.take();
+}
+
 RowsResult<RepoSettingResult> ProcessCodeScanning(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  (void)cfg;
-  (void)mode;
-  (void)target;
-  return {};
+  if (!cfg || !cfg->CodeScanning || !target.Found) return {};
+  return processSetupSection(
+      *cfg->CodeScanning, mode, compareCodeScanning, model::CodeScanningSettingFields,
+      [&] { return gh::ReadCodeScanningSetup(*target.Client, target.Owner, target.Repo); },
+      [&](const model::CodeScanningSettings& changed) {
+        return gh::ApplyCodeScanningSetup(*target.Client, target.Owner, target.Repo, changed);
+      });
 }
 
 RowsResult<RepoSettingResult> ProcessCodeQuality(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  (void)cfg;
-  (void)mode;
-  (void)target;
-  return {};
+  if (!cfg || !cfg->CodeQuality || !target.Found) return {};
+  return processSetupSection(
+      *cfg->CodeQuality, mode, compareCodeQuality, model::CodeQualitySettingFields,
+      [&] { return gh::ReadCodeQualitySetup(*target.Client, target.Owner, target.Repo); },
+      [&](const model::CodeQualitySettings& changed) {
+        return gh::ApplyCodeQualitySetup(*target.Client, target.Owner, target.Repo, changed);
+      });
 }
 
 RowsResult<RepoSettingResult> ProcessImmutableReleases(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  (void)mode;
   if (!(cfg && cfg->ImmutableReleases && cfg->ImmutableReleases->Enabled)) return {};
   if (target.missingRepo("Immutable releases")) return {};
-  return {};
+  const bool want = *cfg->ImmutableReleases->Enabled;
+  RepoSettingResult row;
+  row.Section = "immutable_releases";
+  row.Field = "enabled";
+  row.Category = std::string(kWouldSet);
+  row.Value = flagText(want);
+
+  Error err;
+  auto live = gh::ReadImmutableReleases(*target.Client, target.Owner, target.Repo);
+  if (live.ok()) {
+    row.Before = flagText(*live->Enabled);
+    if (!want && *live->EnforcedByOwner) {
+      row.Category = std::string(kWouldSkip);
+      row.Annotation = std::string(kEnforcedByOwner);
+    } else if (want == *live->Enabled) {
+      row.Category = std::string(kNoChange);
+    } else if (ShouldWrite(mode)) {
+      err = gh::ApplyImmutableReleases(*target.Client, target.Owner, target.Repo, want);
+    }
+  } else {
+    err = live.error();
+  }
+  if (err) {
+    if (!err.Is<gh::ErrInsufficientScope>()) return {{}, err};
+    row.Category = std::string(kWouldSkip);
+    row.Annotation = "insufficient scope";
+  }
+  return {{std::move(row)}, Error()};
 }
 
 }  // namespace vestak::alter

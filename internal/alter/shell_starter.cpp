@@ -3,7 +3,7 @@
 #include <string>
 
 #include "internal/files/atomic_write.hpp"
-#include "internal/alter/policy_inspect.hpp"
+#include "internal/inspect/policy.hpp"
 
 namespace vestak::alter {
 
@@ -11,7 +11,7 @@ Result<SwatchResult> processShellStarter(const platform::RootFS& root, std::stri
                                          std::string_view alteration, std::string_view content, ApplyMode mode) {
   (void)alteration;  // "always" and "first-fit" are treated alike
   const std::string p(path);
-  auto policy = InspectShellPolicy(root.Name(), p);
+  auto policy = inspect::InspectShellPolicy(root.Name(), p);
   if (!policy.ok()) return policy.error();
   if (!policy->Reason.empty()) return SwatchResult{p, std::string(kSkipped), policy->Reason};
   if (ShouldWrite(mode)) {

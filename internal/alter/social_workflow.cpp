@@ -1,24 +1,48 @@
 #include "internal/alter/social_workflow.hpp"
 
+#include "internal/wiki/social_workflow.hpp"
+
 namespace vestak::alter {
+
+namespace {
+
+struct preparation : socialWorkflowPreparation {
+  wiki::SocialWorkflowPlan plan;
+};
+
+SwatchResult toRow(const wiki::FileRow& r) { return SwatchResult{r.Path, r.Category, r.Reason}; }
+
+}  // namespace
 
 Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const config::Config* cfg,
                                                                          const std::string& projectDir) {
-  (void)cfg;
-  (void)projectDir;
-  return std::shared_ptr<socialWorkflowPreparation>();
+  if (!cfg) return std::shared_ptr<socialWorkflowPreparation>();
+  auto plan = wiki::planSocialWorkflow(*cfg, projectDir);
+  if (!plan.ok()) return plan.error();
+  if (!*plan) return std::shared_ptr<socialWorkflowPreparation>();
+  auto prep = std::make_shared<preparation>();
+  prep->plan = std::move(**plan);
+  return std::shared_ptr<socialWorkflowPreparation>(prep);
 }
 
 socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                              ApplyMode mode,
                                                              const socialWorkflowPreparation* preparation,
                                                              const files::parentObserver* observer) {
-  (void)cfg;
-  (void)projectDir;
-  (void)mode;
-  (void)preparation;
-  (void)observer;
-  return {};
+  socialWorkflowResult out;
+  auto* prep = dynamic_cast<const struct preparation*>(preparation);
+  if (!prep || !cfg) return out;
+  if (!ShouldWrite(mode)) {
+    if (prep->plan.Result) out.row = toRow(*prep->plan.Result);
+    return out;
+  }
+  auto row = wiki::applySocialWorkflow(*cfg, projectDir, observer);
+  if (!row.ok()) {
+    out.err = row.error();
+    return out;
+  }
+  if (*row) out.row = toRow(**row);
+  return out;
 }
 
 }  // namespace vestak::alter

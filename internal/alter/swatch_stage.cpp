@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "internal/alter/go_swatches.hpp"
-#include "internal/alter/policy_inspect.hpp"
+#include "internal/inspect/policy.hpp"
 #include "internal/alter/swatch_write.hpp"
+#include "internal/config/scalar_emitter.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -58,7 +59,12 @@ bool leftToOtherStages(std::string_view path, const std::set<std::string>& reser
 }  // namespace
 
 std::string TokenContext::Substitute(std::string_view content, std::string_view path) const {
-  if (path == ".github/FUNDING.yml") return replaceAll(content, "{{GITHUB_USERNAME}}", Username);
+  if (path == ".github/FUNDING.yml") {
+    // The login comes from the network and lands in YAML: as one quoted
+    // scalar it can never add a line or a key.
+    auto quoted = config::YAMLQuoted(Username);
+    return replaceAll(content, "\"{{GITHUB_USERNAME}}\"", quoted.ok() ? *quoted : std::string("\"\""));
+  }
   bool repoKnown = !Owner.empty() && !Repo.empty();
   std::string base = "https://" + std::string(kPublicGitHubWebHost) + "/" + escapeSegment(Owner) + "/" +
                      escapeSegment(Repo);
@@ -149,10 +155,10 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
 
   // The JavaScript policy of every entry that could be written, also of
   // those that another stage handles.
-  std::map<std::string, JavaScriptPolicy> jsPolicies;
+  std::map<std::string, inspect::JavaScriptPolicy> jsPolicies;
   for (const config::SwatchEntry& entry : entries) {
     if (!config::SwatchActive(cfg, entry.Path) || entry.Alteration == swatch::kNever) continue;
-    auto policy = InspectJavaScriptPolicy(projectDir, entry.Path);
+    auto policy = inspect::InspectJavaScriptPolicy(projectDir, entry.Path);
     if (!policy.ok()) return {{}, policy.error()};
     jsPolicies[entry.Path] = std::move(*policy);
   }
@@ -172,8 +178,8 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
       continue;
     }
     if (entry.Alteration != swatch::kNever) {
-      auto reason = PythonPolicyReason(projectDir, path);
-      if (!reason.ok()) return {{}, reason.error()};
+      auto reason = inspect::PythonPolicyReason(projectDir, path);
+      if (!reason.ok()) return {std::move(rows), reason.error()};
       if (!reason->empty()) {
         rows.push_back({path, std::string(kSkipped), *reason});
         continue;
@@ -185,13 +191,15 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
       content = go->second;
     } else {
       auto embedded = swatch::Content(path);
-      if (!embedded.ok()) return {{}, Error::Wrap("reading swatch " + platform::Quote(path) + ": ", embedded.error())};
+      if (!embedded.ok()) {
+        return {std::move(rows), Error::Wrap("reading swatch " + platform::Quote(path) + ": ", embedded.error())};
+      }
       content = std::move(*embedded);
     }
     content = ctx.Substitute(content, path);
 
     auto row = processSwatch(*root, path, entry.Alteration, content, mode);
-    if (!row.ok()) return {{}, row.error()};
+    if (!row.ok()) return {std::move(rows), row.error()};
     rows.push_back(std::move(*row));
   }
   return {std::move(rows), Error()};

@@ -24,8 +24,8 @@ inline constexpr std::string_view kPublicGitHubWebHost = "github.com";
 
 /// One row per handled entry, in the order of `swatches`. `tokens` may be
 /// absent (an empty context is used); paths in `reserved` are left to
-/// their own stages. On failure no rows come back: files written before
-/// it stay written.
+/// their own stages. On failure the rows of the entries handled before it
+/// come back with the error, so that the report shows what was written.
 RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
                                          const TokenContext* tokens, const std::set<std::string>& reserved);
 

@@ -12,6 +12,8 @@
 #include "internal/alter/managed_execution.hpp"
 #include "internal/alter/swatch_write.hpp"
 #include "internal/swatch/registry.hpp"
+#include "internal/yaml/decode.hpp"
+#include "internal/yaml/node.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::alter {
@@ -73,6 +75,24 @@ TEST(TokenContextTest, SubstitutesThePlaceholdersOfTheirSwatchesOnly) {
   EXPECT_EQ(none.Substitute("{{ADVISORY_URL}}", "SECURITY.md"), "{{ADVISORY_URL}}");
   none.Owner = "OWNER";
   EXPECT_EQ(none.Substitute("{{SUPPORT_URL}}", ".github/ISSUE_TEMPLATE/config.yml"), "{{SUPPORT_URL}}");
+}
+
+TEST(TokenContextTest, ALoginFromTheNetworkStaysOneYAMLValue) {
+  auto funding = swatch::Content(".github/FUNDING.yml");
+  ASSERT_TRUE(funding.ok());
+  for (const std::string login : {"octo\"\ncustom: https://evil.example", "a\\\"b", "x\r\n- y", "#not a comment"}) {
+    SCOPED_TRACE(login);
+    TokenContext ctx;
+    ctx.Username = login;
+    std::string text = ctx.Substitute(*funding, ".github/FUNDING.yml");
+    auto doc = yaml::Parse(text);
+    ASSERT_TRUE(doc.ok()) << doc.error().Message() << "\n" << text;
+    auto keys = yaml::MapByKey(doc->Root());
+    ASSERT_TRUE(keys.ok()) << keys.error().Message();
+    ASSERT_EQ(keys->count("github"), 1u);
+    EXPECT_EQ(keys->at("github")->Text(), login);
+    EXPECT_TRUE(keys->at("custom")->IsNull()) << "the login added a value";
+  }
 }
 
 TEST(TokenContextTest, ANameOnlyFillsItsOwnPathSegment) {
@@ -162,15 +182,20 @@ TEST_F(SwatchStageTest, PreRenderedGoSwatchesAreUsedAsGiven) {
   EXPECT_EQ(dir_.ReadFile("SECURITY.md"), "rendered https://github.com/OWNER/REPO/security/advisories/new\n");
 }
 
-TEST_F(SwatchStageTest, AFailureEndsTheStageWithoutRows) {
+TEST_F(SwatchStageTest, AFailureEndsTheStageWithTheRowsOfWhatWasDone) {
   Add("SUPPORT.md", "always");
   Add("CONTRIBUTING.md", "always");
+  Add("CODE_OF_CONDUCT.md", "always");
   ASSERT_EQ(::mkdir(dir_.Join("CONTRIBUTING.md").c_str(), 0755), 0);
   auto rows = Run(A);
   EXPECT_EQ(rows.err.Message(),
             "checking swatch \"CONTRIBUTING.md\": swatch destination \"CONTRIBUTING.md\" is a directory");
-  EXPECT_TRUE(rows.rows.empty());
-  EXPECT_TRUE(dir_.Exists("SUPPORT.md"));  // written before the failure
+  // Written before the failure, and so reported; nothing after it.
+  ASSERT_EQ(rows.rows.size(), 1u);
+  EXPECT_EQ(rows.rows[0].Path, "SUPPORT.md");
+  EXPECT_EQ(rows.rows[0].Category, std::string(kWouldCopy));
+  EXPECT_TRUE(dir_.Exists("SUPPORT.md"));
+  EXPECT_FALSE(dir_.Exists("CODE_OF_CONDUCT.md"));
 }
 
 TEST_F(SwatchStageTest, ALinkedGithubDirectoryStopsTheStageAndNothingIsWrittenOutside) {

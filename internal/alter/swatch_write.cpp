@@ -20,6 +20,19 @@ using files::writeFileWithParentObserver;
 namespace {
 
 constexpr std::string_view kSwatchParentLabel = "swatch parent";
+constexpr files::publishWords kSwatchWords{"temporary swatch file", "swatch destination", kSwatchParentLabel};
+
+// An existing swatch file is replaced through a temporary sibling and a
+// rename, keeping its permission bits: a failed write (a full disk) leaves
+// the old bytes in place.
+Result<SwatchResult> replaceSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                   bool write) {
+  if (write) {
+    files::managedChange replaced = files::publishFile(root, path, content, /*createOnly=*/false, kSwatchWords);
+    if (replaced.err) return replaced.err;
+  }
+  return SwatchResult{std::string(path), std::string(kWouldOverwrite), ""};
+}
 
 // A swatch that would be rewritten in place must have no other name: the
 // write would change that file too, possibly outside the project. Asked
@@ -42,7 +55,7 @@ Result<SwatchResult> processAlways(const platform::RootFS& root, std::string_vie
   if (!onDisk.ok()) return onDisk.error();
   if (*onDisk == files::contentHash(content)) return SwatchResult{std::string(path), std::string(kNoChange), ""};
   if (Error err = refuseSharedSwatch(root, path)) return err;
-  return writeSwatch(root, path, content, ShouldWrite(mode), kWouldOverwrite);
+  return replaceSwatch(root, path, content, ShouldWrite(mode));
 }
 
 }  // namespace
@@ -77,7 +90,7 @@ Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_vie
   if (mode == ApplyMode::ModeRecut) {
     if (!*present) return writeSwatch(root, path, content, true, kWouldCopy);
     if (Error err = refuseSharedSwatch(root, path)) return err;
-    return writeSwatch(root, path, content, true, kWouldOverwrite);
+    return replaceSwatch(root, path, content, true);
   }
   if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
     return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +

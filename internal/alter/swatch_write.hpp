@@ -1,6 +1,7 @@
 #pragma once
 // Writing one swatch: the decision by alteration mode and run mode, and the
-// in-place write with its result row.
+// write with its result row. A new swatch is written in place; an existing
+// one is replaced through a temporary sibling and a rename.
 
 #include <string_view>
 

@@ -1,31 +1,133 @@
 #include "internal/alter/wiki_stage.hpp"
 
+#include "internal/alter/execute.hpp"
+#include "internal/alter/swatch_write.hpp"
+#include "internal/swatch/registry.hpp"
+#include "internal/termtext/escape.hpp"
+
 namespace vestak::alter {
 
-Result<std::shared_ptr<wikiRun>> preflightWiki(const config::Config* cfg, const std::string& projectDir,
-                                               ApplyMode mode, bool hasWikiDeclared, const RepoTarget& target) {
-  (void)cfg;
-  (void)projectDir;
-  (void)mode;
-  (void)hasWikiDeclared;
-  (void)target;
-  return std::shared_ptr<wikiRun>();
+namespace {
+
+wiki::RunMode runMode(ApplyMode mode) {
+  switch (mode) {
+    case ApplyMode::ModePreview:
+      return wiki::RunMode::Preview;
+    case ApplyMode::ModeApply:
+      return wiki::RunMode::Apply;
+    default:
+      return wiki::RunMode::Recut;
+  }
+}
+
+// Whether the run's import puts a file at `path`.
+bool importInstalls(const wikiRun* run, const std::string& path) {
+  if (!run->importPlan) return false;
+  for (const auto& f : run->importPlan->Files) {
+    if (f.Path == path && f.After.Exists) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                                  bool hasWikiDeclared, const RepoTarget& target) {
+  wiki::WikiTarget t{target.Client, target.Host, target.Owner, target.Repo, target.Found, target.Stderr};
+  wiki::WikiPreflight got = wiki::preflightWiki(cfg, projectDir, runMode(mode), hasWikiDeclared, t);
+  return {std::move(got.run), std::move(got.err)};
 }
 
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                 ApplyMode mode, const wikiRun* run, const files::parentObserver* observer) {
-  (void)cfg;
-  (void)projectDir;
-  (void)mode;
-  (void)run;
-  (void)observer;
-  return {};
+  wikiProcessResult out;
+  if (!run || !cfg) return out;
+  if (!run->skipped.empty()) {
+    for (const auto& s : run->skipped) {
+      RepoSettingResult row;
+      row.Section = "wiki";
+      row.Field = "publishing";
+      row.Category = std::string(kWouldSkip);
+      row.Annotation = s.Annotation;
+      out.settings.push_back(std::move(row));
+    }
+    return out;
+  }
+  auto root = platform::RootFS::Open(projectDir);
+  if (!root.ok()) {
+    out.err = root.error();
+    return out;
+  }
+  if (run->enabled) {
+    if ((out.err = wiki::checkWikiSource(*root))) return out;
+  }
+  auto workflow = wiki::wikiWorkflow(*root, *run, runMode(mode));
+  if (!workflow.ok()) {
+    out.err = workflow.error();
+    return out;
+  }
+  if (run->enabled) {
+    // Starter pages are created once and never rewritten, even by a recut.
+    ApplyMode pageMode = mode == ApplyMode::ModePreview ? mode : ApplyMode::ModeApply;
+    for (const auto& entry : cfg->Swatches) {
+      if (entry.Path != "wiki/Home.md" && entry.Path != "wiki/_Sidebar.md" && entry.Path != "wiki/_Footer.md") continue;
+      auto content = swatch::Content(entry.Path);
+      if (!content.ok()) {
+        out.err = content.error();
+        return out;
+      }
+      std::string alteration = entry.Alteration == "never" ? "never" : "first-fit";
+      auto row = processSwatch(*root, entry.Path, alteration, *content, pageMode);
+      if (!row.ok()) {
+        out.err = row.error();
+        return out;
+      }
+      // A preview runs before the import it plans: a page the import brings
+      // will exist when alter reaches this stage, and stay as imported.
+      if (!ShouldWrite(mode) && row->Category == kWouldCopy && importInstalls(run, entry.Path)) {
+        row->Category = std::string(kSkipped);
+        row->Reason = std::string(kReasonFirstFitExists);
+      }
+      out.files.push_back(*row);
+    }
+  }
+  if (*workflow) {
+    const wiki::FileRow& row = **workflow;
+    if (ShouldWrite(mode)) {
+      if ((out.err = wiki::applyWikiWorkflow(*root, row, run->content.value_or(""), observer))) return out;
+    }
+    out.files.push_back(SwatchResult{row.Path, row.Category, row.Reason});
+  }
+  return out;
 }
 
 void appendWikiImportReporting(ExecuteResult& result, const wikiRun* run, ApplyMode mode) {
-  (void)result;
-  (void)run;
-  (void)mode;
+  if (!run) return;
+  output::Document& doc = result.Report;
+  if (run->didEnable()) {
+    output::Item item;
+    item.Domain = "Repository";
+    item.Action = "set";
+    item.Name = "has wiki";
+    item.After = "true";
+    item.Provenance = "repository.has_wiki";
+    item.Outcome = std::string(output::kOutcomeApplied);
+    doc.Items.push_back(std::move(item));
+    result.PlainText += "set: repository.has_wiki = true\n";
+  }
+  bool apply = ShouldWrite(mode);
+  for (const auto& page : wiki::wikiImportItems(*run, apply)) {
+    output::Item item;
+    item.Domain = "Wiki";
+    item.Action = page.Action;
+    item.Name = page.Path;
+    item.Provenance = page.Path;
+    item.Outcome = std::string(apply ? output::kOutcomeApplied : output::kOutcomeAlteration);
+    doc.Items.push_back(std::move(item));
+    result.PlainText += std::string(apply ? "" : "would ") + page.Action + ": " + termtext::EscapeControlText(page.Path) + "\n";
+  }
+  appendGuidance(result, wiki::wikiRecoveryGuidance(*run), output::GuidanceKind::Step);
+  doc.Summary = output::Count(doc.Items);
 }
 
 }  // namespace vestak::alter

@@ -1,33 +1,33 @@
 #pragma once
 // The wiki stages of a run: readiness, the optional switch of the wiki,
 // the import into `wiki/`, the workflow and starter pages, and reporting.
+// The work is the wiki package's; these calls hand it the run's values.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/alter/results.hpp"
-#include "internal/files/rooted_files.hpp"
 #include "internal/alter/run_mode.hpp"
 #include "internal/config/config.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/wiki/run.hpp"
 
 namespace vestak::alter {
 
 /// What the wiki preflight leaves for later stages.
-struct wikiRun {
-  virtual ~wikiRun() = default;
-  /// Next steps for the report (empty when none).
-  std::string nextSteps;
-  /// The preflight switched the repository's wiki on through the API.
-  bool enabledViaAPI = false;
+using wikiRun = wiki::wikiRun;
 
-  bool didEnable() const { return enabledViaAPI; }
+/// The run (none unless `hasWikiDeclared` and `repository.has_wiki` is
+/// declared) and the preflight's error; a run comes back beside an error
+/// once the local checks passed, so that the report can show its import.
+struct wikiPreflightResult {
+  std::shared_ptr<wikiRun> run;
+  Error err;
 };
-
-/// None unless `hasWikiDeclared` and `repository.has_wiki` is declared.
-Result<std::shared_ptr<wikiRun>> preflightWiki(const config::Config* cfg, const std::string& projectDir,
-                                               ApplyMode mode, bool hasWikiDeclared, const RepoTarget& target);
+wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+                                  bool hasWikiDeclared, const RepoTarget& target);
 
 /// The settings and file rows of the stage "wiki"; nothing without a run.
 struct wikiProcessResult {

@@ -44,8 +44,7 @@ const std::vector<std::string> kSquashMessages{"PR_BODY", "COMMIT_MESSAGES", "BL
 const std::vector<std::string> kMergeTitles{"PR_TITLE", "MERGE_MESSAGE"};
 const std::vector<std::string> kMergeMessages{"PR_TITLE", "PR_BODY", "BLANK"};
 const std::vector<std::string> kAllowedActions{"all", "local_only", "selected"};
-const std::vector<std::string> kApprovalPolicies{"first_time_contributors_new_to_github", "first_time_contributors",
-                                                 "all_external_contributors"};
+const std::vector<std::string>& kApprovalPolicies = model::ForkPRContributorApprovalPolicies();
 const std::vector<std::string> kSetupStates{"configured", "not-configured"};
 const std::vector<std::string> kQuerySuites{"default", "extended"};
 const std::vector<std::string> kThreatModels{"remote", "remote_and_local"};

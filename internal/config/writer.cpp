@@ -2,6 +2,7 @@
 
 #include "internal/platform/quote.hpp"
 #include "internal/platform/random.hpp"
+#include "internal/platform/temp_cleanup.hpp"
 
 namespace vestak::config {
 
@@ -27,7 +28,9 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
 
   auto name = platform::TempSiblingName(kConfigFile);
   if (!name.ok()) return Error::Wrap("creating temporary config: ", name.error());
-  auto created = root->CreateExclusive(*name, 0600);
+  // Registered, so that an interrupt or a kill cannot leave it behind.
+  platform::TempFileRegistration registration;
+  auto created = platform::CreateRegisteredTemporary(*root, *name, 0600, registration);
   if (!created.ok()) return Error::Wrap("creating temporary config: ", created.error());
   platform::File tmp = std::move(*created);
   bool moved = false;
@@ -42,9 +45,14 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
     if (Error err = tmp.Close()) return Error::Wrap("closing temporary config: ", err);
     if (Error err = root->Rename(*name, kConfigFile)) return Error::Wrap("replacing config: ", err);
     moved = true;
+    registration.Release();
     // The new file is in place; make its directory entry durable too.
-    if (Error err = root->SyncDir(".")) return Error::Wrap("syncing config directory: ", err);
-    return Error();
+    auto dir = root->OpenRead(".");
+    if (!dir.ok()) return Error::Wrap("opening config directory: ", dir.error());
+    Error synced = dir->Sync();
+    Error closed = dir->Close();
+    return Join({synced ? Error::Wrap("syncing config directory: ", synced) : Error(),
+                 closed ? Error::Wrap("closing config directory: ", closed) : Error()});
   };
 
   Error err = run();

@@ -17,6 +17,11 @@ vestak::Result<Result> Run(std::shared_ptr<gh::RESTClient> client) {
     host = context->host;
   }
   if (host.empty()) host = gh::DefaultHost();
+  // A hosts file that cannot be read, or an unusable token, is an error of
+  // its own, not a missing login.
+  if (gh::tokenForHost) {
+    if (gh::Token t = gh::tokenForHost(host); t.error) return t.error;
+  }
   if (gh::CheckAuth(host)) return result;
   if (!client) {
     auto made = gh::NewRESTClient(host);

@@ -61,6 +61,20 @@ Result<mode_t> managedDestinationMode(const platform::RootFS& root, std::string_
 managedChange writeManagedFile(const platform::RootFS& root, std::string_view path, std::string_view content,
                                bool createOnly, const managedApplyHooks& hooks = {});
 
+/// The words of a publication's messages: "writing <temporary> for
+/// \"PATH\"", "replacing <destination> \"PATH\"", and the label of
+/// checkParents.
+struct publishWords {
+  std::string_view temporary;    ///< "temporary managed file"
+  std::string_view destination;  ///< "managed destination"
+  std::string_view parentLabel;  ///< "managed destination parent"
+};
+
+/// writeManagedFile for any writer, in its own words. The temporary file
+/// is registered for removal on a fatal signal (platform/temp_cleanup.hpp).
+managedChange publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
+                          bool createOnly, const publishWords& words, const managedApplyHooks& hooks = {});
+
 /// Removes the regular file or link at `path` (never a link's target). A
 /// missing destination is an error.
 managedChange removeManagedFile(const platform::RootFS& root, std::string_view path,

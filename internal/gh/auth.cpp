@@ -14,7 +14,10 @@ Result<ClientOptions> optionsFor(const std::string& host, const std::map<std::st
   o.host = host;
   o.rest_root = RESTRoot(host);
   o.graphql_url = GraphQLURL(host);
-  o.token = tokenForHost ? tokenForHost(host).value : std::string();
+  Token token = tokenForHost ? tokenForHost(host) : Token{};
+  if (token.error) return token.error;
+  if (Error err = CheckTokenText(token.value, token.source)) return err;
+  o.token = std::move(token.value);
   o.timeout = kRequestTimeout;
   o.headers = headers;
   return o;
@@ -54,7 +57,8 @@ Result<std::shared_ptr<RESTClient>> NewRESTClientWithHeaders(const std::string& 
 Error CheckAuth(const std::string& host) {
   std::string h = ResolveHost(host);
   Token t = tokenForHost ? tokenForHost(h) : Token{};
-  if (!t.value.empty()) return Error();
+  if (t.error) return t.error;
+  if (!t.value.empty()) return CheckTokenText(t.value, t.source);
   return Error::New(
       "vestak requires GitHub authentication. Set the GH_TOKEN or GITHUB_TOKEN environment variable, or run 'gh "
       "auth login'");

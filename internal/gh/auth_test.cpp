@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include "internal/gh/errors.hpp"
 #include "internal/gh/run_program.hpp"
@@ -14,6 +15,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 using standin::Response;
 
 class AuthTest : public standin::StandinEnvTest {};
@@ -190,6 +193,85 @@ TEST_F(CredentialsTest, AskTheGitHubCLIForLoginsKeptElsewhere) {
   EXPECT_EQ(t.value, "keyring_token");
   EXPECT_EQ(t.source, "keyring");
   EXPECT_EQ(LookupToken("other.example").value, "");
+}
+
+TEST_F(CredentialsTest, AHostsFileThatCannotBeReadFailsTheLookupWithOneQuietLine) {
+  const std::string secret = "gho_SECRET_in_a_broken_file";
+  std::string deep = "github.com:\n  oauth_token: " + secret + "\n  x: " + std::string(600, '[') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"duplicate key", "github.com:\n  oauth_token: " + secret + "\n  oauth_token: again\n",
+       "invalid yaml (line 3, column 3)"},
+      {"terminal controls", "github.com:\n  oauth_token: " + secret + "\r\x1b[2J\n", "invalid yaml (line 3, column 1)"},
+      {"bad indentation", "github.com:\n  oauth_token: " + secret + "\n bad: x\n", "invalid yaml (line 3, column 2)"},
+      {"too deep", deep, "invalid yaml (line 3, column "},
+      {"not a mapping", "- " + secret + "\n", "invalid format"},
+  };
+  const std::string file = home.Join(".config/gh/hosts.yml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeHosts(c.text);
+    set("GH_TOKEN", "from_env");
+    ::testing::internal::CaptureStderr();
+    Token t = LookupToken("github.com");
+    Error auth = CheckAuth("github.com");
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "") << "the YAML library wrote to standard error";
+    EXPECT_EQ(t.value, "");
+    ASSERT_TRUE(t.error);
+    EXPECT_THAT(t.error.Message(),
+                StartsWith("reading GitHub CLI configuration: invalid config file \"" + file + "\": " + c.why));
+    EXPECT_THAT(t.error.Message(), Not(HasSubstr(secret)));
+    EXPECT_THAT(t.error.Message(), Not(HasSubstr("\n")));
+    EXPECT_EQ(auth.Message(), t.error.Message());
+    set("GH_TOKEN", std::nullopt);
+  }
+}
+
+TEST_F(CredentialsTest, AHostsFileThatIsNoRegularFileFailsWithoutBlocking) {
+  const std::string dir = home.Join(".config/gh");
+  home.WriteFile(".config/gh/keep", "");
+  ASSERT_EQ(::mkfifo((dir + "/hosts.yml").c_str(), 0600), 0);
+  Token t = LookupToken("github.com");
+  ASSERT_TRUE(t.error);
+  EXPECT_EQ(t.error.Message(), "reading GitHub CLI configuration: \"" + dir + "/hosts.yml\" is not a regular file");
+  // A missing file is no error: it holds no hosts.
+  ASSERT_EQ(::unlink((dir + "/hosts.yml").c_str()), 0);
+  EXPECT_FALSE(LookupToken("github.com").error);
+}
+
+TEST_F(CredentialsTest, ATokenWithAControlCharacterIsRefusedNamingItsSource) {
+  const std::string secret = "gho_CRLF_secret";
+  writeHosts("ghe.example:\n  oauth_token: \"" + secret + "\\r\"\n");
+  Token fromFile = LookupToken("ghe.example");
+  ASSERT_TRUE(fromFile.error);
+  EXPECT_EQ(fromFile.error.Message(), "the GitHub token from \"" + home.Join(".config/gh/hosts.yml") +
+                                          "\" holds a control character; refusing to send it");
+  set("GH_TOKEN", secret + "\r\nX-Injected: 1");
+  Token fromEnv = LookupToken("github.com");
+  ASSERT_TRUE(fromEnv.error);
+  EXPECT_EQ(fromEnv.error.Message(), "the GitHub token from GH_TOKEN holds a control character; refusing to send it");
+  EXPECT_EQ(CheckAuth("github.com").Message(), fromEnv.error.Message());
+  auto client = NewRESTClient("github.com");
+  ASSERT_FALSE(client.ok()) << "a client was made with the token";
+  EXPECT_THAT(client.error().Message(), Not(HasSubstr(secret)));
+  set("GH_TOKEN", std::nullopt);
+
+  // `gh auth token` ends its answer with a line feed; a carriage return
+  // before it is part of the token.
+  home.WriteFile("bin/gh", "#!/bin/sh\nprintf '" + secret + "\\r\\n'\n");
+  ASSERT_EQ(chmod(home.Join("bin/gh").c_str(), 0755), 0);
+  set("PATH", home.Join("bin") + ":/usr/bin:/bin");
+  Token fromProgram = LookupToken("other.example");
+  ASSERT_TRUE(fromProgram.error);
+  EXPECT_EQ(fromProgram.error.Message(),
+            "the GitHub token from gh auth token holds a control character; refusing to send it");
+  home.WriteFile("bin/gh", "#!/bin/sh\necho " + secret + "\n");
+  EXPECT_EQ(LookupToken("other.example").value, secret);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace vestak::gh {
 namespace {
 
 constexpr size_t kMaxBody = 64u << 20;  // 64 MiB of answer at most
+constexpr int kMaxRedirects = 5;
 
 char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -38,6 +39,31 @@ std::string originOf(std::string_view url) {
   std::string origin(url.substr(0, host_end == std::string_view::npos ? url.size() : host_end));
   for (char& c : origin) c = lowerASCII(c);
   return origin;
+}
+
+/// The address a Location header points at, when it has the same scheme,
+/// host and port as `from`; "" otherwise, and for anything malformed. A
+/// relative location is taken from `from`'s origin.
+std::string sameOriginLocation(const std::string& from, std::string_view location) {
+  location = trimSpace(location);
+  if (location.empty()) return "";
+  for (unsigned char c : location) {
+    if (c <= 0x20 || c >= 0x7f) return "";
+  }
+  const std::string origin = originOf(from);
+  if (origin.empty()) return "";
+  std::string next;
+  if (location.substr(0, 2) == "//") return "";  // another host, by its nature
+  if (location.front() == '/') {
+    next = origin + std::string(location);
+  } else if (location.find("://") != std::string_view::npos) {
+    next = std::string(location);
+    if (originOf(next) != origin) return "";
+  } else {
+    return "";
+  }
+  if (size_t hash = next.find('#'); hash != std::string::npos) next.resize(hash);
+  return next;
 }
 
 void curlGlobalInit() {
@@ -107,8 +133,35 @@ class Transport {
     return opt_.rest_root + std::string(path);
   }
 
+  /// Sends the request and follows redirects that stay on the same scheme,
+  /// host and port (a renamed or transferred repository answers 301): at
+  /// most kMaxRedirects of them. 301 and 302 are followed for GET only, as
+  /// they would turn any other request into a GET; 307 and 308 keep the
+  /// method and the body. A redirect elsewhere is not followed: its answer
+  /// comes back as it is, and the token never leaves its origin.
   Result<Answer> Send(std::string_view method, const std::string& url, const std::optional<std::string>& body,
                       std::string_view content_type) {
+    std::string current = url;
+    for (int hops = 0;; ++hops) {
+      auto answer = SendOnce(method, current, body, content_type);
+      if (!answer.ok()) return answer;
+      const int status = answer->status;
+      const bool followable =
+          status == 307 || status == 308 || ((status == 301 || status == 302) && isGet(method, body));
+      if (!followable || hops >= kMaxRedirects) return answer;
+      std::string next = sameOriginLocation(current, answer->headers.Get("Location"));
+      if (next.empty()) return answer;
+      current = std::move(next);
+    }
+  }
+
+ private:
+  static bool isGet(std::string_view method, const std::optional<std::string>& body) {
+    return !body && equalFoldASCII(method, "GET");
+  }
+
+  Result<Answer> SendOnce(std::string_view method, const std::string& url, const std::optional<std::string>& body,
+                          std::string_view content_type) {
     std::lock_guard<std::mutex> lock(mu_);
     Answer answer;
     answer.url = url;
@@ -159,6 +212,12 @@ class Transport {
       }
       if (!replaced) headers.emplace_back(name, value);
     }
+    // A token that would add lines to the request is never sent.
+    for (unsigned char c : opt_.token) {
+      if (c < 0x20 || c == 0x7f) {
+        return Error::New("the GitHub token holds a control character; refusing to send it");
+      }
+    }
     // The token goes only to the client's own API origin.
     std::string target = originOf(url);
     if (!opt_.token.empty() && !target.empty() && (target == origin_ || target == graphql_origin_)) {
@@ -202,7 +261,6 @@ class Transport {
     return answer;
   }
 
- private:
   static size_t onHeader(char* data, size_t size, size_t n, void* user) {
     Answer* answer = static_cast<Sink*>(user)->answer;
     std::string_view line(data, size * n);

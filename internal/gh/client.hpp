@@ -3,8 +3,10 @@
 // client and a GraphQL client for one host, over libcurl.
 //
 // A client keeps one connection open across its requests, sends nothing
-// twice, follows no redirect, and sends its token only to its own API
-// address. Answers other than 2xx come back as an HTTPError value.
+// twice, follows redirects only within the origin of the request (scheme,
+// host and port), refuses a token that holds a control character, and
+// sends its token only to its own API address. Answers other than 2xx come
+// back as an HTTPError value.
 
 #include <chrono>
 #include <map>

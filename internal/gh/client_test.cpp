@@ -171,6 +171,92 @@ TEST_F(ClientTest, FollowsNoRedirectAndSendsNoTokenElsewhere) {
   EXPECT_THAT(other.Violations(), IsEmpty());
 }
 
+TEST_F(ClientTest, FollowsARedirectOnItsOwnOriginWithTheToken) {
+  // A renamed repository answers 301 with its new address.
+  const std::string renamed = server.api_root() + "repos/octo/renamed";
+  server.Script("GET", "/repos/octo/hello", {{301, {{"Location", renamed}}, ""}});
+  server.Script("GET", "/repos/octo/renamed", {{200, {}, R"({"name":"renamed"})"}});
+  nlohmann::json repo;
+  Error err = client()->Do("GET", "repos/octo/hello", std::nullopt, &repo);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(repo["name"], "renamed");
+  auto followed = server.Requests("GET", "/repos/octo/renamed");
+  ASSERT_EQ(followed.size(), 1u);
+  EXPECT_EQ(followed[0].Header("Authorization"), "token standin-token");
+
+  // A location without scheme and host stays on the origin too.
+  server.Script("GET", "/repos/octo/hello", {{302, {{"Location", "/api/v3/repos/octo/renamed"}}, ""}});
+  ASSERT_FALSE(client()->Do("GET", "repos/octo/hello", std::nullopt, nullptr));
+  EXPECT_EQ(server.Requests("GET", "/repos/octo/renamed").size(), 2u);
+}
+
+TEST_F(ClientTest, RedirectsKeepOrRefuseTheMethodByTheirStatus) {
+  const std::string renamed = server.api_root() + "repos/octo/renamed";
+  const std::string body = R"({"has_wiki":false})";
+  // 307 and 308 repeat the request as it was.
+  server.Script("PATCH", "/repos/octo/hello", {{307, {{"Location", renamed}}, ""}});
+  server.Script("PATCH", "/repos/octo/renamed", {{200, {}, "{}"}});
+  ASSERT_FALSE(client()->Do("PATCH", "repos/octo/hello", body, nullptr));
+  auto repeated = server.Requests("PATCH", "/repos/octo/renamed");
+  ASSERT_EQ(repeated.size(), 1u);
+  EXPECT_EQ(repeated[0].body, body);
+
+  // A 301 would make the write a read: it is not followed.
+  server.Script("PATCH", "/repos/octo/hello", {{301, {{"Location", renamed}}, ""}});
+  Error err = client()->Do("PATCH", "repos/octo/hello", body, nullptr);
+  ASSERT_NE(err.As<HTTPError>(), nullptr) << err.Message();
+  EXPECT_EQ(err.As<HTTPError>()->status_code, 301);
+  EXPECT_EQ(server.Requests("PATCH", "/repos/octo/renamed").size(), 1u);
+  EXPECT_THAT(server.Requests("GET", "/repos/octo/renamed"), IsEmpty());
+}
+
+TEST_F(ClientTest, ARedirectLoopEndsAfterAFewHops) {
+  server.Script("GET", "/repos/octo/hello", {{301, {{"Location", server.api_root() + "repos/octo/hello"}}, ""}});
+  Error err = client()->Do("GET", "repos/octo/hello", std::nullopt, nullptr);
+  ASSERT_NE(err.As<HTTPError>(), nullptr) << err.Message();
+  EXPECT_EQ(err.As<HTTPError>()->status_code, 301);
+  EXPECT_EQ(server.Requests("GET", "/repos/octo/hello").size(), 6u) << "the request and five redirects";
+}
+
+TEST_F(ClientTest, ARedirectToAnotherPortOrSchemeIsNotFollowed) {
+  standin::Standin other;
+  ASSERT_FALSE(other.Start());
+  home.WriteFile("bundle.pem", readFile(server.ca_file()) + readFile(other.ca_file()));
+  set("SSL_CERT_FILE", home.Join("bundle.pem"));
+  const std::string port = std::to_string(server.port());
+  for (const std::string& location :
+       {"https://127.0.0.1:" + std::to_string(other.port()) + "/api/v3/user",
+        "http://127.0.0.1:" + port + "/api/v3/user",
+        "https://standin-token@127.0.0.1:" + port + "/api/v3/user", "//127.0.0.1:" + port + "/api/v3/user"}) {
+    SCOPED_TRACE(location);
+    server.ClearLog();
+    server.Script("GET", "/user", {{308, {{"Location", location}}, ""}});
+    Error err = client()->Do("GET", "user", std::nullopt, nullptr);
+    ASSERT_NE(err.As<HTTPError>(), nullptr) << err.Message();
+    EXPECT_EQ(err.As<HTTPError>()->status_code, 308);
+    EXPECT_EQ(server.Log().size(), 1u);
+  }
+  EXPECT_THAT(other.Log(), IsEmpty());
+}
+
+TEST_F(ClientTest, ATokenWithAControlCharacterIsNeverSent) {
+  const std::vector<std::string> tokens = {"abc\r\nX-Injected: 1", "abc\r", "a\tb", std::string("a\0b", 3)};
+  for (const std::string& token : tokens) {
+    ClientOptions o;
+    o.host = server.host();
+    o.rest_root = server.api_root();
+    o.graphql_url = "https://" + server.host() + "/api/graphql";
+    o.token = token;
+    o.timeout = std::chrono::seconds(10);
+    auto c = NewCurlRESTClient(o);
+    ASSERT_TRUE(c.ok());
+    Error err = (*c)->Do("GET", "user", std::nullopt, nullptr);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Message(), "the GitHub token holds a control character; refusing to send it");
+  }
+  EXPECT_THAT(server.Log(), IsEmpty());
+}
+
 TEST_F(ClientTest, GivesUpAfterTheTimeOut) {
   ClientOptions o;
   o.host = server.host();

@@ -1,14 +1,13 @@
 #include "internal/gh/credentials.hpp"
 
-#include <libfyaml.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "internal/gh/run_program.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/rootfs.hpp"
 #include "internal/platform/utf8.hpp"
+#include "internal/yaml/decode.hpp"
+#include "internal/yaml/node.hpp"
 
 namespace vestak::gh {
 
@@ -27,31 +26,38 @@ std::string lowerASCII(std::string_view s) {
   return out;
 }
 
-std::string trim(std::string s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
+bool hasControl(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
 }
 
-std::string scalarText(struct fy_node* node) {
-  if (!node || !fy_node_is_scalar(node)) return "";
-  size_t len = 0;
-  const char* text = fy_node_get_scalar(node, &len);
-  return text ? std::string(text, len) : std::string();
+std::string hostsFile() { return ConfigDir() + "/hosts.yml"; }
+
+Error invalidConfigFile(const std::string& path, std::string_view why) {
+  return Error::New("invalid config file " + platform::Quote(path) + ": " + std::string(why));
 }
 
-bool readSmallFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string data;
-  data.resize(kMaxHostsFile + 1);
-  in.read(data.data(), std::streamsize(data.size()));
-  size_t n = size_t(in.gcount());
-  if (n > kMaxHostsFile) return false;
-  data.resize(n);
-  out = std::move(data);
-  return true;
+// "line L, column C" of a YAML error, never the library's words, which may
+// quote the file.
+std::string positionOf(const Error& err) {
+  std::string text = err.Message();
+  size_t comma = text.find(", column ");
+  if (text.rfind("line ", 0) != 0 || comma == std::string::npos) return "";
+  size_t end = text.find(':', comma);
+  return text.substr(0, end == std::string::npos ? text.size() : end);
+}
+
+Error invalidYAML(const std::string& path, const yaml::Node* at, const Error& parseErr) {
+  std::string pos = at ? "line " + std::to_string(at->Line()) + ", column " + std::to_string(at->Column())
+                       : positionOf(parseErr);
+  return invalidConfigFile(path, pos.empty() ? "invalid yaml" : "invalid yaml (" + pos + ")");
+}
+
+std::string scalarText(const yaml::Node& node) {
+  const yaml::Node& r = node.Resolved();
+  return r.IsScalar() && !r.IsNull() ? r.Text() : std::string();
 }
 
 }  // namespace
@@ -62,53 +68,79 @@ std::string ConfigDir() {
   return env("HOME") + "/.config/gh";
 }
 
-std::vector<ConfiguredHost> ConfiguredHosts() {
+Result<std::vector<ConfiguredHost>> ReadConfiguredHosts() {
   std::vector<ConfiguredHost> out;
-  std::string data;
-  if (!readSmallFile(ConfigDir() + "/hosts.yml", data) || data.empty()) return out;
-  struct fy_parse_cfg cfg = {};
-  cfg.flags = FYPCF_QUIET;
-  struct fy_document* doc = fy_document_build_from_string(&cfg, data.data(), data.size());
-  if (!doc) return out;
-  struct fy_node* root = fy_document_root(doc);
-  if (root && fy_node_is_mapping(root)) {
-    void* iter = nullptr;
-    while (struct fy_node_pair* pair = fy_node_mapping_iterate(root, &iter)) {
-      std::string host = scalarText(fy_node_pair_key(pair));
-      if (host.empty()) continue;
-      ConfiguredHost entry{host, ""};
-      struct fy_node* value = fy_node_pair_value(pair);
-      if (value && fy_node_is_mapping(value)) {
-        void* inner = nullptr;
-        while (struct fy_node_pair* p = fy_node_mapping_iterate(value, &inner)) {
-          if (scalarText(fy_node_pair_key(p)) == "oauth_token") entry.oauth_token = scalarText(fy_node_pair_value(p));
-        }
-      }
-      out.push_back(std::move(entry));
-    }
+  const std::string path = hostsFile();
+  auto data = platform::ReadRegularFileLimited(path, kMaxHostsFile);
+  if (!data.ok()) {
+    if (platform::IsNotExist(data.error())) return out;
+    return Error::Wrap("reading GitHub CLI configuration: ", data.error());
   }
-  fy_document_destroy(doc);
+  auto wrap = [](Error err) { return Error::Wrap("reading GitHub CLI configuration: ", std::move(err)); };
+  auto doc = yaml::Parse(*data);
+  if (!doc.ok()) return wrap(invalidYAML(path, nullptr, doc.error()));
+  const yaml::Node& root = doc->Root().Resolved();
+  if (root.IsNull()) return out;
+  if (!root.IsMapping()) return wrap(invalidConfigFile(path, "invalid format"));
+  if (const yaml::Node* dup = yaml::FirstDuplicateKey(root)) return wrap(invalidYAML(path, dup, Error()));
+  const auto& kids = root.Children();
+  for (size_t i = 0; i + 1 < kids.size(); i += 2) {
+    std::string host = scalarText(*kids[i]);
+    if (host.empty()) continue;
+    ConfiguredHost entry{host, ""};
+    const yaml::Node& value = kids[i + 1]->Resolved();
+    if (value.IsMapping()) {
+      if (const yaml::Node* dup = yaml::FirstDuplicateKey(value)) return wrap(invalidYAML(path, dup, Error()));
+      const auto& inner = value.Children();
+      for (size_t j = 0; j + 1 < inner.size(); j += 2) {
+        if (scalarText(*inner[j]) == "oauth_token") entry.oauth_token = scalarText(*inner[j + 1]);
+      }
+    }
+    out.push_back(std::move(entry));
+  }
   return out;
+}
+
+std::vector<ConfiguredHost> ConfiguredHosts() {
+  auto hosts = ReadConfiguredHosts();
+  return hosts.ok() ? *hosts : std::vector<ConfiguredHost>();
 }
 
 bool IsPublicHost(std::string_view host) { return lowerASCII(host) == kPublicHost; }
 
+Error CheckTokenText(std::string_view token, std::string_view source) {
+  if (!hasControl(token)) return Error();
+  return Error::New("the GitHub token from " + std::string(source) +
+                    " holds a control character; refusing to send it");
+}
+
 Token LookupToken(const std::string& host) {
   std::string h = lowerASCII(host);
   if (h.empty()) return {};
+  // `shown` names the source in a refusal.
+  auto checked = [](std::string value, std::string source, const std::string& shown) {
+    if (Error err = CheckTokenText(value, shown)) return Token{"", std::move(source), err};
+    return Token{std::move(value), std::move(source), Error()};
+  };
+  auto configured = ReadConfiguredHosts();
+  if (!configured.ok()) return Token{"", "hosts.yml", configured.error()};
   const char* first = IsPublicHost(h) ? "GH_TOKEN" : "GH_ENTERPRISE_TOKEN";
   const char* second = IsPublicHost(h) ? "GITHUB_TOKEN" : "GITHUB_ENTERPRISE_TOKEN";
-  if (std::string t = env(first); !t.empty()) return {t, first};
-  if (std::string t = env(second); !t.empty()) return {t, second};
-  for (const auto& entry : ConfiguredHosts()) {
-    if (lowerASCII(entry.host) == h && !entry.oauth_token.empty()) return {entry.oauth_token, "oauth_token"};
+  if (std::string t = env(first); !t.empty()) return checked(t, first, first);
+  if (std::string t = env(second); !t.empty()) return checked(t, second, second);
+  for (const auto& entry : *configured) {
+    if (lowerASCII(entry.host) == h && !entry.oauth_token.empty()) {
+      return checked(entry.oauth_token, "oauth_token", platform::Quote(hostsFile()));
+    }
   }
   // Logins kept in a keyring are only reachable through the program itself.
   if (ValidateHost(h)) return {};
   auto out = runProgram({"gh", "auth", "token", "--hostname", h}, std::chrono::seconds(10));
   if (out.ok()) {
-    std::string t = trim(*out);
-    if (!t.empty() && t.find_first_of(" \t\r\n") == std::string::npos) return {t, "keyring"};
+    // The program ends its answer with one line feed; anything else stays.
+    std::string t = *out;
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    if (!t.empty()) return checked(t, "keyring", "gh auth token");
   }
   return {};
 }

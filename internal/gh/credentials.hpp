@@ -13,16 +13,27 @@ namespace vestak::gh {
 inline constexpr std::string_view kPublicHost = "github.com";
 
 /// A token and where it came from ("GH_TOKEN", "oauth_token", "keyring", ...).
+/// `error` is set, and the value empty, when the lookup cannot give a
+/// usable token: the GitHub CLI's hosts file cannot be read, or the token
+/// holds a control character (it would add lines to a request). Its text
+/// never holds the token or the file's content.
 struct Token {
   std::string value;
   std::string source;
+  Error error;
 };
 
 /// The token for a host: for the public host GH_TOKEN, then GITHUB_TOKEN;
 /// for any other GH_ENTERPRISE_TOKEN, then GITHUB_ENTERPRISE_TOKEN; then the
 /// host's `oauth_token` in hosts.yml; then `gh auth token --hostname HOST`
-/// when `gh` is on the search path. Empty when there is none.
+/// when `gh` is on the search path. Empty when there is none. A hosts file
+/// that is there but cannot be read fails every lookup, as it fails every
+/// command of the GitHub CLI.
 Token LookupToken(const std::string& host);
+
+/// The refusal of a token that holds a control character, naming its
+/// source; no error for any other token.
+Error CheckTokenText(std::string_view token, std::string_view source);
 /// GH_HOST; else the public host when hosts.yml configures it or nothing;
 /// else the first host hosts.yml configures.
 std::string DefaultHost();
@@ -37,6 +48,13 @@ struct ConfiguredHost {
   std::string host;
   std::string oauth_token;
 };
+/// A missing file holds no hosts. A file that cannot be read (not a
+/// regular file, too large, unreadable) or does not parse fails with one
+/// line naming the file, never its content: "invalid config file \"PATH\":
+/// invalid yaml (line L, column C)". The YAML library prints nothing.
+Result<std::vector<ConfiguredHost>> ReadConfiguredHosts();
+/// ReadConfiguredHosts, with a file that cannot be read holding no hosts
+/// (the token lookup reports it).
 std::vector<ConfiguredHost> ConfiguredHosts();
 
 /// True for github.com in any letter case.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "internal/gh/errors.hpp"
+#include "internal/gh/json_members.hpp"
 
 namespace vestak::gh {
 
@@ -14,55 +15,45 @@ using model::RepositorySettings;
 const char* kSecretScanningKeys[] = {"secret_scanning", "secret_scanning_push_protection",
                                      "secret_scanning_non_provider_patterns"};
 
-/// A member read from GitHub's answer: missing or of another type reads
-/// as empty text, false or an empty list.
-std::string textMember(const nlohmann::json& obj, const char* key) {
-  if (!obj.is_object()) return "";
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return "";
-  return it->get<std::string>();
-}
-
-bool flagMember(const nlohmann::json& obj, const char* key) {
-  if (!obj.is_object()) return false;
-  auto it = obj.find(key);
-  return it != obj.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::vector<std::string> listMember(const nlohmann::json& obj, const char* key) {
-  std::vector<std::string> out;
-  if (!obj.is_object()) return out;
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_array()) return out;
-  for (const auto& item : *it) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  }
-  return out;
-}
-
 std::string repoPath(const std::string& owner, const std::string& repo, std::string_view rest = "") {
   return RepoPath(owner, repo, rest);
 }
 
-/// Fills the 17 plain keys and the topics from the repository answer.
-void applyRepositoryAnswer(const nlohmann::json& answer, RepositorySettings& out) {
+/// Fills the 17 plain keys and the topics from the repository answer; a
+/// mismatch stays in the reader.
+void applyRepositoryAnswer(MemberReader& answer, RepositorySettings& out) {
   for (const auto& field : model::RepositorySettingFields(nullptr)) {
     const std::string& key = field.YAMLKey;
     if (excludedSettingKeys().count(key) != 0) continue;
     if (auto* text = field.GetMutable<std::optional<std::string>>(out)) {
-      *text = textMember(answer, key.c_str());
+      *text = answer.Text(key.c_str());
     } else if (auto* flag = field.GetMutable<std::optional<bool>>(out)) {
-      *flag = flagMember(answer, key.c_str());
+      *flag = answer.Flag(key.c_str());
     }
   }
-  out.Topics = listMember(answer, "topics");
+  out.Topics = answer.TextList("topics");
+}
+
+/// The secret scanning statuses of `security_and_analysis` (absent or null:
+/// nullptr), each member an object with a text `status`.
+Error readSecurityAndAnalysis(const nlohmann::json* analysis, std::optional<std::string> (&statuses)[3]) {
+  if (!analysis) return Error();
+  MemberReader members(*analysis, "security_and_analysis");
+  for (size_t i = 0; i < 3; i++) {
+    const nlohmann::json* member = members.Object(kSecretScanningKeys[i]);
+    if (!member) continue;
+    MemberReader status(*member, std::string("security_and_analysis.") + kSecretScanningKeys[i]);
+    statuses[i] = status.Text("status");
+    if (status.err()) return status.err();
+  }
+  return members.err();
 }
 
 /// Sets the secret scanning keys from `security_and_analysis`, or adds the
 /// warning that the object is absent (the token lacks admin access).
-void applySecurityAndAnalysis(const nlohmann::json& answer, RepositorySettings& out, std::vector<Error>& warnings) {
-  auto it = answer.is_object() ? answer.find("security_and_analysis") : answer.end();
-  if (!answer.is_object() || it == answer.end() || !it->is_object()) {
+void applySecurityAndAnalysis(const nlohmann::json* analysis, const std::optional<std::string> (&statuses)[3],
+                              RepositorySettings& out, std::vector<Error>& warnings) {
+  if (!analysis) {
     auto warning = std::make_shared<ErrInsufficientScope>();
     warning->status_code = 200;
     warning->message = "security_and_analysis is absent from the repository response; the token lacks admin access";
@@ -73,9 +64,7 @@ void applySecurityAndAnalysis(const nlohmann::json& answer, RepositorySettings& 
   std::optional<std::string>* fields[] = {&out.SecretScanning, &out.SecretScanningPushProtection,
                                           &out.SecretScanningNonProviderPatterns};
   for (size_t i = 0; i < 3; i++) {
-    auto member = it->find(kSecretScanningKeys[i]);
-    if (member == it->end() || !member->is_object()) continue;
-    *fields[i] = textMember(*member, "status");
+    if (statuses[i]) *fields[i] = statuses[i];
   }
 }
 
@@ -180,8 +169,10 @@ Error putWorkflowPermissions(RESTClient& client, ApplyResult& result, const std:
       if (recordAccessError(result, op, err)) return Error();
       return Error::Wrap("fetching current workflow permissions: ", err);
     }
-    if (!permissions) permissions = textMember(current, "default_workflow_permissions");
-    if (!canApprove) canApprove = flagMember(current, "can_approve_pull_request_reviews");
+    MemberReader members(current, "workflow permissions");
+    if (!permissions) permissions = members.Text("default_workflow_permissions");
+    if (!canApprove) canApprove = members.Flag("can_approve_pull_request_reviews");
+    if (members.err()) return Error::Wrap("fetching current workflow permissions: ", members.err());
   }
   nlohmann::json body = {{"can_approve_pull_request_reviews", *canApprove},
                          {"default_workflow_permissions", *permissions}};
@@ -258,9 +249,11 @@ Result<model::RepositorySettings> ReadRepoMetadata(RESTClient& client, const std
   if (Error err = client.Do("GET", repoPath(owner, repo), std::nullopt, &answer)) {
     return Error::Wrap("fetching repo metadata: ", boundedHTTPError(err));
   }
+  MemberReader members(answer, "repository");
   RepositorySettings out;
-  out.Description = textMember(answer, "description");
-  out.Homepage = textMember(answer, "homepage");
+  out.Description = members.Text("description");
+  out.Homepage = members.Text("homepage");
+  if (members.err()) return Error::Wrap("fetching repo metadata: ", members.err());
   return out;
 }
 
@@ -271,22 +264,36 @@ Result<RepoSettingsRead> ReadRepoSettings(RESTClient& client, const std::string&
   }
   RepoSettingsRead read;
   RepositorySettings& out = read.settings;
-  applyRepositoryAnswer(answer, out);
+  MemberReader members(answer, "repository");
+  applyRepositoryAnswer(members, out);
+  bool admin = false;
+  if (const nlohmann::json* permissions = members.Object("permissions")) {
+    MemberReader flags(*permissions, "repository permissions");
+    admin = flags.Flag("admin");
+    if (flags.err()) return Error::Wrap("fetching repo settings: ", flags.err());
+  }
+  const nlohmann::json* analysis = members.Object("security_and_analysis");
+  if (members.err()) return Error::Wrap("fetching repo settings: ", members.err());
+  std::optional<std::string> statuses[3];
+  if (Error err = readSecurityAndAnalysis(analysis, statuses)) {
+    return Error::Wrap("fetching repo settings: ", err);
+  }
 
   bool workflowRead = false;
   nlohmann::json workflow;
   Error err = boundedHTTPError(
       client.Do("GET", repoPath(owner, repo, "/actions/permissions/workflow"), std::nullopt, &workflow));
   if (!err) {
-    out.DefaultWorkflowPermissions = textMember(workflow, "default_workflow_permissions");
-    out.CanApprovePullRequestReviews = flagMember(workflow, "can_approve_pull_request_reviews");
+    MemberReader flags(workflow, "workflow permissions");
+    out.DefaultWorkflowPermissions = flags.Text("default_workflow_permissions");
+    out.CanApprovePullRequestReviews = flags.Flag("can_approve_pull_request_reviews");
+    if (flags.err()) return Error::Wrap("fetching workflow permissions: ", flags.err());
     workflowRead = true;
   } else if (Error failed = collectAccessWarning(err, Op(OperationKind::kFetchWorkflowPermissions), read.warnings,
                                                  "fetching workflow permissions")) {
     return failed;
   }
-  bool adminProven = workflowRead && answer.is_object() && answer.contains("permissions") &&
-                     flagMember(answer["permissions"], "admin");
+  bool adminProven = workflowRead && admin;
 
   const securityFeatureRead reads[] = {
       {"/private-vulnerability-reporting", OperationKind::kFetchPrivateVulnerabilityReporting, true, false},
@@ -305,7 +312,7 @@ Result<RepoSettingsRead> ReadRepoSettings(RESTClient& client, const std::string&
     if (Error failed = collectAccessWarning(value.error(), op, read.warnings, op.String())) return failed;
   }
 
-  applySecurityAndAnalysis(answer, out, read.warnings);
+  applySecurityAndAnalysis(analysis, statuses, out, read.warnings);
   return read;
 }
 

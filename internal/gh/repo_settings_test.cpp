@@ -5,6 +5,7 @@
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/standin/repo_settings_model.hpp"
 
@@ -18,34 +19,11 @@ using ::testing::StartsWith;
 using model::RepositorySettings;
 using standin::Response;
 
-const char* kRepo = "/repos/octo/hello";
 const Response kForbidden{403, {}, R"({"message":"Resource not accessible by integration"})"};
 const Response kNotFound{404, {}, R"({"message":"Not Found"})"};
 
-class RepoSettingsTest : public standin::StandinEnvTest {
+class RepoSettingsTest : public StandinClientTest {
  protected:
-  void SetUp() override {
-    StandinEnvTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto c = NewRESTClient(server.host());
-    ASSERT_TRUE(c.ok()) << c.error().Message();
-    client = *c;
-  }
-
-  void TearDown() override {
-    client.reset();  // closes its connection, so the server stops at once
-    StandinEnvTest::TearDown();
-  }
-
-  std::string path(const std::string& rest = "") const { return std::string(kRepo) + rest; }
-
-  /// The method and api path of every request, in order.
-  std::vector<std::string> calls() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.Log()) out.push_back(r.method + " " + r.api_path);
-    return out;
-  }
-
   std::vector<int> warningKinds(const std::vector<Error>& warnings) const {
     std::vector<int> kinds;
     for (const Error& w : warnings) {
@@ -60,8 +38,6 @@ class RepoSettingsTest : public standin::StandinEnvTest {
     for (const auto& s : result.skipped) out.push_back(s.operation.String());
     return out;
   }
-
-  std::shared_ptr<RESTClient> client;
 };
 
 TEST_F(RepoSettingsTest, ReadsEveryKeyOfAnAdministratedRepository) {
@@ -177,6 +153,62 @@ TEST_F(RepoSettingsTest, ReadFailures) {
   ASSERT_FALSE(read.ok());
   ASSERT_NE(read.error().As<HTTPError>(), nullptr);
   EXPECT_EQ(read.error().As<HTTPError>()->status_code, 403);
+}
+
+TEST_F(RepoSettingsTest, AMemberOfTheWrongTypeIsADecodingErrorNotAnAbsentMember) {
+  struct Case {
+    const char* name;
+    std::string api_path;
+    std::string body;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"not an object", path(), "[]",
+       "fetching repo settings: decoding repository: answer is an array, expected an object"},
+      {"flag as text", path(), R"({"has_wiki":"yes"})",
+       R"(fetching repo settings: decoding repository: member "has_wiki" is a string, expected a boolean)"},
+      {"text as number", path(), R"({"description":123})",
+       R"(fetching repo settings: decoding repository: member "description" is a number, expected a string)"},
+      {"topic as number", path(), R"({"topics":["go",1]})",
+       R"(fetching repo settings: decoding repository: member "topics" holds a number, expected strings)"},
+      {"permissions as text", path(), R"({"permissions":"admin"})",
+       R"(fetching repo settings: decoding repository: member "permissions" is a string, expected an object)"},
+      {"status as number", path(), R"({"security_and_analysis":{"secret_scanning":{"status":5}}})",
+       "fetching repo settings: decoding security_and_analysis.secret_scanning: member \"status\" is a number, "
+       "expected a string"},
+      {"workflow flag as text", path("/actions/permissions/workflow"),
+       R"({"default_workflow_permissions":"read","can_approve_pull_request_reviews":"true"})",
+       "fetching workflow permissions: decoding workflow permissions: member "
+       "\"can_approve_pull_request_reviews\" is a string, expected a boolean"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearScripts();
+    server.Script("GET", c.api_path, {{200, {{"Content-Type", "application/json"}}, c.body}});
+    auto read = ReadRepoSettings(*client, "octo", "hello");
+    ASSERT_FALSE(read.ok()) << "a wrong type read as a missing member";
+    EXPECT_EQ(read.error().Message(), c.message);
+  }
+  server.ClearScripts();
+  server.Script("GET", path(), {{200, {{"Content-Type", "application/json"}}, R"({"description":[]})"}});
+  auto meta = ReadRepoMetadata(*client, "octo", "hello");
+  ASSERT_FALSE(meta.ok());
+  EXPECT_EQ(meta.error().Message(),
+            R"(fetching repo metadata: decoding repository: member "description" is an array, expected a string)");
+}
+
+TEST_F(RepoSettingsTest, NullMembersReadAsAbsent) {
+  server.WithModel([](standin::RepoModel& m) {
+    m.repository["description"] = nullptr;
+    m.repository["has_wiki"] = nullptr;
+    m.repository["topics"] = nullptr;
+    m.repository["security_and_analysis"] = nullptr;
+  });
+  auto read = ReadRepoSettings(*client, "octo", "hello");
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  EXPECT_EQ(read->settings.Description, "");
+  EXPECT_EQ(read->settings.HasWiki, false);
+  EXPECT_EQ(read->settings.Topics, std::vector<std::string>{});
 }
 
 TEST_F(RepoSettingsTest, ReadRepoMetadataSetsBothTexts) {

@@ -3,15 +3,19 @@
 #include <glob.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <set>
 #include <sstream>
+
+#include "internal/platform/rootfs.hpp"
 
 namespace vestak::gh {
 
 namespace {
 
+// OpenSSH's own limit: a deeper chain of Include is "too many recursive
+// includes", a configuration error.
 constexpr int kMaxIncludeDepth = 16;
-constexpr std::streamsize kMaxConfigFile = 1 << 20;
+constexpr uint64_t kMaxConfigFile = 1 << 20;
 
 std::string lowerASCII(std::string_view s) {
   std::string out(s);
@@ -83,18 +87,43 @@ struct Walker {
   std::string host;
   std::string hostname;  // first value found
   bool found = false;
+  // An include chain deeper than OpenSSH allows, or one that comes back to
+  // a file it is reading: the configuration is unusable, as it is for ssh.
+  bool failed = false;
+  std::vector<std::string> reading;  // the include chain, outermost first
+  std::set<std::string> done;        // files read to the end without a match
+
+  bool stopped() const { return found || failed; }
 
   void file(const std::string& path, bool user_config, int depth) {
-    if (depth > kMaxIncludeDepth || found) return;
-    std::ifstream in(path);
-    if (!in) return;
-    std::string data(size_t(kMaxConfigFile), '\0');
-    in.read(data.data(), kMaxConfigFile);
-    data.resize(size_t(in.gcount()));
+    if (stopped()) return;
+    if (depth > kMaxIncludeDepth) {
+      failed = true;
+      return;
+    }
+    for (const std::string& open : reading) {
+      if (open == path) {
+        failed = true;
+        return;
+      }
+    }
+    // Read once already, with no HostName for this host: reading it again
+    // gives the same answer.
+    if (done.count(path) != 0) return;
+    // A named pipe or a device there must not hold the command.
+    auto data = platform::ReadRegularFileLimited(path, kMaxConfigFile);
+    if (!data.ok()) return;
+    reading.push_back(path);
+    scan(*data, user_config, depth);
+    reading.pop_back();
+    if (!stopped()) done.insert(path);
+  }
+
+  void scan(const std::string& data, bool user_config, int depth) {
     std::istringstream lines(data);
     std::string line;
     bool active = true;  // lines before the first Host apply to every host
-    while (!found && std::getline(lines, line)) {
+    while (!stopped() && std::getline(lines, line)) {
       size_t hash = line.find('#');
       if (hash != std::string::npos) {
         // A "#" starts a comment only at the beginning of a word.
@@ -121,7 +150,7 @@ struct Walker {
         hostname = expand(words[1]);
         found = true;
       } else if (key == "include" && active) {
-        for (size_t i = 1; i < words.size() && !found; i++) include(words[i], user_config, depth);
+        for (size_t i = 1; i < words.size() && !stopped(); i++) include(words[i], user_config, depth);
       }
     }
   }
@@ -132,7 +161,7 @@ struct Walker {
     if (pattern[0] != '/') pattern = (user_config ? homeDir() + "/.ssh/" : std::string("/etc/ssh/")) + pattern;
     glob_t g = {};
     if (glob(pattern.c_str(), 0, nullptr, &g) == 0) {
-      for (size_t i = 0; i < g.gl_pathc && !found; i++) file(g.gl_pathv[i], user_config, depth + 1);
+      for (size_t i = 0; i < g.gl_pathc && !stopped(); i++) file(g.gl_pathv[i], user_config, depth + 1);
     }
     globfree(&g);
   }
@@ -171,11 +200,11 @@ std::vector<std::string> DefaultSSHConfigFiles() {
 std::string ResolveSSHHostName(const std::string& host, const std::vector<std::string>& files) {
   Walker w;
   w.host = lowerASCII(host);
-  for (size_t i = 0; i < files.size() && !w.found; i++) {
+  for (size_t i = 0; i < files.size() && !w.stopped(); i++) {
     bool user_config = files[i].find("/.ssh/") != std::string::npos;
     w.file(files[i], user_config, 0);
   }
-  return w.found ? lowerASCII(w.hostname) : std::string();
+  return w.found && !w.failed ? lowerASCII(w.hostname) : std::string();
 }
 
 RemoteURL TranslateSSHAlias(RemoteURL url, const std::vector<std::string>& files) {

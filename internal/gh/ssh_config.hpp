@@ -15,7 +15,10 @@ std::vector<std::string> DefaultSSHConfigFiles();
 
 /// The HostName that the configuration gives for `host` ("%h" standing for
 /// the host itself), or "" when none does. `Host` patterns with "*", "?"
-/// and "!" are honoured, as is `Include`; `Match` blocks never apply.
+/// and "!" are honoured, as is `Include`; `Match` blocks never apply. An
+/// Include chain deeper than 16 files or one that includes a file it is
+/// reading makes the configuration unusable ("" comes back). Only regular
+/// files are read, without blocking on a named pipe.
 std::string ResolveSSHHostName(const std::string& host, const std::vector<std::string>& files);
 
 /// An ssh address with its alias host replaced; other addresses, and any

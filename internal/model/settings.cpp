@@ -67,6 +67,12 @@ namespace {
 
 }  // namespace
 
+const std::vector<std::string>& ForkPRContributorApprovalPolicies() {
+  static const std::vector<std::string> policies = {"first_time_contributors_new_to_github", "first_time_contributors",
+                                                    "all_external_contributors"};
+  return policies;
+}
+
 bool LabelNeedsUpdate(const LabelEntry& live, const LabelEntry& declared) {
   if (live.Name != declared.Name) return true;
   if (!equalFoldASCII(live.Color, declared.Color)) return true;

@@ -549,6 +549,10 @@ const std::vector<std::string>& RulesetStatusCheckKeys();
 const std::vector<std::string>& RulesetCodeScanningParametersKeys();
 const std::vector<std::string>& RulesetCodeScanningToolKeys();
 
+/// The approval policies for workflow runs from fork pull requests, in
+/// order from the least to the most strict.
+const std::vector<std::string>& ForkPRContributorApprovalPolicies();
+
 /// Whether the live label must be rewritten to match the declared one:
 /// names differ in any character, colours differ other than by letter
 /// case, or descriptions differ in any character.

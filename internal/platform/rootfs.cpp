@@ -76,6 +76,7 @@ FileInfo InfoOf(const struct stat& st) {
   fi.nlink = static_cast<uint64_t>(st.st_nlink);
   fi.dev = static_cast<uint64_t>(st.st_dev);
   fi.ino = static_cast<uint64_t>(st.st_ino);
+  fi.mtimeNanos = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return fi;
 }
 
@@ -314,6 +315,12 @@ Result<FileInfo> RootFS::Lstat(std::string_view path) const {
   return InfoOf(st);
 }
 
+Result<FileInfo> LstatPath(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return SysErr("lstat", path, errno);
+  return InfoOf(st);
+}
+
 Result<FileInfo> RootFS::LstatRoot() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return SysErr("lstat", name_, errno);
@@ -355,6 +362,18 @@ Result<std::string> RootFS::ReadFileLimited(std::string_view path, uint64_t limi
   if (!info->IsRegular()) return Error::Make<ErrNotRegular>(std::string(path));
   if (info->size > limit) return Error::Make<ErrTooLarge>(std::string(path), limit);
   return f->ReadAllLimited(limit);
+}
+
+Result<std::string> ReadRegularFileLimited(const std::string& path, uint64_t limit) {
+  if (path.empty()) return SysErr("open", path, ENOENT);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return SysErr("open", path, errno);
+  File f(fd, path);
+  auto info = f.Stat();
+  if (!info.ok()) return info.error();
+  if (!info->IsRegular()) return Error::Make<ErrNotRegular>(path);
+  if (info->size > limit) return Error::Make<ErrTooLarge>(path, limit);
+  return f.ReadAllLimited(limit);
 }
 
 Error RootFS::Mkdir(std::string_view path, mode_t mode) const {

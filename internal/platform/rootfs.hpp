@@ -92,6 +92,8 @@ struct FileInfo {
   uint64_t nlink = 0;
   uint64_t dev = 0;
   uint64_t ino = 0;
+  /// The modification time in nanoseconds since the epoch.
+  int64_t mtimeNanos = 0;
 
   bool IsRegular() const { return type == FileType::Regular; }
   bool IsDir() const { return type == FileType::Dir; }
@@ -100,6 +102,10 @@ struct FileInfo {
 
 /// True when both records describe the same file (device and inode).
 bool SameFile(const FileInfo& a, const FileInfo& b);
+
+/// Metadata of the entry at `path` (absolute, or relative to the working
+/// directory), not following a final link; outside any root.
+Result<FileInfo> LstatPath(const std::string& path);
 
 /// One entry of a directory listing.
 struct DirEntry {
@@ -217,5 +223,13 @@ class RootFS {
   int fd_ = -1;
   std::string name_;
 };
+
+/// Reads the regular file at `path` (an ordinary path: absolute or from
+/// the working directory, links followed) of at most `limit` bytes, for
+/// files outside any project root such as a user's configuration. Opened
+/// without blocking, so that a named pipe there cannot hold the caller.
+/// Not a regular file: ErrNotRegular; larger: ErrTooLarge; a failed open
+/// or read: a PathError ("open PATH: ...").
+Result<std::string> ReadRegularFileLimited(const std::string& path, uint64_t limit);
 
 }  // namespace vestak::platform

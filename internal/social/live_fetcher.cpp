@@ -1,7 +1,5 @@
 #include "internal/social/live_fetcher.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -52,39 +50,22 @@ int64_t countAt(const nlohmann::json& j, const char* key) {
 
 const gh::HTTPError* httpErrorOf(const Error& err) { return err.As<gh::HTTPError>(); }
 
-struct urlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
 // The address with the query key "s" set to "64"; empty when it is not a
 // public http(s) address.
 std::string avatarAddress(std::string_view address) {
-  std::string t = trimSpace(address);
-  webAddress a = parseWebAddress(t);
+  webAddress a = parseWebAddress(address);
   if (!a.ok || !a.user.empty()) return "";
-  std::unique_ptr<CURLU, urlDeleter> u(curl_url());
-  if (curl_url_set(u.get(), CURLUPART_URL, t.c_str(), 0) != CURLUE_OK) return "";
   std::string query;
-  char* q = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_QUERY, &q, 0) == CURLUE_OK && q) {
-    std::string old(q);
-    curl_free(q);
-    size_t start = 0;
-    while (start <= old.size()) {
-      size_t amp = old.find('&', start);
-      std::string pair = old.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-      if (!pair.empty() && pair != "s" && pair.rfind("s=", 0) != 0) query += (query.empty() ? "" : "&") + pair;
-      if (amp == std::string::npos) break;
-      start = amp + 1;
-    }
+  size_t start = 0;
+  while (start <= a.query.size()) {
+    size_t amp = a.query.find('&', start);
+    std::string pair = a.query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    if (!pair.empty() && pair != "s" && pair.rfind("s=", 0) != 0) query += (query.empty() ? "" : "&") + pair;
+    if (amp == std::string::npos) break;
+    start = amp + 1;
   }
   query += (query.empty() ? "" : "&") + std::string("s=64");
-  curl_url_set(u.get(), CURLUPART_QUERY, query.c_str(), 0);
-  char* out = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || !out) return "";
-  std::string s(out);
-  curl_free(out);
-  return s;
+  return writeWebAddress(a, a.rawPath.empty() ? "/" : a.rawPath, query);
 }
 
 struct sponsorsAttempt {

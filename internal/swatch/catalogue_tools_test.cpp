@@ -363,28 +363,28 @@ TEST(Catalogue, WorkflowsGrantNothingAtTheTopAndAvoidPullRequestTarget) {
     }
     for (size_t p = body.find("\n    permissions:"); p != std::string::npos; p = body.find("\n    permissions:", p + 1)) ++perms;
     EXPECT_EQ(perms, jobs) << path;
-    // Actions are referenced by a released version, never by a made-up digest.
-    for (size_t p = text.find("uses: "); p != std::string::npos; p = text.find("uses: ", p + 1)) {
-      std::string ref = text.substr(p + 6, text.find('\n', p) - p - 6);
-      size_t atSign = ref.find('@');
-      ASSERT_NE(atSign, std::string::npos) << path << ": " << ref;
-      EXPECT_EQ(ref[atSign + 1], 'v') << path << ": " << ref;
-    }
+    // How actions are referenced: action_pins_test.cpp.
   }
 }
 
-TEST(Catalogue, PagesTemplatesUseTheReleasedActions) {
-  const std::vector<std::string> common = {"actions/checkout@v7.0.1", "actions/configure-pages@v6.0.0",
-                                           "actions/upload-pages-artifact@v5.0.0", "actions/deploy-pages@v5.0.1"};
+TEST(Catalogue, PagesTemplatesPinTheReleasedActions) {
+  const std::vector<std::string> common = {
+      "actions/checkout@3d3c42e5aac5ba805825da76410c181273ba90b1  # v7.0.1",
+      "actions/configure-pages@45bfe0192ca1faeb007ade9deae92b16b8254a0d  # v6.0.0",
+      "actions/upload-pages-artifact@fc324d3547104276b827a68afc52ff2a11cc49c9  # v5.0.0",
+      "actions/deploy-pages@368f82528645a54fb793d4d04e342629a3f51346  # v5.0.1"};
   for (const char* generator : {"static", "hugo", "jekyll"}) {
     auto text = Content(std::string("pages/") + generator + ".yml");
     ASSERT_TRUE(text.ok()) << generator;
+    // Each action by its commit ID, the release in the comment after it.
     std::vector<std::string> uses;
     for (size_t p = text->find("uses: "); p != std::string::npos; p = text->find("uses: ", p + 1)) {
       uses.push_back(text->substr(p + 6, text->find('\n', p) - p - 6));
     }
     std::vector<std::string> want = common;
-    if (std::string(generator) == "jekyll") want.insert(want.begin() + 2, "ruby/setup-ruby@v1.321.0");
+    if (std::string(generator) == "jekyll") {
+      want.insert(want.begin() + 2, "ruby/setup-ruby@95ef2b042f9d7a56d8268cba8559e2842e2ad01b  # v1.321.0");
+    }
     EXPECT_EQ(uses, want) << generator;
   }
 }

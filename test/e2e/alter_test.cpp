@@ -58,12 +58,14 @@ class AlterTest : public standin::StandinTest {
 
 TEST_F(AlterTest, BasteAndAlterPrintTheirReports) {
   withRemote();
+  repo.WriteFile("LICENSE", "my terms\n");
   commitConfig(kConfig);
 
   RunOutput baste = vestak({"baste"});
   EXPECT_EQ(baste.status, 0) << baste.err;
   EXPECT_THAT(baste.out, StartsWith("vestak baste - octo/hello\n"));
-  EXPECT_THAT(baste.out, HasSubstr("No changes needed."));
+  // A fresh project has only its owned loaders and core recipes to receive.
+  EXPECT_THAT(baste.out, HasSubstr("  just/vestak.just: would copy\n"));
   EXPECT_EQ(treeStatus(), "") << "baste changed the working tree";
   EXPECT_EQ(server.Requests("GET", "/user").size(), 1u);
 

@@ -12,6 +12,7 @@
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/scoped_env.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
 
@@ -27,17 +28,6 @@ using testsupport::RunOutput;
 
 class FitTest : public standin::StandinTest {
  protected:
-  // The modes below are those of a user with the common umask; the binary
-  // inherits it.
-  void SetUp() override {
-    saved_umask = ::umask(022);
-    StandinTest::SetUp();
-  }
-  void TearDown() override {
-    StandinTest::TearDown();
-    ::umask(saved_umask);
-  }
-
   std::vector<std::string> env(bool token = true) {
     std::vector<std::string> drop;
     if (!token) drop.push_back("GH_ENTERPRISE_TOKEN");
@@ -70,7 +60,8 @@ class FitTest : public standin::StandinTest {
 
   testsupport::TempDir home;
   testsupport::TempDir work;
-  mode_t saved_umask = 022;
+  // The modes are those of a user with the common umask.
+  testsupport::ScopedUmask umask_{022};
 };
 
 TEST_F(FitTest, NewDirectoryIsNamedByItsDirectory) {

@@ -12,7 +12,7 @@ namespace {
 TEST(ProjectScripts, PassShellcheck) {
   const std::string root = VESTAK_SOURCE_DIR;
   std::vector<std::string> argv = {"shellcheck", "--shell=bash"};
-  for (const char* script : {"scripts/build", "scripts/demo", "scripts/install-deps", "scripts/test", ".ci/run"}) {
+  for (const char* script : {"scripts/build", "scripts/demo", "scripts/fuzz", "scripts/install-deps", "scripts/test", ".ci/run"}) {
     argv.push_back(root + "/" + script);
   }
   vestak::testsupport::RunOutput r = vestak::testsupport::RunCommand(argv);

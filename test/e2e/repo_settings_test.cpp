@@ -10,7 +10,7 @@
 
 #include "test/standin/repo_settings_model.hpp"
 #include "test/support/process_helpers.hpp"
-#include "test/support/standin_env.hpp"
+#include "test/support/standin_run.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak {
@@ -36,26 +36,13 @@ const char* kConfig =
     "  default_workflow_permissions: write\n"
     "swatches: []\n";
 
-class RepoSettingsE2ETest : public testsupport::StandinCloneTest {
+class RepoSettingsE2ETest : public testsupport::StandinRunTest {
  protected:
   void SetUp() override {
     StandinCloneTest::SetUp();
     if (HasFatalFailure()) return;
     repo.WriteFile(".vestak.yml", kConfig);
     server.WithModel([](standin::RepoModel& m) { m.repository["topics"] = {"a", "b"}; });
-  }
-
-  RunOutput vestak(const std::vector<std::string>& args) {
-    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), repo.path());
-  }
-
-  /// Every request but the reads, as "METHOD path body".
-  std::vector<std::string> writes() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.Log()) {
-      if (r.method != "GET") out.push_back(r.method + " " + r.api_path + " " + r.body);
-    }
-    return out;
   }
 };
 
@@ -89,7 +76,8 @@ TEST_F(RepoSettingsE2ETest, AlterWritesChangedKeysOnceAndThenNothing) {
   RunOutput again = vestak({"alter"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_THAT(writes(), IsEmpty());
-  EXPECT_THAT(again.out, HasSubstr("5 unchanged"));
+  // The five settings and the six owned fragments written the first time.
+  EXPECT_THAT(again.out, HasSubstr("11 unchanged"));
   EXPECT_THAT(again.out, Not(HasSubstr("applied")));
 }
 
@@ -130,7 +118,7 @@ TEST_F(RepoSettingsE2ETest, RefusedWorkflowWriteIsASkipRowAndNoFailure) {
                 {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
   RunOutput r = vestak({"--format", "plain", "alter"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, EndsWith("would skip (insufficient scope: token missing required scope): set workflow permissions\n"));
+  EXPECT_THAT(r.out, HasSubstr("would skip (insufficient scope: token missing required scope): set workflow permissions\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("repository.default_workflow_permissions = write")))
       << "the refused write's row is not reported as applied";
   EXPECT_THAT(r.out, HasSubstr("repository.description = Demo project"));

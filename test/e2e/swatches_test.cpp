@@ -15,6 +15,7 @@
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
+#include "test/support/plain_rows.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
@@ -50,20 +51,7 @@ std::string readSource(const std::string& rel) {
   return ss.str();
 }
 
-// The plain row of a path: "<category>: <padding><path>[ (<reason>)]".
-std::string rowOf(const std::string& out, const std::string& path) {
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    size_t start = line.find_first_not_of(' ', colon + 1);
-    if (start == std::string::npos) continue;
-    std::string rest = line.substr(start);
-    if (rest == path || rest.rfind(path + " (", 0) == 0) return line.substr(0, colon) + ": " + rest;
-  }
-  return "";
-}
+using testsupport::PlainRowOf;
 
 class SwatchesTest : public testsupport::StandinCloneTest {
  protected:
@@ -96,27 +84,29 @@ class SwatchesTest : public testsupport::StandinCloneTest {
 TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   RunOutput preview = vestak({"baste"});
   ASSERT_EQ(preview.status, 0) << preview.err;
-  for (const std::string& path : kDefaultSwatches) EXPECT_EQ(rowOf(preview.out, path), "would copy: " + path);
-  EXPECT_EQ(rowOf(preview.out, ".github/pull_request_template.md"),
+  for (const std::string& path : kDefaultSwatches) EXPECT_EQ(PlainRowOf(preview.out, path), "would copy: " + path);
+  EXPECT_EQ(PlainRowOf(preview.out, ".github/pull_request_template.md"),
             "skipped: .github/pull_request_template.md (mode never)");
   // Language-bound swatches are inactive without their language; Pages and
-  // wiki files belong to their own stages, and so do the catalogue's
-  // swatches at owned destinations.
+  // wiki files belong to their own stages.
   for (const char* path : {"ruff.toml", ".oxlintrc.json", "Dockerfile", ".golangci.yml", "pages/index.html",
-                           "wiki/Home.md", "justfile", "flake.nix"}) {
-    EXPECT_EQ(rowOf(preview.out, path), "") << path;
+                           "wiki/Home.md"}) {
+    EXPECT_EQ(PlainRowOf(preview.out, path), "") << path;
   }
+  // The root bootstraps are owned destinations: the managed stage creates them.
+  for (const char* path : {"justfile", "flake.nix"}) EXPECT_EQ(PlainRowOf(preview.out, path), std::string("would copy: ") + path);
   EXPECT_EQ(status(), "");
 
   RunOutput applied = vestak({"alter"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   for (const std::string& path : kDefaultSwatches) {
-    EXPECT_EQ(rowOf(applied.out, path), "copied: " + path);
+    EXPECT_EQ(PlainRowOf(applied.out, path), "copied: " + path);
     EXPECT_TRUE(repo.Exists(path)) << path;
   }
   EXPECT_FALSE(repo.Exists(".github/pull_request_template.md"));
   for (const char* path : {"justfile", "flake.nix"}) {
-    EXPECT_NE(repo.ReadFile(path), readSource(std::string("swatches/") + path)) << path;
+    EXPECT_EQ(PlainRowOf(applied.out, path), std::string("copied: ") + path);
+    EXPECT_EQ(repo.ReadFile(path), readSource(std::string("swatches/") + path)) << path;
   }
   EXPECT_THAT(status(), HasSubstr("?? SECURITY.md\n"));
 
@@ -132,7 +122,7 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   RunOutput again = vestak({"alter"});
   ASSERT_EQ(again.status, 0) << again.err;
   for (const std::string& path : kDefaultSwatches) {
-    std::string row = rowOf(again.out, path);
+    std::string row = PlainRowOf(again.out, path);
     EXPECT_TRUE(row == "no change: " + path || row == "skipped: " + path + " (first-fit, exists)" ||
                 row == "no change: " + path + " (existing root preserved)")
         << row;
@@ -149,17 +139,17 @@ TEST_F(SwatchesTest, AFirstFitFileEditedByHandStaysUntilARecut) {
 
   RunOutput kept = vestak({"alter"});
   ASSERT_EQ(kept.status, 0) << kept.err;
-  EXPECT_EQ(rowOf(kept.out, ".github/FUNDING.yml"), "skipped: .github/FUNDING.yml (first-fit, exists)");
+  EXPECT_EQ(PlainRowOf(kept.out, ".github/FUNDING.yml"), "skipped: .github/FUNDING.yml (first-fit, exists)");
   EXPECT_EQ(repo.ReadFile(".github/FUNDING.yml"), "github: [someone-else]\n");
 
   RunOutput recut = vestak({"alter", "--recut"});
   ASSERT_EQ(recut.status, 0) << recut.err;
-  EXPECT_EQ(rowOf(recut.out, ".github/FUNDING.yml"), "overwritten: .github/FUNDING.yml");
+  EXPECT_EQ(PlainRowOf(recut.out, ".github/FUNDING.yml"), "overwritten: .github/FUNDING.yml");
   EXPECT_THAT(repo.ReadFile(".github/FUNDING.yml"), HasSubstr("github: \"octocat\""));
   // The root ignore file and "never" entries are never rewritten.
   EXPECT_EQ(repo.ReadFile(".gitignore"), "mine/\n");
-  EXPECT_EQ(rowOf(recut.out, ".gitignore"), "no change: .gitignore (existing root preserved)");
-  EXPECT_EQ(rowOf(recut.out, ".github/pull_request_template.md"),
+  EXPECT_EQ(PlainRowOf(recut.out, ".gitignore"), "no change: .gitignore (existing root preserved)");
+  EXPECT_EQ(PlainRowOf(recut.out, ".github/pull_request_template.md"),
             "skipped: .github/pull_request_template.md (mode never)");
   EXPECT_EQ(repo.ReadFile(".github/pull_request_template.md"), "my template\n");
 }
@@ -169,7 +159,10 @@ TEST_F(SwatchesTest, ALinkedGithubDirectoryStopsTheRunAndNothingIsWrittenOutside
   for (const char* command : {"baste", "alter"}) {
     RunOutput r = vestak({command});
     EXPECT_EQ(r.status, 1) << command;
-    EXPECT_THAT(r.err, HasSubstr("vestak: error: swatch parent \".github\" is a symlink\n")) << command;
+    // The Dependabot plan, made before any other file work, finds it first.
+    EXPECT_THAT(r.err, HasSubstr("vestak: error: dependabot destination \".github/dependabot.yml\" conflicts: "
+                                 "Dependabot destination parent \".github\" is a symlink\n"))
+        << command;
   }
   EXPECT_EQ(testsupport::RunCommand({"ls", "-A", outside.path()}).out, "");
   EXPECT_TRUE(isLink(".github"));
@@ -181,12 +174,12 @@ TEST_F(SwatchesTest, ALinkAtADestinationIsReplacedAndItsTargetKept) {
 
   RunOutput preview = vestak({"baste"});
   ASSERT_EQ(preview.status, 0) << preview.err;
-  EXPECT_EQ(rowOf(preview.out, "SECURITY.md"), "would copy: SECURITY.md");
+  EXPECT_EQ(PlainRowOf(preview.out, "SECURITY.md"), "would copy: SECURITY.md");
   EXPECT_TRUE(isLink("SECURITY.md"));
 
   RunOutput applied = vestak({"alter"});
   ASSERT_EQ(applied.status, 0) << applied.err;
-  EXPECT_EQ(rowOf(applied.out, "SECURITY.md"), "copied: SECURITY.md");
+  EXPECT_EQ(PlainRowOf(applied.out, "SECURITY.md"), "copied: SECURITY.md");
   EXPECT_FALSE(isLink("SECURITY.md"));
   EXPECT_THAT(repo.ReadFile("SECURITY.md"), HasSubstr("security/advisories/new"));
   EXPECT_EQ(outside.ReadFile("policy.md"), "outside\n");

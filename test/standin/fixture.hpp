@@ -19,6 +19,15 @@
 
 namespace vestak::standin {
 
+/// "METHOD api_path body" of every request but the reads, in order.
+inline std::vector<std::string> WriteRequests(const Standin& server) {
+  std::vector<std::string> out;
+  for (const auto& r : server.Log()) {
+    if (r.method != "GET") out.push_back(r.method + " " + r.api_path + " " + r.body);
+  }
+  return out;
+}
+
 /// Starts a stand-in before each test; after it, every request must have
 /// fitted the REST description.
 class StandinTest : public ::testing::Test {

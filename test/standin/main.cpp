@@ -38,7 +38,7 @@ int usage(const std::string& why) {
   std::cerr << "vestak-standin: " << why << "\n"
             << "usage: vestak-standin [--state-file PATH] [--owner O] [--repo R] [--login L] [--token T]\n"
             << "                      [--scopes S] [--seed FILE] [--dir DIR] [--description FILE]\n"
-            << "                      [--exit-after SECONDS]\n";
+            << "                      [--exit-after SECONDS] [--latency-ms MS]\n";
   return 2;
 }
 
@@ -75,7 +75,13 @@ int main(int argc, char** argv) {
     else if (arg == "--seed" && value(v)) seed_file = v;
     else if (arg == "--dir" && value(v)) options.dir = v;
     else if (arg == "--description" && value(v)) options.description = v;
-    else if (arg == "--exit-after" && value(v)) {
+    else if (arg == "--latency-ms" && value(v)) {
+      try {
+        options.latency_ms = std::stoi(v);
+      } catch (...) {
+        return usage("invalid --latency-ms " + v);
+      }
+    } else if (arg == "--exit-after" && value(v)) {
       try {
         exit_after = std::stod(v);
       } catch (...) {

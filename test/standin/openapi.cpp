@@ -96,6 +96,14 @@ bool PercentDecode(std::string_view in, std::string& out) {
   return true;
 }
 
+// Body properties GitHub accepts that are newer than the copied REST
+// description. Their objects do not close their properties, so GitHub's
+// own schema allows them; the strict check of unlisted properties lets
+// them through by name.
+static bool newerThanDescription(const std::string& key) {
+  return key == "require_extra_approval_for_unattributed_changes";
+}
+
 void ValidateSchema(const nlohmann::json& schema, const nlohmann::json& value, const std::string& where, bool strict,
                     std::vector<std::string>& problems) {
   if (!schema.is_object()) return;
@@ -149,7 +157,7 @@ void ValidateSchema(const nlohmann::json& schema, const nlohmann::json& value, c
         problems.push_back(child + ": unknown property");
       } else if (additional.is_object()) {
         ValidateSchema(additional, v, child, strict, problems);
-      } else if (strict && props) {
+      } else if (strict && props && !newerThanDescription(key)) {
         problems.push_back(child + ": unknown property");
       }
     }

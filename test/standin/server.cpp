@@ -9,7 +9,11 @@
 #include <iostream>
 
 #include "test/standin/cert.hpp"
+#include "test/standin/actions_model.hpp"
+#include "test/standin/pages_model.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "test/standin/ruleset_model.hpp"
+#include "test/standin/setups_model.hpp"
 #include "test/standin/social_model.hpp"
 
 namespace vestak::standin {
@@ -149,6 +153,9 @@ Standin::~Standin() { Stop(); }
 
 std::string Standin::host() const { return "127.0.0.1:" + std::to_string(port_); }
 std::string Standin::api_root() const { return "https://" + host() + "/api/v3/"; }
+std::string Standin::wiki_url() const {
+  return "https://" + host() + "/" + options_.owner + "/" + options_.repo + ".wiki.git";
+}
 std::string Standin::remote_url() const {
   return "https://" + host() + "/" + options_.owner + "/" + options_.repo + ".git";
 }
@@ -176,6 +183,10 @@ Error Standin::Start() {
   if (!impl_->server->is_valid()) return Error::New("starting the stand-in: TLS setup failed");
   impl_->server->set_keep_alive_max_count(1000);
   impl_->server->set_keep_alive_timeout(30);
+  // An answer goes out as two TLS records (head, then body); without this
+  // the second waits for the client's delayed acknowledgement, about 40 ms
+  // a request, which GitHub's servers do not add.
+  impl_->server->set_tcp_nodelay(true);
 
   Impl* impl = impl_.get();
   auto handler = [this, impl](const httplib::Request& req, httplib::Response& res) {
@@ -207,6 +218,16 @@ Error Standin::Start() {
       if (status != 204 && status != 304) res.set_content(body, content_type.c_str());
     };
 
+    if (auto wiki = wiki_git_.Serve(method, raw_path, query, {req.headers.begin(), req.headers.end()}, req.body)) {
+      res.status = wiki->status;
+      std::string type = "application/octet-stream";
+      for (const auto& [n, v] : wiki->headers) {
+        if (equalFold(n, "Content-Type")) type = v;
+        else res.set_header(n.c_str(), v);
+      }
+      return res.set_content(wiki->body, type.c_str());
+    }
+
     // Control requests of the test harness.
     if (raw_path.rfind("/_standin/", 0) == 0) {
       std::lock_guard<std::mutex> lock(impl->mu);
@@ -217,7 +238,7 @@ Error Standin::Start() {
           nlohmann::json headers = nlohmann::json::array();
           for (const auto& [n, v] : r.headers) headers.push_back({n, v});
           out.push_back({{"method", r.method}, {"path", r.path}, {"api_path", r.api_path}, {"query", r.query},
-                         {"headers", headers}, {"body", r.body}});
+                         {"headers", headers}, {"body", r.body}, {"remote_port", r.remote_port}});
         }
         return reply(200, out.dump());
       }
@@ -319,6 +340,7 @@ Error Standin::Start() {
     if (hook) {
       for (const auto& v : found) hook(v);
     }
+    if (options_.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.latency_ms));
     if (!found.empty()) {
       std::string text = found.front();
       if (check.status == 404) return reply(404, messageBody("Not Found"));
@@ -466,6 +488,12 @@ Error Standin::Start() {
     }
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeSocialREST(id, entry, m, base)) return reply(answer->status, answer->body, answer->headers);
+    if (auto answer = ServeSetups(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeActions(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeRulesets(id, pp, params, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServePages(id, pp, params, body, m, options_.owner, options_.repo)) {
+      return reply(answer->status, answer->body);
+    }
     return reply(404, messageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);
@@ -474,7 +502,12 @@ Error Standin::Start() {
   impl_->server->Patch(".*", handler);
   impl_->server->Delete(".*", handler);
 
-  port_ = impl_->server->bind_to_any_port("127.0.0.1");
+  wiki_git_.Configure(dir_ + "/wikis", options_.token);
+  if (options_.port > 0) {
+    port_ = impl_->server->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+  } else {
+    port_ = impl_->server->bind_to_any_port("127.0.0.1");
+  }
   if (port_ <= 0) return Error::New("starting the stand-in: no free port on 127.0.0.1");
   impl_->thread = std::thread([impl] { impl->server->listen_after_bind(); });
   for (int i = 0; i < 500 && !impl_->server->is_running(); i++) {
@@ -585,6 +618,11 @@ Error Standin::Seed(const nlohmann::json& seed) {
     if (!seed["settings"].is_object()) return Error::New("seed: \"settings\" must be a mapping");
     if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
     for (const auto& [k, v] : seed["settings"].items()) m.settings[k] = v;
+  }
+  if (seed.contains("pages")) {
+    if (!seed["pages"].is_object()) return Error::New("seed: \"pages\" must be a mapping");
+    if (!m.pages.is_object()) m.pages = DefaultPagesState();
+    for (const auto& [k, v] : seed["pages"].items()) m.pages[k] = v;
   }
   if (seed.contains("social")) m.social = seed["social"];
   if (seed.contains("licences") && seed["licences"].is_object()) {

@@ -26,6 +26,7 @@
 
 #include "internal/platform/error.hpp"
 #include "test/standin/openapi.hpp"
+#include "test/standin/wiki_git_model.hpp"
 
 namespace vestak::standin {
 
@@ -63,6 +64,8 @@ struct RepoModel {
   std::map<std::string, std::string> licences;         // key -> body
   /// Workflow permissions and security switches (repo_settings_model.hpp).
   nlohmann::json settings;
+  /// The Pages site, environment and branches (pages_model.hpp).
+  nlohmann::json pages;
   /// Stargazers, contributors, GraphQL figures and web pages (social_model.hpp).
   nlohmann::json social;
 };
@@ -84,6 +87,11 @@ struct Options {
   /// does not say `additionalProperties: false` (GitHub ignores them, but
   /// they are misspellings or settings that never take effect).
   bool strict_properties = true;
+  /// Waits this long before every answer of GitHub's routes, as a network
+  /// round trip would (for benchmarks); 0 answers at once.
+  int latency_ms = 0;
+  /// The port to serve on; 0: a free one.
+  int port = 0;
 };
 
 class Standin {
@@ -129,12 +137,18 @@ class Standin {
   /// A hook called with every violation as it is found.
   void OnViolation(std::function<void(const std::string&)> hook);
 
+  /// The wiki repositories, served at /OWNER/REPO.wiki.git/ (kept in
+  /// DIR/wikis).
+  WikiGitServer& wiki_git() { return wiki_git_; }
+  /// "https://127.0.0.1:PORT/OWNER/REPO.wiki.git".
+  std::string wiki_url() const;
+
   /// Reads or changes the model under the server's lock.
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
   /// Loads a seed: {"user": {...}, "repository": {...}, "labels": [...],
-  /// "variables": [...], "settings": {...}, "licences": {"mit": "..."},
-  /// "social": {...}};
+  /// "variables": [...], "settings": {...}, "pages": {...}, "social":
+  /// {...}, "licences": {"mit": "..."}};
   /// keys given replace the model's ("settings" key by key, over the
   /// default state of repo_settings_model.hpp).
   Error Seed(const nlohmann::json& seed);
@@ -143,6 +157,7 @@ class Standin {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   Options options_;
+  WikiGitServer wiki_git_;
   int port_ = 0;
   std::string ca_file_;
   std::string dir_;

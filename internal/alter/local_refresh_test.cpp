@@ -1,0 +1,222 @@
+#include "internal/alter/local_refresh.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "internal/alter/dependabot_plan.hpp"
+#include "internal/files/rooted_test_fixture.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::alter {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* kDependabot = ".github/dependabot.yml";
+constexpr const char* kJust = "just/vestak.just";
+constexpr const char* kGoNix = "nix/hooks/go.nix";
+
+std::string marker(const std::string& path) { return "# Managed by Vestak: " + path + "\n"; }
+
+class LocalRefreshTest : public files::RootedDirTest {
+ protected:
+  LocalRefreshTest() {
+    cfg.Swatches = {config::SwatchEntry{kDependabot, "first-fit"}};
+    cfg.Languages = config::LanguageSettings{};
+    cfg.Languages->Go = true;
+    rendered[kJust] = marker(kJust) + "import 'core.just'\n";
+    rendered[kGoNix] = marker(kGoNix) + "{ }\n";
+  }
+
+  LocalRefreshResult refresh(const std::vector<std::string>& paths, const files::managedApplyHooks& hooks = {}) {
+    localManagedRenderFunc render = [this](const config::Config&, const std::string& path)
+        -> Result<std::optional<std::string>> {
+      if (onRender) onRender(path);
+      auto it = rendered.find(path);
+      if (it == rendered.end()) return std::optional<std::string>();
+      return std::optional<std::string>(it->second);
+    };
+    return applyLocalWithRenderer(&cfg, dir_.path(), paths, render, hooks);
+  }
+  std::string currentDependabot() { return marker(kDependabot) + *swatch::Content(kDependabot); }
+
+  config::Config cfg;
+  std::map<std::string, std::string> rendered;
+  std::function<void(const std::string&)> onRender;
+};
+
+TEST_F(LocalRefreshTest, RefusesRequestsOutsideTheThreeOwnedFiles) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::string message;
+  } cases[] = {
+      {{}, "local-only alteration requires a config and at least one path"},
+      {{"./.github/dependabot.yml"}, "path \"./.github/dependabot.yml\" is not supported by local-only alteration"},
+      {{".github\\dependabot.yml"}, "path \".github\\\\dependabot.yml\" is not supported by local-only alteration"},
+      {{kJust, "justfile"}, "path \"justfile\" is not supported by local-only alteration"},
+      {{kJust, kJust}, "duplicate local-only path \"just/vestak.just\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refresh(c.paths).err.Message(), c.message);
+  }
+  EXPECT_EQ(ApplyLocal(nullptr, dir_.path(), {kJust}).err.Message(),
+            "local-only alteration requires a config and at least one path");
+}
+
+TEST_F(LocalRefreshTest, RewritesAnOutdatedOwnedDependabotFile) {
+  dir_.WriteFile(kDependabot, marker(kDependabot) + "version: 2\nupdates: []\n");
+  ASSERT_EQ(::chmod(dir_.Join(kDependabot).c_str(), 0600), 0);
+  LocalRefreshResult out = refresh({kDependabot});
+  ASSERT_FALSE(out.err) << out.err.Message();
+  EXPECT_THAT(out.updated, ElementsAre(kDependabot));
+  EXPECT_EQ(dir_.ReadFile(kDependabot), currentDependabot());
+  EXPECT_EQ(Mode(kDependabot), 0600u);
+  LocalRefreshResult again = refresh({kDependabot});
+  ASSERT_FALSE(again.err) << again.err.Message();
+  EXPECT_THAT(again.updated, IsEmpty());
+}
+
+TEST_F(LocalRefreshTest, OnlyAnExistingOwnedFileThatTheConfigEnablesIsRefreshed) {
+  const std::string owned = "local-only destination \"%s\" must be an existing regular file owned by Vestak";
+  auto ownedMessage = [&](const std::string& path) {
+    std::string m = owned;
+    return m.replace(m.find("%s"), 2, path);
+  };
+  Mkdir(".github");
+  EXPECT_EQ(refresh({kDependabot}).err.Message(), ownedMessage(kDependabot));
+  EXPECT_FALSE(dir_.Exists(kDependabot));
+  dir_.WriteFile(kDependabot, "version: 2\n");
+  EXPECT_EQ(refresh({kDependabot}).err.Message(), ownedMessage(kDependabot));
+  outside_.WriteFile("theirs", marker(kJust));
+  Mkdir("just");
+  Symlink(outside_.Join("theirs"), kJust);
+  EXPECT_EQ(refresh({kJust}).err.Message(), ownedMessage(kJust));
+
+  dir_.WriteFile(kDependabot, marker(kDependabot));
+  cfg.Swatches = {config::SwatchEntry{kDependabot, "never"}};
+  EXPECT_EQ(refresh({kDependabot}).err.Message(),
+            "local-only destination \".github/dependabot.yml\" is not enabled in the config");
+  cfg.Swatches.clear();
+  EXPECT_EQ(refresh({kDependabot}).err.Message(),
+            "local-only destination \".github/dependabot.yml\" is not enabled in the config");
+  dir_.WriteFile(kGoNix, marker(kGoNix));
+  rendered.erase(kGoNix);
+  EXPECT_EQ(refresh({kGoNix}).err.Message(), "local-only destination \"nix/hooks/go.nix\" is not enabled in the config");
+  // The fragment renderer of the run: the Go hook only with Go on.
+  cfg.Languages->Go = false;
+  EXPECT_EQ(ApplyLocal(&cfg, dir_.path(), {kGoNix}).err.Message(),
+            "local-only destination \"nix/hooks/go.nix\" is not enabled in the config");
+  EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix));
+}
+
+TEST_F(LocalRefreshTest, TheOwnedFragmentsAreRenderedAsTheRunRendersThem) {
+  cfg.Languages->Go = true;
+  dir_.WriteFile(kJust, marker(kJust) + "old\n");
+  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
+  LocalRefreshResult out = ApplyLocal(&cfg, dir_.path(), {kJust, kGoNix});
+  ASSERT_FALSE(out.err) << out.err.Message();
+  EXPECT_THAT(out.updated, ElementsAre(kJust, kGoNix));
+  for (const char* path : {kJust, kGoNix}) {
+    Result<std::optional<std::string>> want = renderLocalManagedFragment(cfg, path);
+    ASSERT_TRUE(want.ok()) << want.error().Message();
+    ASSERT_TRUE(want->has_value()) << path;
+    EXPECT_EQ(dir_.ReadFile(path), **want) << path;
+    EXPECT_THAT(**want, ::testing::StartsWith(marker(path)));
+  }
+  LocalRefreshResult again = ApplyLocal(&cfg, dir_.path(), {kGoNix, kJust});
+  ASSERT_FALSE(again.err) << again.err.Message();
+  EXPECT_THAT(again.updated, IsEmpty());
+}
+
+TEST_F(LocalRefreshTest, ADependabotConflictStopsTheRefresh) {
+  dir_.WriteFile(kDependabot, marker(kDependabot) + "hand edited\n");
+  dir_.WriteFile(".github/dependabot.yaml", "version: 2\n");
+  LocalRefreshResult out = refresh({kDependabot});
+  ASSERT_TRUE(out.err);
+  EXPECT_TRUE(out.err.Is<dependabotConflictError>()) << out.err.Message();
+  EXPECT_EQ(dir_.ReadFile(kDependabot), marker(kDependabot) + "hand edited\n");
+}
+
+TEST_F(LocalRefreshTest, UpToDateFragmentsAreNotWrittenAndChangedOnesAre) {
+  dir_.WriteFile(kJust, rendered[kJust]);
+  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(dir_.Join(kJust).c_str(), &before), 0);
+  LocalRefreshResult out = refresh({kGoNix, kJust});
+  ASSERT_FALSE(out.err) << out.err.Message();
+  EXPECT_THAT(out.updated, ElementsAre(kGoNix));
+  EXPECT_EQ(dir_.ReadFile(kGoNix), rendered[kGoNix]);
+  struct stat after {};
+  ASSERT_EQ(::stat(dir_.Join(kJust).c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST_F(LocalRefreshTest, ARefusalInPreparationWritesNothing) {
+  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
+  dir_.WriteFile(kJust, "# my own just file\n");
+  LocalRefreshResult out = refresh({kGoNix, kJust});
+  EXPECT_EQ(out.err.Message(), "local-only destination \"just/vestak.just\" must be an existing regular file owned by Vestak");
+  EXPECT_THAT(out.updated, IsEmpty());
+  EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix) + "old\n");
+}
+
+TEST_F(LocalRefreshTest, AnEditAfterPreparationIsNeverOverwritten) {
+  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
+  dir_.WriteFile(kJust, marker(kJust) + "old\n");
+  // Edited while the second file is prepared: caught before any write.
+  onRender = [&](const std::string& path) {
+    if (path == kJust) dir_.WriteFile(kGoNix, marker(kGoNix) + "edited\n");
+  };
+  LocalRefreshResult early = refresh({kGoNix, kJust});
+  EXPECT_EQ(early.err.Message(), "local-only destination \"nix/hooks/go.nix\" changed after preflight");
+  EXPECT_THAT(early.updated, IsEmpty());
+  EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix) + "edited\n");
+  EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust) + "old\n");
+
+  // Edited in the window right before the move into place.
+  onRender = nullptr;
+  files::managedApplyHooks hooks;
+  hooks.beforeRename = [&](std::string_view) {
+    dir_.WriteFile(kJust, marker(kJust) + "edited late\n");
+    return Error();
+  };
+  LocalRefreshResult late = refresh({kJust}, hooks);
+  EXPECT_EQ(late.err.Message(), "replacing managed destination \"vestak.just\": local-only destination "
+                                "\"just/vestak.just\" changed after preflight");
+  EXPECT_THAT(late.updated, IsEmpty());
+  EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust) + "edited late\n");
+}
+
+TEST_F(LocalRefreshTest, AnOversizedDestinationSpeaksOfTheManagedDestination) {
+  std::string big = marker(kJust);
+  big.resize(kDependabotMaxBytes + 1, '#');
+  dir_.WriteFile(kJust, big);
+  LocalRefreshResult out = refresh({kJust});
+  ASSERT_TRUE(out.err.Is<localInspectionError>());
+  EXPECT_TRUE(out.err.Is<dependabotConflictError>());
+  EXPECT_EQ(out.err.Message(),
+            "inspecting local-only destination \"just/vestak.just\": the managed destination exceeds 1048576 bytes");
+}
+
+TEST_F(LocalRefreshTest, AProjectDirectoryGivenThroughALinkIsRefused) {
+  dir_.WriteFile(kJust, marker(kJust));
+  const std::string link = outside_.Join("project");
+  ASSERT_EQ(::symlink(dir_.path().c_str(), link.c_str()), 0);
+  localManagedRenderFunc render = [](const config::Config&, const std::string&) -> Result<std::optional<std::string>> {
+    return std::optional<std::string>("x");
+  };
+  LocalRefreshResult out = applyLocalWithRenderer(&cfg, link, {kJust}, render, {});
+  EXPECT_EQ(out.err.Message(), "local-only project root must be a directory, not a symlink");
+  EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust));
+}
+
+}  // namespace
+}  // namespace vestak::alter

@@ -1,0 +1,136 @@
+// libcurl is loaded when the first HTTPS client starts, not when the
+// program starts: it brings some thirty shared libraries with it, and
+// loading them took most of the start-up time of every command, even of
+// `--version` and `--help`, which never talk to a server.
+//
+// The libcurl functions vestak calls are defined here under their own
+// names and forward to the library opened with dlopen. The program does
+// not export them, so the library's own calls never land here. When the
+// library cannot be loaded, curl_global_init and curl_easy_init fail,
+// which the clients already report as a failed transport.
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <mutex>
+
+#include <curl/curl.h>
+
+// curl.h may wrap these in type-checking macros.
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
+
+namespace {
+
+struct CurlFunctions {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_reset) easy_reset = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  bool loaded = false;
+};
+
+template <typename F>
+bool resolve(void* lib, const char* name, F& out) {
+  out = reinterpret_cast<F>(::dlsym(lib, name));
+  return out != nullptr;
+}
+
+const CurlFunctions& curl() {
+  static CurlFunctions fns;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    CurlFunctions f;
+    bool ok = resolve(lib, "curl_global_init", f.global_init) && resolve(lib, "curl_easy_init", f.easy_init) &&
+              resolve(lib, "curl_easy_cleanup", f.easy_cleanup) && resolve(lib, "curl_easy_reset", f.easy_reset) &&
+              resolve(lib, "curl_easy_perform", f.easy_perform) && resolve(lib, "curl_easy_setopt", f.easy_setopt) &&
+              resolve(lib, "curl_easy_getinfo", f.easy_getinfo) &&
+              resolve(lib, "curl_easy_strerror", f.easy_strerror) &&
+              resolve(lib, "curl_slist_append", f.slist_append) &&
+              resolve(lib, "curl_slist_free_all", f.slist_free_all);
+    if (!ok) {
+      ::dlclose(lib);
+      return;
+    }
+    f.loaded = true;
+    fns = f;
+  });
+  return fns;
+}
+
+}  // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+  const auto& c = curl();
+  return c.loaded ? c.global_init(flags) : CURLE_FAILED_INIT;
+}
+
+CURL* curl_easy_init(void) {
+  const auto& c = curl();
+  return c.loaded ? c.easy_init() : nullptr;
+}
+
+// The functions below take a handle, so the library is loaded by then.
+
+void curl_easy_cleanup(CURL* handle) { curl().easy_cleanup(handle); }
+
+void curl_easy_reset(CURL* handle) { curl().easy_reset(handle); }
+
+CURLcode curl_easy_perform(CURL* handle) { return curl().easy_perform(handle); }
+
+// Every option takes one argument whose type follows from the option's
+// number range, as in libcurl itself.
+CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
+  va_list ap;
+  va_start(ap, option);
+  CURLcode rc;
+  const auto& c = curl();
+  if (option < CURLOPTTYPE_OBJECTPOINT) {
+    rc = c.easy_setopt(handle, option, va_arg(ap, long));
+  } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+    rc = c.easy_setopt(handle, option, va_arg(ap, void*));
+  } else if (option < CURLOPTTYPE_OFF_T) {
+    using anyFunction = void (*)(void);
+    rc = c.easy_setopt(handle, option, va_arg(ap, anyFunction));
+  } else if (option < CURLOPTTYPE_BLOB) {
+    rc = c.easy_setopt(handle, option, va_arg(ap, curl_off_t));
+  } else {
+    rc = c.easy_setopt(handle, option, va_arg(ap, void*));
+  }
+  va_end(ap);
+  return rc;
+}
+
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+  va_list ap;
+  va_start(ap, info);
+  CURLcode rc = curl().easy_getinfo(handle, info, va_arg(ap, void*));
+  va_end(ap);
+  return rc;
+}
+
+const char* curl_easy_strerror(CURLcode code) {
+  const auto& c = curl();
+  return c.loaded ? c.easy_strerror(code) : "libcurl could not be loaded";
+}
+
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
+  const auto& c = curl();
+  return c.loaded ? c.slist_append(list, text) : nullptr;
+}
+
+void curl_slist_free_all(struct curl_slist* list) {
+  if (list) curl().slist_free_all(list);
+}
+
+}  // extern "C"

@@ -1,0 +1,83 @@
+#include "internal/gh/json_members.hpp"
+
+#include "internal/platform/quote.hpp"
+
+namespace vestak::gh {
+
+namespace {
+
+const char* typeName(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return "a number";
+    default:
+      return "a value of no JSON type";
+  }
+}
+
+}  // namespace
+
+MemberReader::MemberReader(const nlohmann::json& answer, std::string what) : answer_(answer), what_(std::move(what)) {
+  if (!answer_.is_object()) {
+    err_ = Error::New("decoding " + what_ + ": answer is " + typeName(answer_) + ", expected an object");
+  }
+}
+
+bool MemberReader::Has(const char* key) const {
+  if (err_ || !answer_.is_object()) return false;
+  auto it = answer_.find(key);
+  return it != answer_.end() && !it->is_null();
+}
+
+const nlohmann::json* MemberReader::member(const char* key, nlohmann::json::value_t want, const char* wantName) {
+  if (err_) return nullptr;
+  auto it = answer_.find(key);
+  if (it == answer_.end() || it->is_null()) return nullptr;
+  if (it->type() == want) return &*it;
+  err_ = Error::New("decoding " + what_ + ": member " + platform::Quote(key) + " is " + typeName(*it) +
+                    ", expected " + wantName);
+  return nullptr;
+}
+
+std::string MemberReader::Text(const char* key) {
+  const nlohmann::json* m = member(key, nlohmann::json::value_t::string, "a string");
+  return m ? m->get<std::string>() : std::string();
+}
+
+bool MemberReader::Flag(const char* key) {
+  const nlohmann::json* m = member(key, nlohmann::json::value_t::boolean, "a boolean");
+  return m && m->get<bool>();
+}
+
+std::vector<std::string> MemberReader::TextList(const char* key) {
+  std::vector<std::string> out;
+  const nlohmann::json* m = member(key, nlohmann::json::value_t::array, "an array");
+  if (!m) return out;
+  for (const auto& item : *m) {
+    if (!item.is_string()) {
+      err_ = Error::New("decoding " + what_ + ": member " + platform::Quote(key) + " holds " + typeName(item) +
+                        ", expected strings");
+      return {};
+    }
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+const nlohmann::json* MemberReader::Object(const char* key) {
+  return member(key, nlohmann::json::value_t::object, "an object");
+}
+
+}  // namespace vestak::gh

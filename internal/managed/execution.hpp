@@ -1,0 +1,72 @@
+#pragma once
+// The owned-fragment stage as a run sees it: selection, rendering, recipe
+// checks, the plan and its preview rows (with a row for every existing
+// root bootstrap the selection left out), and after the apply the rows
+// confirmed against what was written or removed.
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "internal/config/config.hpp"
+#include "internal/managed/apply.hpp"
+#include "internal/managed/plan.hpp"
+#include "internal/managed/selection.hpp"
+#include "internal/platform/error.hpp"
+
+namespace vestak::managed {
+
+/// One row of the managed stage: the destination, a preview word ("would
+/// copy", "would overwrite", "would remove", "no change", "skipped",
+/// "conflict") and, for a skip or conflict, its reason.
+struct managedResult {
+  std::string Path;
+  std::string Category;
+  std::string Reason;
+
+  bool operator==(const managedResult&) const = default;
+};
+
+inline constexpr std::string_view kReasonRootPreserved = "existing root preserved";
+inline constexpr std::string_view kReasonSharedPreserved = "existing shared settings preserved";
+
+/// What a run prepares for the owned files: the plan and its rows.
+struct managedExecution {
+  managedPlan plan;
+  std::vector<managedResult> planned;
+};
+
+/// Renders the selected destinations.
+using managedRenderFunc = std::function<Result<managedRenderedFiles>(const std::vector<managedSelection>&)>;
+
+/// Every destination of the fixed registry and ".github/dependabot.yml":
+/// the paths the swatch stage leaves alone.
+std::set<std::string> managedExcludedPaths();
+
+/// Selects, renders, checks, snapshots and plans the owned destinations.
+Result<std::shared_ptr<managedExecution>> prepareManagedExecution(const config::Config* cfg,
+                                                                  const std::string& projectDir,
+                                                                  const managedRenderFunc& render);
+
+/// An error when two generated Just files (or one twice) define a recipe.
+Error validateManagedRecipeNames(const managedRenderedFiles& rendered);
+
+/// The preview row of every plan file.
+Result<std::vector<managedResult>> managedPlannedResults(const std::string& projectDir,
+                                                         const std::vector<managedPlanFile>& files);
+
+/// The rows with a "skipped" row added for each existing root bootstrap
+/// that has none.
+Result<std::vector<managedResult>> appendPreservedManagedRoots(const std::string& projectDir,
+                                                               std::vector<managedResult> rows);
+
+/// The unchanged and skipped rows, then the rows the apply confirmed.
+Result<std::vector<managedResult>> managedConfirmedResults(const std::vector<managedResult>& planned,
+                                                           const std::vector<managedApplyResult>& applied);
+
+/// The "conflict" row of an ownership error; false for other errors.
+bool managedConflictResult(const Error& err, managedResult& row);
+
+}  // namespace vestak::managed

@@ -1,0 +1,121 @@
+#include "internal/managed/inspection.hpp"
+
+#include <toml++/toml.h>
+
+#include "internal/files/safe_read.hpp"
+
+namespace vestak::managed {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r\n\v\f");
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n\v\f") - b + 1);
+}
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The cause of an import line that is not a plain literal path, or "" with
+// `path` set to its path.
+std::string importCause(std::string_view line, std::string& path) {
+  std::string_view rest = trim(line.substr(line.find(' ') + 1));
+  if (rest.size() < 2 || (rest[0] != '\'' && rest[0] != '"')) return "a Just import is not a literal path";
+  size_t close = rest.find(rest[0], 1);
+  if (close == std::string_view::npos) return "a Just import is incomplete";
+  std::string_view inner = rest.substr(1, close - 1);
+  if (inner.find_first_of("\\\r\n") != std::string_view::npos) return "a Just import uses an escaped path";
+  std::string_view after = trim(rest.substr(close + 1));
+  if (!after.empty() && after[0] != '#') return "a Just import has an unsupported expression";
+  path = std::string(inner);
+  return "";
+}
+
+}  // namespace
+
+std::string_view managedClientCollectionKey(std::string_view path) {
+  if (path == ".codex/config.toml") return "mcp_servers";
+  if (path == "opencode.json") return "mcp";
+  return "mcpServers";
+}
+
+managedClientInspection inspectManagedClient(std::string_view content, std::string_view path) {
+  managedClientInspection out;
+  const std::string key(managedClientCollectionKey(path));
+  if (path == ".codex/config.toml") {
+    toml::table doc;
+    try {
+      doc = toml::parse(content);
+    } catch (const toml::parse_error&) {
+      out.reason = "invalid TOML";
+      return out;
+    }
+    const toml::node* collection = doc.get(key);
+    if (!collection) return out;
+    const toml::table* table = collection->as_table();
+    if (!table) {
+      out.reason = "the server collection is not an object or table";
+      return out;
+    }
+    for (const auto& [name, value] : *table) out.servers.insert(std::string(name.str()));
+    return out;
+  }
+  Result<nlohmann::json> root = files::readManagedJSONValue(content);
+  if (!root.ok()) {
+    out.reason = "invalid or ambiguous JSON";
+    return out;
+  }
+  if (!root->is_object()) {
+    out.reason = "the JSON root is not an object";
+    return out;
+  }
+  auto it = root->find(key);
+  if (it == root->end()) return out;
+  if (!it->is_object()) {
+    out.reason = "the server collection is not an object or table";
+    return out;
+  }
+  for (const auto& [name, value] : it->items()) out.servers.insert(name);
+  return out;
+}
+
+managedSetupInspection inspectManagedJust(std::string_view content) {
+  bool loader = false;
+  std::string note;
+  size_t start = 0;
+  auto stop = [](std::string cause) { return managedSetupInspection{managedSetupState::NeedsVerification, cause}; };
+  while (start <= content.size()) {
+    size_t nl = content.find('\n', start);
+    std::string_view line = content.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    start = nl == std::string_view::npos ? content.size() + 1 : nl + 1;
+    std::string_view trimmed = trim(line);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    if (trimmed.find("'''") != std::string_view::npos || trimmed.find("\"\"\"") != std::string_view::npos ||
+        trimmed.find("```") != std::string_view::npos) {
+      return stop("multiline Just expressions need manual inspection");
+    }
+    if (line[0] == ' ' || line[0] == '\t') continue;
+    if (startsWith(line, "import ") || startsWith(line, "import? ")) {
+      std::string path;
+      std::string cause = importCause(line, path);
+      if (!cause.empty()) return stop(cause);
+      if (path == "just/loader.just" || path == "./just/loader.just") {
+        loader = true;
+      } else {
+        note = "another Just import can provide the loader";
+      }
+      continue;
+    }
+    if (startsWith(line, "mod ") || startsWith(line, "mod? ")) {
+      note = "Just module composition needs manual inspection";
+      continue;
+    }
+    if (line.find(':') != std::string_view::npos || startsWith(line, "set ") || startsWith(line, "[")) continue;
+    return stop("unsupported Just syntax");
+  }
+  if (loader) return {managedSetupState::Present, ""};
+  if (!note.empty()) return {managedSetupState::NeedsVerification, note};
+  return {managedSetupState::Missing, ""};
+}
+
+}  // namespace vestak::managed

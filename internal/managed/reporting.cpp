@@ -1,0 +1,159 @@
+#include "internal/managed/reporting.hpp"
+
+#include <algorithm>
+
+#include "internal/files/safe_read.hpp"
+#include "internal/managed/inspection.hpp"
+#include "internal/managed/mcp_files.hpp"
+
+namespace vestak::managed {
+
+namespace {
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::string renderOne(std::string_view provider, const managedMCPNamedDefinition& def) {
+  std::vector<managedMCPNamedDefinition> one = {def};
+  if (provider == "claude") return renderManagedMCPClaude(one);
+  if (provider == "codex") return renderManagedMCPCodex(one);
+  if (provider == "opencode") return renderManagedMCPOpenCode(one);
+  return renderManagedMCPPi(one);
+}
+
+std::string heading(const std::string& path, const std::string& name) {
+  if (path == "opencode.json") return "Add Vestak's `mcp." + name + "` starter entry to the preserved `opencode.json`.";
+  if (path == ".codex/config.toml") {
+    return "Add Vestak's `[mcp_servers." + managedMCPTOMLKey(name) +
+           "]` starter table to the preserved `.codex/config.toml`.";
+  }
+  return "Add Vestak's `mcpServers." + name + "` starter entry to the preserved `" + path + "`.";
+}
+
+bool hasEnvrcPreserved(const output::Document& doc) {
+  return std::any_of(doc.Items.begin(), doc.Items.end(), [](const output::Item& item) {
+    return item.Domain == "Files" && item.Name == ".envrc" && item.Outcome == "preserved by policy" &&
+           item.Reason == "first-fit, exists";
+  });
+}
+
+// A row of `path` with category "no change" or "would remove".
+bool removedOrAbsent(const std::vector<managedResult>& rows, const std::string& path) {
+  return std::any_of(rows.begin(), rows.end(), [&](const managedResult& r) {
+    return r.Path == path && (r.Category == "no change" || r.Category == "would remove");
+  });
+}
+
+}  // namespace
+
+std::string managedPathList(const std::vector<std::string>& paths) {
+  std::string out;
+  for (size_t i = 0; i < paths.size(); ++i) out += (i ? ", `" : "`") + paths[i] + "`";
+  return out;
+}
+
+std::vector<std::string> managedMCPAdoptionGuidance(const config::Config* cfg, const std::string& path,
+                                                    const std::vector<managedMCPServerDefinition>& servers,
+                                                    const std::string& projectRoot) {
+  std::string provider = managedMCPProviderForPath(path);
+  if (provider.empty()) return {};
+  std::vector<managedMCPNamedDefinition> enabled = enabledManagedMCPDefinitions(cfg, provider, servers);
+  if (enabled.empty()) return {};
+  files::managedInspection read = files::readManagedInspection(projectRoot, path);
+  managedClientInspection client;
+  if (read.reason.empty()) client = inspectManagedClient(read.content, path);
+  std::string reason = read.reason.empty() ? client.reason : read.reason;
+  if (!reason.empty()) {
+    return {"Verify the enabled MCP server entries in `" + path + "`: " + reason +
+            ". Preserve existing and disabled entries."};
+  }
+  std::vector<std::string> out;
+  for (const managedMCPNamedDefinition& def : enabled) {
+    if (client.servers.count(def.Name)) continue;
+    std::string text = heading(path, def.Name) + "\nLocation: `" + std::string(managedClientCollectionKey(path)) +
+                       "`. Merge only the missing entry shown below.\n" +
+                       "Preserve unrelated and disabled entries. Do not replace the complete file.\n";
+    std::string rendered = renderOne(provider, def);
+    if (!rendered.empty() && rendered.back() == '\n') rendered.pop_back();
+    size_t start = 0;
+    while (true) {
+      size_t nl = rendered.find('\n', start);
+      text += "    " + rendered.substr(start, nl == std::string::npos ? std::string::npos : nl - start) + "\n";
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    text += "Check: run `vestak baste` again, then restart the client from the development shell with normal approvals.";
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+std::vector<std::string> managedRootGuidance(const config::Config* cfg, const std::string& projectRoot,
+                                             const std::string& path) {
+  (void)cfg;
+  if (path != "justfile" && path != "flake.nix") return {};
+  files::managedInspection read = files::readManagedInspection(projectRoot, path);
+  if (!read.reason.empty()) {
+    return {"Verify Vestak's loader setup in `" + path + "`: " + read.reason + ". Vestak left the file untouched."};
+  }
+  if (path == "justfile") {
+    managedSetupInspection just = inspectManagedJust(read.content);
+    if (just.state == managedSetupState::NeedsVerification) {
+      return {"Verify `import 'just/loader.just'` in `justfile`: " + just.cause + "."};
+    }
+    if (just.state == managedSetupState::Missing) return {"Add `import 'just/loader.just'` to the preserved `justfile`."};
+  }
+  return {};
+}
+
+managedReportAdditions managedReportingFromMCPRegistry(const config::Config* cfg,
+                                                       const std::vector<managedResult>& rows,
+                                                       const std::string& projectRoot, const output::Document& doc,
+                                                       const std::vector<managedMCPServerDefinition>& servers) {
+  managedReportAdditions out;
+  std::vector<std::string> newNix;
+  for (const managedResult& r : rows) {
+    if (r.Category == "would copy" && (endsWith(r.Path, ".nix") || r.Path.rfind("nix/patches/", 0) == 0)) {
+      newNix.push_back(r.Path);
+    } else if (r.Category == "skipped" && r.Reason == kReasonRootPreserved) {
+      std::vector<std::string> texts = managedRootGuidance(cfg, projectRoot, r.Path);
+      out.guidance.insert(out.guidance.end(), texts.begin(), texts.end());
+    } else if (r.Category == "skipped" && r.Reason == kReasonSharedPreserved) {
+      std::vector<std::string> texts = managedMCPAdoptionGuidance(cfg, r.Path, servers, projectRoot);
+      out.guidance.insert(out.guidance.end(), texts.begin(), texts.end());
+    }
+  }
+  if (config::EbitengineEnabled(cfg) && hasEnvrcPreserved(doc)) {
+    out.notes.push_back(
+        "Optional: review `.envrc` watches for `nix/lib`, `nix/shells`, and their `*.nix` files before normal direnv "
+        "approval. Vestak never grants trust.");
+  }
+  if (!newNix.empty()) {
+    std::sort(newNix.begin(), newNix.end());
+    out.notes.push_back(
+        "Optional: review and add new Nix files to Git before using the development shell, because Nix flakes "
+        "exclude untracked files: " +
+        managedPathList(newNix) + ". Keep normal shell, direnv, SDK, extension, and client approvals.");
+  }
+  const std::optional<config::MCPSettings>& mcp = cfg ? cfg->MCP : std::nullopt;
+  if (mcp && mcp->Playwright == false && removedOrAbsent(rows, "nix/playwright.nix")) {
+    out.warnings.push_back(
+        "mcp.playwright is false, so Vestak removes `nix/playwright.nix` but preserves MCP client settings. Disable "
+        "or remove their Playwright servers to avoid a missing `playwright-mcp` executable");
+  }
+  if (mcp && mcp->Blender == false && removedOrAbsent(rows, "nix/blender.nix")) {
+    out.warnings.push_back(
+        "mcp.blender is false, so Vestak removes the owned Blender fragment, helper, and patch but preserves MCP "
+        "client settings. Disable or remove their blender-agent-bridge servers to avoid a missing `blender-bridge` "
+        "executable");
+  }
+  return out;
+}
+
+managedReportAdditions managedReporting(const config::Config* cfg, const std::vector<managedResult>& rows,
+                                        const std::string& projectRoot, const output::Document& doc) {
+  return managedReportingFromMCPRegistry(cfg, rows, projectRoot, doc, fixedManagedMCPRegistry());
+}
+
+}  // namespace vestak::managed

@@ -1,0 +1,144 @@
+#include "internal/measure/health.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "internal/files/rooted_test_fixture.hpp"
+
+namespace vestak::measure {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(HasUnresolvedPlaceholders, FindsTemplateWordsButNotLinks) {
+  struct {
+    const char* text;
+    bool found;
+  } cases[] = {
+      {"Copyright (c) [yyyy] someone", true},
+      {"Copyright [Year] someone", true},
+      {"The { Project } authors", true},
+      {"Copyright [name of\n   copyright owner]", true},
+      {"[fullname] <[email]>", true},
+      {"See [the project](https://example.org/project).", false},
+      {"See [project](https://example.org) and more", false},
+      {"See [project] (https://example.org)", true},  // not a link: a blank between
+      {"[project](unclosed", true},
+      {"[project]\\(escaped)", true},
+      {"Copyright [2024] Ada Lovelace", false},
+      {"Use {name} here", false},
+      {"[[year]", true},
+      {"] year [", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hasUnresolvedPlaceholders(c.text), c.found) << c.text;
+}
+
+using CheckHealthTest = files::RootedDirTest;
+
+HealthResult row(const std::string& path, std::string_view status, const std::string& detail = "") {
+  return HealthResult{path, std::string(status), detail};
+}
+
+TEST_F(CheckHealthTest, AnEmptyProjectMissesEveryFile) {
+  std::vector<HealthResult> rows = CheckHealth(dir_.path());
+  ASSERT_EQ(rows.size(), 12u);
+  for (size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i].Status, "missing") << rows[i].Path;
+  EXPECT_EQ(rows.front().Path, ".github/FUNDING.yml");
+  EXPECT_EQ(rows.back(), row("README.md", kWarning, "(not managed by vestak)"));
+  EXPECT_EQ(CheckHealth(dir_.Join("no-such-dir")), rows);
+}
+
+TEST_F(CheckHealthTest, PresentFilesLinksAndTheLicence) {
+  dir_.WriteFile("README.md", "# hi\n");
+  dir_.WriteFile("SECURITY.md", "x");
+  outside_.WriteFile("coc.md", "x");
+  Symlink(outside_.Join("coc.md"), "CODE_OF_CONDUCT.md");
+  Mkdir("SUPPORT.md");
+  dir_.WriteFile("LICENSE", "Copyright (c) [year] [fullname]\n");
+  std::vector<HealthResult> rows = CheckHealth(dir_.path());
+  EXPECT_THAT(rows, Contains(row("SECURITY.md", kPresent)));
+  EXPECT_THAT(rows, Contains(row("CODE_OF_CONDUCT.md", kMissing)));
+  EXPECT_THAT(rows, Contains(row("SUPPORT.md", kMissing)));
+  EXPECT_THAT(rows, Contains(row("LICENSE", kWarning, "(contains unresolved placeholders)")));
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const HealthResult& r) { return r.Path == "README.md"; }), 0);
+  // Missing rows first, then warnings, then present ones.
+  EXPECT_EQ(rows.back(), row("SECURITY.md", kPresent));
+}
+
+TEST_F(CheckHealthTest, TheLicenceIsInspectedUpToOneMebibyte) {
+  auto licence = [&] {
+    for (const HealthResult& r : CheckHealth(dir_.path())) {
+      if (r.Path == "LICENSE") return r;
+    }
+    return HealthResult{};
+  };
+  dir_.WriteFile("LICENSE", std::string(1048576, 'a'));
+  EXPECT_EQ(licence(), row("LICENSE", kPresent));
+  dir_.WriteFile("LICENSE", std::string(1048577, 'a'));
+  EXPECT_EQ(licence(), row("LICENSE", kWarning, "(not inspected: exceeds 1 MiB)"));
+  dir_.WriteFile("LICENSE", "MIT\n");
+  ASSERT_EQ(::chmod(dir_.Join("LICENSE").c_str(), 0), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(licence(), row("LICENSE", kWarning, "(not inspected: read failed)"));
+  }
+  ASSERT_EQ(::unlink(dir_.Join("LICENSE").c_str()), 0);
+  outside_.WriteFile("licence", "MIT\n");
+  Symlink(outside_.Join("licence"), "LICENSE");
+  EXPECT_EQ(licence(), row("LICENSE", kMissing));
+}
+
+config::Config withSwatches(std::vector<config::SwatchEntry> entries) {
+  config::Config cfg;
+  cfg.Swatches = std::move(entries);
+  return cfg;
+}
+
+TEST(CheckConfigDiff, ComparesTheEntriesWithTheCatalogue) {
+  const std::vector<swatch::Swatch> registry = {
+      {"SECURITY.md", "first-fit", "health"},
+      {"CONTRIBUTING.md", "first-fit", "health"},
+      {"ruff.toml", "first-fit", "development"},
+      {".github/dependabot.yml", "always", "health"},
+  };
+  config::Config cfg = withSwatches({
+      {".github/dependabot.yml", "always"},
+      {"SECURITY.md", "first-fit"},
+      {"SECURITY.md", "always"},    // one row for the pair
+      {"ruff.toml", "never"},       // Python is off: no row
+      {"unknown.txt", "always"},
+  });
+  EXPECT_THAT(CheckConfigDiff(cfg, registry),
+              ElementsAre(DiffResult{"CONTRIBUTING.md", "not-configured", ""},
+                          DiffResult{"unknown.txt", "config-only", ""},
+                          DiffResult{"SECURITY.md", "mode-differs", "(config: always, default: first-fit)"}));
+  cfg.Swatches.erase(cfg.Swatches.begin() + 2);
+  EXPECT_THAT(CheckConfigDiff(cfg, registry),
+              ElementsAre(DiffResult{"CONTRIBUTING.md", "not-configured", ""},
+                          DiffResult{"unknown.txt", "config-only", ""}));
+}
+
+TEST(FormatOutput, WritesLabelledRowsAndTheHint) {
+  std::string out = FormatOutput({row("SECURITY.md", kMissing), row("LICENSE", kWarning, "(x\x1b[31m)")},
+                                 {DiffResult{"a.md", "mode-differs", "(config: always, default: first-fit)"}}, false);
+  EXPECT_EQ(out,
+            "missing:        SECURITY.md\n"
+            "warning:        LICENSE (x\\x1b[31m)\n"
+            "mode-differs:   a.md (config: always, default: first-fit)\n"
+            "\n"
+            "No .vestak.yml found. Run `vestak fit <path>` to initialise, or create `.vestak.yml` manually to enable "
+            "configuration alignment checks.\n");
+  EXPECT_EQ(FormatOutput({}, {DiffResult{"a-very-long-path", "not-configured", ""}}, true),
+            "not-configured: a-very-long-path\n");
+}
+
+}  // namespace
+}  // namespace vestak::measure

@@ -1,0 +1,60 @@
+#include "internal/pages/pages_homepage.hpp"
+
+#include <string>
+
+#include "internal/gh/repo_settings.hpp"
+#include "internal/pages/pages_preflight.hpp"
+
+namespace vestak::pages {
+
+Result<std::vector<RepoSettingResult>> processPagesHomepage(const config::Config& cfg, ApplyMode mode,
+                                                            const gh::PagesRepositoryState* repository,
+                                                            const gh::PagesState* site, const RepoTarget& target) {
+  std::vector<RepoSettingResult> rows;
+  if (config::HomepageDeclared(cfg) || !repository || !site || !site->Exists) return rows;
+  std::string current = repository->Homepage;
+  std::string trimmed = current;
+  if (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+  std::string ownPage = "https://" + std::string(kPublicGitHubHost) + "/" + target.Owner + "/" + target.Repo;
+  if (trimmed != ownPage) return rows;
+
+  std::string address = !site->CNAME.empty() ? "https://" + site->CNAME + "/" : site->HTMLURL;
+  RepoSettingResult row;
+  row.Field = "homepage";
+  if (address.empty()) {
+    if (ShouldWrite(mode)) return rows;
+    row.Category = std::string(kWouldSkip);
+    row.Annotation = "after Pages reports its URL";
+    rows.push_back(row);
+    return rows;
+  }
+  if (address == current) return rows;
+  row.Category = std::string(kWouldSet);
+  row.Value = address;
+  row.Before = current;
+  if (!ShouldWrite(mode)) {
+    rows.push_back(row);
+    return rows;
+  }
+  if (!target.Client) return Error::New("writing the homepage: no GitHub client");
+  model::RepositorySettings desired;
+  desired.Homepage = address;
+  model::RepositorySettings live;
+  live.Homepage = current;
+  Result<gh::ApplyResult> applied = gh::ApplyRepoSettings(*target.Client, target.Owner, target.Repo, desired, live);
+  if (!applied.ok()) return applied.error();
+  if (applied->skipped.empty()) {
+    rows.push_back(row);
+    return rows;
+  }
+  for (const gh::SkippedOperation& skipped : applied->skipped) {
+    RepoSettingResult refused;
+    refused.Category = std::string(kWouldSkipScope);
+    refused.Annotation = std::string(kTokenMissingScope);
+    refused.Operation = skipped.operation;
+    rows.push_back(refused);
+  }
+  return rows;
+}
+
+}  // namespace vestak::pages

@@ -1,0 +1,69 @@
+#pragma once
+// The Pages plan of one run, and the guarded reads of the Pages source that
+// every Pages step shares.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "internal/pages/pages_results.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/rootfs.hpp"
+
+namespace vestak::pages {
+
+/// The project-relative path of the managed Pages workflow.
+inline constexpr std::string_view kPagesWorkflowPath = ".github/workflows/vestak-pages.yml";
+
+/// The most a Pages input file or a rendered page may hold.
+inline constexpr uint64_t kPagesInputLimit = 1048576;
+
+/// What `swatches` says of one file: its path and alteration word.
+struct PagesSwatchEntry {
+  std::string Path;
+  std::string Alteration;
+
+  bool operator==(const PagesSwatchEntry&) const = default;
+};
+
+/// The Pages plan of one run: made before any network call, completed by
+/// the preflight once the repository is known, read by the later steps.
+struct pagesPreparation {
+  /// "static", "hugo" or "jekyll".
+  std::string Generator = "static";
+  /// The project-relative source directory of the site.
+  std::string Path = "pages";
+  /// The branch that publishes the site; empty until the preflight fills
+  /// it with the repository's default branch.
+  std::string Branch;
+  /// The repository's address on the public GitHub web host; empty before
+  /// the preflight and without a repository context.
+  std::string RepoURL;
+  /// The static page holds a repository-link region, or the starter is
+  /// going to be created.
+  bool Navigation = false;
+  /// Static generator with a missing or empty source: the files stage
+  /// creates the starter site.
+  bool Starter = false;
+  /// The repository name; empty before the preflight.
+  std::string ProjectName;
+  /// The rendered Pages workflow.
+  std::string Content;
+  /// The swatch entry that governs the Pages workflow.
+  PagesSwatchEntry Entry{std::string(kPagesWorkflowPath), "always"};
+  /// The planned outcome for the Pages workflow file.
+  SwatchResult Result;
+};
+
+/// Reads a Pages input file: every existing parent a real directory, the
+/// file itself a regular file of at most 1 MiB.
+Result<std::string> pagesReadFile(const platform::RootFS& root, std::string_view path);
+
+/// Whether the source directory `path` is missing or holds no entry at all
+/// (hidden ones count). Anything but a directory there is an error.
+Result<bool> pagesStarterEmpty(const platform::RootFS& root, std::string_view path);
+
+/// `dir` + "/" + `name`, cleaned ("." + "/a" is "a").
+std::string pagesJoin(std::string_view dir, std::string_view name);
+
+}  // namespace vestak::pages

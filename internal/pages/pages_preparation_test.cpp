@@ -1,0 +1,78 @@
+#include "internal/pages/pages_preparation.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "internal/pages/pages_test_support.hpp"
+
+namespace vestak::pages {
+namespace {
+
+using ::testing::HasSubstr;
+
+class PagesReadTest : public PagesDirTest {};
+
+TEST_F(PagesReadTest, ReadsAFileOfExactlyTheLimitAndRefusesOneByteMore) {
+  dir_.WriteFile("pages/index.html", std::string(kPagesInputLimit, 'x'));
+  Result<std::string> read = pagesReadFile(root_, "pages/index.html");
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  EXPECT_EQ(read->size(), kPagesInputLimit);
+
+  dir_.WriteFile("pages/index.html", std::string(kPagesInputLimit + 1, 'x'));
+  EXPECT_EQ(pagesReadFile(root_, "pages/index.html").error().Message(),
+            "pages input \"pages/index.html\" must be a regular file no larger than 1 MiB");
+}
+
+TEST_F(PagesReadTest, RefusesEveryEntryThatIsNotARegularFile) {
+  Mkdir("pages");
+  dir_.WriteFile("target.html", "<p>small</p>");
+  Symlink(dir_.Join("target.html"), "pages/link.html");
+  Mkdir("pages/dir.html");
+  ASSERT_EQ(::mkfifo(dir_.Join("pages/fifo.html").c_str(), 0644), 0);
+  for (const char* path : {"pages/link.html", "pages/dir.html", "pages/fifo.html"}) {
+    EXPECT_EQ(pagesReadFile(root_, path).error().Message(),
+              "pages input \"" + std::string(path) + "\" must be a regular file no larger than 1 MiB");
+  }
+}
+
+TEST_F(PagesReadTest, AParentLinkOrAMissingFileIsNamed) {
+  Mkdir("real");
+  dir_.WriteFile("real/index.html", "<p>hi</p>");
+  Symlink("real", "pages");
+  EXPECT_EQ(pagesReadFile(root_, "pages/index.html").error().Message(), "pages input parent \"pages\" is a symlink");
+
+  Result<std::string> missing = pagesReadFile(root_, "real/missing.html");
+  EXPECT_THAT(missing.error().Message(), ::testing::StartsWith("reading \"real/missing.html\": "));
+  EXPECT_TRUE(platform::IsNotExist(missing.error()));
+}
+
+class PagesStarterEmptyTest : public PagesDirTest {};
+
+TEST_F(PagesStarterEmptyTest, MissingAndEmptyAreEmptyAHiddenFileIsNot) {
+  EXPECT_TRUE(pagesStarterEmpty(root_, "pages").value_or(false));
+  Mkdir("pages");
+  EXPECT_TRUE(pagesStarterEmpty(root_, "pages").value_or(false));
+  dir_.WriteFile("pages/.gitkeep", "");
+  Result<bool> hidden = pagesStarterEmpty(root_, "pages");
+  ASSERT_TRUE(hidden.ok()) << hidden.error().Message();
+  EXPECT_FALSE(*hidden);
+}
+
+TEST_F(PagesStarterEmptyTest, AFileOrALinkAtTheSourceIsRefused) {
+  // The source itself is an ancestor of its index.html.
+  dir_.WriteFile("site", "not a directory");
+  EXPECT_EQ(pagesStarterEmpty(root_, "site").error().Message(), "pages source parent \"site\" is not a directory");
+
+  Symlink(outside_.path(), "docs");
+  EXPECT_EQ(pagesStarterEmpty(root_, "docs/site").error().Message(), "pages source parent \"docs\" is a symlink");
+}
+
+TEST(PagesJoinTest, JoinsAndCleans) {
+  EXPECT_EQ(pagesJoin("pages", "index.html"), "pages/index.html");
+  EXPECT_EQ(pagesJoin(".", "index.html"), "index.html");
+  EXPECT_EQ(pagesJoin("docs/site", "style.css"), "docs/site/style.css");
+}
+
+}  // namespace
+}  // namespace vestak::pages

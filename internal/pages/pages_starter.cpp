@@ -1,0 +1,203 @@
+#include "internal/pages/pages_starter.hpp"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "internal/files/rooted_files.hpp"
+#include "internal/pages/pages_links.hpp"
+#include "internal/pages/pages_regions.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/platform/rootfs.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::pages {
+
+using platform::Quote;
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string baseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string currentYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_year + 1900);
+}
+
+struct placeholder {
+  std::string_view name;
+  std::string value;
+};
+
+// Replaces every placeholder in one pass: a replacement is never scanned
+// again.
+std::string fillPlaceholders(std::string_view text, const std::vector<placeholder>& values) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const placeholder* hit = nullptr;
+    if (text[at] == '{') {
+      for (const placeholder& p : values) {
+        if (text.substr(at, p.name.size()) == p.name) {
+          hit = &p;
+          break;
+        }
+      }
+    }
+    if (hit) {
+      out += hit->value;
+      at += hit->name.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
+bool neverEntry(const config::Config& cfg, std::string_view path) {
+  for (const config::SwatchEntry& entry : cfg.Swatches) {
+    if (entry.Path == path && entry.Alteration == swatch::kNever) return true;
+  }
+  return false;
+}
+
+struct starterFile {
+  std::string destination;
+  std::string content;
+};
+
+Error writeStarterFile(const platform::RootFS& root, const pagesPreparation& preparation, const starterFile& file,
+                       std::vector<std::string>& created) {
+  if (Error err = files::checkParents(root, file.destination, "pages starter parent")) return err;
+  if (Error err = files::rootedMkdirAll(root, preparation.Path, 0755)) return err;
+  Result<platform::File> out = root.CreateExclusive(file.destination, 0644);
+  if (!out.ok()) return out.error();
+  created.push_back(file.destination);
+  Error wrote = out->Write(file.content);
+  Error closed = out->Close();
+  return Join({std::move(wrote), std::move(closed)});
+}
+
+}  // namespace
+
+std::string pagesConfiguredCNAME(const config::Config& cfg) {
+  if (!cfg.Pages || !cfg.Pages->CNAME) return "";
+  std::string_view cname = trimBlanks(*cfg.Pages->CNAME);
+  while (!cname.empty() && cname.back() == '/') cname.remove_suffix(1);
+  if (cname.empty()) return "";
+  if (startsWith(cname, "https://") || startsWith(cname, "http://")) return std::string(cname) + "/";
+  return "https://" + std::string(cname) + "/";
+}
+
+std::string pagesSiteURL(const config::Config& cfg, std::string_view repoURL) {
+  std::string cname = pagesConfiguredCNAME(cfg);
+  if (!cname.empty()) return cname;
+  std::string_view url = trimBlanks(repoURL);
+  size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos) return "";
+  std::string scheme = lowerASCII(url.substr(0, schemeEnd));
+  if (scheme != "https" && scheme != "http") return "";
+  std::string_view rest = url.substr(schemeEnd + 3);
+  size_t authorityEnd = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, authorityEnd);
+  size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.empty() || authority.front() == ':') return "";
+  std::string_view path = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+  size_t queryAt = path.find_first_of("?#");
+  if (queryAt != std::string_view::npos) path = path.substr(0, queryAt);
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.find('/');
+  if (slash == std::string_view::npos) return "";
+  std::string_view owner = path.substr(0, slash);
+  std::string_view name = path.substr(slash + 1);
+  if (name.size() >= 4 && name.substr(name.size() - 4) == ".git") name.remove_suffix(4);
+  if (owner.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
+  return "https://" + lowerASCII(owner) + "." + std::string(kPagesDomain) + "/" + std::string(name) + "/";
+}
+
+Result<std::string> pagesStarterContent(const config::Config& cfg, const pagesPreparation& preparation,
+                                        std::string_view swatchPath) {
+  Result<std::string> content = swatch::Content(swatchPath);
+  if (!content.ok() || swatchPath != "pages/index.html") return content;
+  std::string description(kDefaultPagesDescription);
+  if (cfg.Repository && cfg.Repository->Description && !cfg.Repository->Description->empty()) {
+    description = *cfg.Repository->Description;
+  }
+  std::string name = preparation.ProjectName.empty() ? "Your project" : preparation.ProjectName;
+  std::string page =
+      fillPlaceholders(*content, {
+                                     {"{{PROJECT_NAME}}", htmlEscape(name)},
+                                     {"{{DESCRIPTION}}", htmlEscape(description)},
+                                     {"{{REPO_URL}}", htmlEscape(preparation.RepoURL)},
+                                     {"{{SITE_URL}}", htmlEscape(pagesSiteURL(cfg, preparation.RepoURL))},
+                                     {"{{YEAR}}", currentYear()},
+                                 });
+  return renderStaticPages(cfg, page, preparation.RepoURL);
+}
+
+FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, ApplyMode mode,
+                             const pagesPreparation& preparation) {
+  FileRows out;
+  Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
+  if (!root.ok()) {
+    out.err = root.error();
+    return out;
+  }
+  Result<bool> empty = pagesStarterEmpty(*root, preparation.Path);
+  if (!empty.ok()) {
+    out.err = empty.error();
+    return out;
+  }
+  if (!*empty) {
+    out.err = Error::New("pages starter destination " + Quote(preparation.Path) + " is no longer empty");
+    return out;
+  }
+
+  std::vector<starterFile> starter;
+  for (const std::string& path : swatch::PagesStarterPaths()) {
+    if (neverEntry(cfg, path)) {
+      out.err = Error::New("pages starter requires " + path + ", but its alteration mode is never");
+      return out;
+    }
+    Result<std::string> content = pagesStarterContent(cfg, preparation, path);
+    if (!content.ok()) {
+      out.err = content.error();
+      return out;
+    }
+    if (content->size() > kPagesInputLimit) {
+      out.err = Error::New("static pages output exceeds 1 MiB");
+      return out;
+    }
+    starter.push_back({pagesJoin(preparation.Path, baseName(path)), std::move(*content)});
+  }
+
+  std::vector<std::string> created;
+  Error failed;
+  for (const starterFile& file : starter) {
+    if (ShouldWrite(mode)) failed = writeStarterFile(*root, preparation, file, created);
+    if (failed) break;
+    out.rows.push_back({file.destination, std::string(kWouldCopy), ""});
+  }
+  if (!failed) return out;
+
+  std::vector<Error> errors{std::move(failed)};
+  for (const std::string& path : created) {
+    if (Error err = root->RemoveFile(path)) {
+      errors.push_back(Error::Wrap("removing partial pages starter " + Quote(path) + ": ", err));
+    }
+  }
+  out.rows.clear();
+  out.err = Join(std::move(errors));
+  return out;
+}
+
+}  // namespace vestak::pages

@@ -1,0 +1,93 @@
+#include "internal/platform/temp_cleanup.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test/support/tempdir.hpp"
+
+namespace vestak::platform {
+namespace {
+
+using testsupport::TempDir;
+
+// Runs `body` in a child process and reports how the child ended.
+template <class Body>
+int runChild(Body body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    std::_Exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// Creates "<name>" registered and "<name>.kept" registered then released,
+// and sends itself `sig`.
+void createAndSignal(const std::string& dir, int sig) {
+  auto root = RootFS::Open(dir);
+  if (!root.ok()) std::_Exit(10);
+  TempFileRegistration live, released;
+  auto a = CreateRegisteredTemporary(*root, "sub/a.tmp", 0600, live);
+  auto b = CreateRegisteredTemporary(*root, "b.tmp", 0600, released);
+  if (!a.ok() || !b.ok()) std::_Exit(11);
+  released.Release();
+  if (RegisteredTemporaryCount() != 1) std::_Exit(12);
+  ::kill(::getpid(), sig);
+  std::_Exit(13);  // not reached: the signal ends the child
+}
+
+class TempCleanupTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TempCleanupTest, AFatalSignalRemovesRegisteredFilesAndStillEndsTheProcess) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Join("sub").c_str(), 0755), 0);
+  const int sig = GetParam();
+  int status = runChild([&] { createAndSignal(dir.path(), sig); });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), sig);
+  EXPECT_FALSE(dir.Exists("sub/a.tmp")) << "registered file left behind";
+  EXPECT_TRUE(dir.Exists("b.tmp")) << "a released file is not ours to remove";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TempCleanupTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(TempCleanup, AnIgnoredSignalStaysIgnored) {
+  TempDir dir;
+  int status = runChild([&] {
+    ::signal(SIGHUP, SIG_IGN);
+    auto root = RootFS::Open(dir.path());
+    TempFileRegistration reg;
+    if (!root.ok() || !CreateRegisteredTemporary(*root, "a.tmp", 0600, reg).ok()) std::_Exit(11);
+    ::kill(::getpid(), SIGHUP);
+    std::_Exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(dir.Exists("a.tmp"));
+}
+
+TEST(TempCleanup, AnExistingNameIsRefusedAndNotRegistered) {
+  TempDir dir;
+  dir.WriteFile("taken", "mine");
+  auto root = RootFS::Open(dir.path());
+  ASSERT_TRUE(root.ok());
+  size_t before = RegisteredTemporaryCount();
+  TempFileRegistration reg;
+  auto f = CreateRegisteredTemporary(*root, "taken", 0600, reg);
+  EXPECT_FALSE(f.ok());
+  EXPECT_FALSE(reg.Active());
+  EXPECT_EQ(RegisteredTemporaryCount(), before);
+  EXPECT_EQ(dir.ReadFile("taken"), "mine");
+}
+
+}  // namespace
+}  // namespace vestak::platform

@@ -1,0 +1,34 @@
+#pragma once
+// What the wiki import asks of the project's own git: where the Git
+// directory is (for the private recovery storage), and whether the index
+// holds unmerged entries under wiki/.
+
+#include <string>
+
+#include "internal/platform/error.hpp"
+
+namespace vestak::wiki {
+
+/// The standard output of `git -C dir rev-parse --absolute-git-dir
+/// --show-toplevel` or, with `unmerged`, of `git -C dir ls-files --unmerged
+/// -z -- wiki/`, run with no GIT_* from the caller, no outside configuration,
+/// 5 seconds and 16 KiB of output at most. The output kept is returned
+/// beside any error.
+struct GitMetadataOutput {
+  std::string out;
+  Error err;
+};
+GitMetadataOutput readWikiGitMetadata(const std::string& dir, bool unmerged);
+
+/// The absolute, cleaned Git directory and the link-free project path.
+struct WikiGitDir {
+  std::string gitDir;
+  std::string project;
+};
+Result<WikiGitDir> wikiGitDirectory(const std::string& projectDir);
+
+/// Refuses an index with unmerged entries below wiki/; a directory without
+/// `.git` has nothing to check.
+Error checkWikiUnmergedIndex(const std::string& projectDir);
+
+}  // namespace vestak::wiki

@@ -1,0 +1,196 @@
+// The wiki preflight: before anything is written, checks the local wiki/
+// and the managed workflow, reads the baseline and the repository, switches
+// the wiki on when asked, inspects the remote wiki and plans, resumes or
+// runs its import.
+#include <nlohmann/json.hpp>
+
+#include "internal/gh/wiki.hpp"
+#include "internal/swatch/registry.hpp"
+#include "internal/wiki/guidance.hpp"
+#include "internal/wiki/run.hpp"
+
+namespace vestak::wiki {
+
+namespace {
+
+std::string trimSpace(std::string_view s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t a = s.find_first_not_of(ws);
+  if (a == std::string_view::npos) return "";
+  size_t b = s.find_last_not_of(ws);
+  return std::string(s.substr(a, b - a + 1));
+}
+
+std::string oneLine(const Error& err) {
+  std::string t = err.Message();
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  return t + "\n";
+}
+
+Error readiness(const std::string& reason, const std::string& message, Error cause = Error()) {
+  if (cause) return Error::Make<gh::WikiReadinessError>(reason, "", Error::WrapMessage(message, cause));
+  return gh::NewWikiReadinessError(reason, "", message);
+}
+
+}  // namespace
+
+Result<std::string> readWikiBaseline(const platform::RootFS& root) {
+  auto info = root.Lstat(kBaselinePath);
+  if (!info.ok()) {
+    if (platform::IsNotExist(info.error())) return std::string();
+    return info.error();
+  }
+  auto invalid = [] {
+    return readiness("baseline-invalid", "wiki/.vestak-wiki-base must contain one full 40-character commit ID");
+  };
+  if (!info->IsRegular() || info->size > 128) return invalid();
+  auto text = root.ReadFileLimited(kBaselinePath, 128);
+  if (!text.ok()) return text.error();
+  std::string id = trimSpace(*text);
+  if (!gh::IsWikiCommit(id)) return invalid();
+  return id;
+}
+
+WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, RunMode mode,
+                            bool hasWikiDeclared, const WikiTarget& target) {
+  WikiPreflight out;
+  if (!hasWikiDeclared || !cfg || !cfg->Repository || !cfg->Repository->HasWiki) return out;
+  auto run = std::make_shared<wikiRun>();
+  run->enabled = *cfg->Repository->HasWiki;
+  run->entry = {std::string(kWikiWorkflowPath), "always"};
+  for (const auto& e : cfg->Swatches) {
+    if (e.Path == kWikiWorkflowPath) run->entry = e;
+  }
+  auto root = platform::RootFS::Open(projectDir);
+  if (!root.ok()) {
+    out.err = root.error();
+    return out;
+  }
+  if (run->enabled) {
+    // A killed import may have left temporary files; the next apply run
+    // removes them under the import lock before anything looks at wiki/.
+    if (Writes(mode)) {
+      if (Error err = cleanStaleWikiImportState(projectDir)) {
+        out.err = err;
+        return out;
+      }
+    }
+    if (Error err = checkWikiSource(*root)) {
+      out.err = err;
+      return out;
+    }
+  }
+  if (auto plan = wikiWorkflow(*root, *run, mode); !plan.ok()) {
+    out.err = plan.error();
+    return out;
+  }
+  out.run = run;
+  if (!run->enabled) return out;
+
+  const std::string host = target.Host.empty() ? std::string(kPublicHost) : target.Host;
+  const std::string page = "https://" + host + "/" + target.Owner + "/" + target.Repo + "/wiki";
+  const std::string remote = "https://" + host + "/" + target.Owner + "/" + target.Repo + ".wiki.git";
+
+  auto content = swatch::Content(kWikiWorkflowPath);
+  if (!content.ok()) {
+    out.err = content.error();
+    return out;
+  }
+  run->content = *content;
+  if (auto plan = wikiWorkflow(*root, *run, mode); !plan.ok()) {
+    out.err = plan.error();
+    return out;
+  }
+  // A problem that leaves the wiki unready: next steps in a preview, the
+  // run's error when applying.
+  auto blocked = [&](const Error& reason) {
+    if (Writes(mode)) {
+      out.err = Error::WrapMessage(wikiReadinessGuidance(reason, page), reason);
+    } else {
+      run->nextSteps = wikiPreviewGuidance(reason, page);
+    }
+    return out;
+  };
+  auto failed = [&](const Error& err) {
+    if (Writes(mode)) {
+      out.err = err;
+    } else {
+      run->nextSteps = oneLine(err);
+    }
+    return out;
+  };
+
+  auto baseline = readWikiBaseline(*root);
+  if (!baseline.ok()) return blocked(baseline.error());
+  if (!target.Found) {
+    run->skipped = {SkipRow{"no repository"}};
+    return out;
+  }
+  nlohmann::json meta;
+  if (!target.Client) return blocked(readiness("metadata-failed", "reading wiki repository metadata: no GitHub client"));
+  if (Error err = target.Client->Do("GET", "repos/" + target.Owner + "/" + target.Repo, std::nullopt, &meta)) {
+    return blocked(readiness("metadata-failed", "reading wiki repository metadata: " + err.Message(), err));
+  }
+  std::optional<bool> isPrivate, hasWiki;
+  std::string defaultBranch;
+  if (meta.is_object()) {
+    if (meta.contains("private") && meta["private"].is_boolean()) isPrivate = meta["private"].get<bool>();
+    if (meta.contains("has_wiki") && meta["has_wiki"].is_boolean()) hasWiki = meta["has_wiki"].get<bool>();
+    if (meta.contains("default_branch") && meta["default_branch"].is_string()) defaultBranch = meta["default_branch"];
+  }
+  if (isPrivate && *isPrivate) {
+    run->skipped = {SkipRow{"not available for private repositories"}};
+    return out;
+  }
+  if (!isPrivate || defaultBranch.empty() || !hasWiki) {
+    return blocked(readiness("metadata-failed", "repository metadata is incomplete; check repository access and retry"));
+  }
+  if (!*hasWiki) {
+    if (!Writes(mode)) {
+      return blocked(readiness("disabled",
+                               "wiki is disabled; vestak alter will enable repository.has_wiki through the API, then "
+                               "check and import the wiki"));
+    }
+    if (Error err = target.Client->Do("PATCH", "repos/" + target.Owner + "/" + target.Repo,
+                                      std::string(R"({"has_wiki":true})"), nullptr)) {
+      return blocked(readiness("metadata-failed", "enabling repository.has_wiki through the API: " + err.Message(), err));
+    }
+    if (target.Stderr) (void)target.Stderr->Write("set: repository.has_wiki = true\n");
+    run->enabledViaAPI = true;
+  }
+
+  const bool isPublic = !*isPrivate;
+  Error inspection = gh::InspectWiki(projectDir, remote, *baseline, isPublic, true);
+  auto pending = findWikiImport(projectDir, remote);
+  if (!pending.ok()) return failed(pending.error());
+  if (!inspection && !*pending) return out;
+  if (!*pending && wikiReadinessDetails(inspection).first == "empty") {
+    run->nextSteps =
+        "\nNext steps:\nThe wiki has no pages. GitHub creates the wiki repository when you save the first page.\n\n"
+        "1. Create and save the first page at:\n   " +
+        page + "\n   You can use the content of wiki/Home.md for this page.\n\n2. Run: vestak alter\n"
+               "   Vestak imports the wiki automatically.\n";
+    return out;
+  }
+  if (!*pending && !wikiAdoptionCandidate(inspection)) return blocked(inspection);
+  auto snapshot = gh::ReadWikiSnapshot(projectDir, remote, *baseline, isPublic, true);
+  if (!snapshot.ok()) return blocked(snapshot.error());
+  if (snapshot->Readiness && !wikiAdoptionCandidate(snapshot->Readiness)) return blocked(snapshot->Readiness);
+  if (!*pending) {
+    if (!snapshot->Readiness) return out;
+    auto plan = planWikiImport(projectDir, remote, *snapshot);
+    if (!plan.ok()) return failed(plan.error());
+    run->importPlan = std::make_shared<wikiImportPlan>(std::move(*plan));
+  } else {
+    run->importPlan = std::make_shared<wikiImportPlan>(std::move(**pending));
+    if (Error err = restoreWikiImport(projectDir, *run->importPlan, &*snapshot)) return failed(err);
+  }
+  if (Writes(mode)) {
+    if (Error err = applyWikiImport(projectDir, *run->importPlan)) out.err = Error::Wrap("wiki adoption stopped: ", err);
+  } else {
+    run->nextSteps = "Review the wiki import preview. vestak alter imports the wiki automatically.\n";
+  }
+  return out;
+}
+
+}  // namespace vestak::wiki

@@ -1,0 +1,90 @@
+#pragma once
+// The wiki decisions of one alteration run, from the wiki preflight to the
+// "wiki" stage and the report.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/config/config.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/gh/client.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/writer.hpp"
+#include "internal/wiki/import.hpp"
+#include "internal/wiki/rows.hpp"
+
+namespace vestak::wiki {
+
+inline constexpr std::string_view kWikiWorkflowPath = ".github/workflows/vestak-wiki.yml";
+inline constexpr std::string_view kWikiMarker = "# Managed by Vestak: wiki";
+/// The public GitHub host, for a run without a host of its own.
+inline constexpr std::string_view kPublicHost = "github.com";
+
+/// How the run goes: a preview (baste), an apply (alter), or an apply with
+/// recut (alter --recut).
+enum class RunMode { Preview, Apply, Recut };
+inline bool Writes(RunMode m) { return m != RunMode::Preview; }
+
+/// The one skip row of the wiki: section "wiki", field "publishing",
+/// "would skip" with the annotation.
+struct SkipRow {
+  std::string Annotation;
+};
+
+struct wikiRun {
+  virtual ~wikiRun() = default;
+  bool enabled = false;
+  bool enabledViaAPI = false;
+  /// The embedded wiki workflow (set only when enabled).
+  std::optional<std::string> content;
+  config::SwatchEntry entry;
+  std::vector<SkipRow> skipped;
+  std::string nextSteps;
+  std::shared_ptr<wikiImportPlan> importPlan;
+
+  bool didEnable() const { return enabledViaAPI; }
+};
+
+/// What the preflight reads of the run's GitHub target.
+struct WikiTarget {
+  std::shared_ptr<gh::RESTClient> Client;
+  std::string Host;
+  std::string Owner;
+  std::string Repo;
+  bool Found = false;
+  platform::Writer* Stderr = nullptr;
+};
+
+/// The run and, from the workflow checks on, an error beside it.
+struct WikiPreflight {
+  std::shared_ptr<wikiRun> run;
+  Error err;
+};
+WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, RunMode mode,
+                            bool hasWikiDeclared, const WikiTarget& target);
+
+/// The trimmed commit of wiki/.vestak-wiki-base; empty when missing.
+Result<std::string> readWikiBaseline(const platform::RootFS& root);
+
+/// The plan of the wiki workflow: none, or its row.
+Result<std::optional<FileRow>> wikiWorkflow(const platform::RootFS& root, const wikiRun& run, RunMode mode);
+/// Carries a workflow row out in apply modes.
+Error applyWikiWorkflow(const platform::RootFS& root, const FileRow& row, const std::string& content,
+                        const files::parentObserver* observer);
+
+/// True when two YAML texts parse to the same values (mappings compared
+/// without regard to key order, scalars by their resolved values).
+bool equivalentYAML(std::string_view a, std::string_view b);
+
+/// The report of the run's import: one line per page item.
+struct WikiReportItem {
+  std::string Action;  ///< "import" or "replace with backup"
+  std::string Path;
+};
+std::vector<WikiReportItem> wikiImportItems(const wikiRun& run, bool apply);
+/// The recovery guidance text, or empty.
+std::string wikiRecoveryGuidance(const wikiRun& run);
+
+}  // namespace vestak::wiki

@@ -1,0 +1,37 @@
+#pragma once
+// The managed social-assets workflow `.github/workflows/vestak-social.yml`:
+// rendered from its template, kept equal to it while `social.enabled` is
+// true, removed (when owned) once it is false.
+
+#include <optional>
+#include <string>
+
+#include "internal/config/config.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/wiki/rows.hpp"
+
+namespace vestak::wiki {
+
+inline constexpr std::string_view kSocialWorkflowPath = ".github/workflows/vestak-social.yml";
+inline constexpr std::string_view kSocialMarker = "# Managed by Vestak: social";
+
+/// The plan made before any network call (and again in the stage).
+struct SocialWorkflowPlan {
+  bool Enabled = false;
+  std::string Content;
+  std::optional<FileRow> Result;
+};
+
+Result<std::string> renderSocialWorkflow(const config::Config& cfg);
+/// None when `social.enabled` is absent.
+Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Config& cfg, const std::string& projectDir);
+/// Plans again and carries the plan out: writes or removes the workflow.
+/// Returns the new plan's row.
+Result<std::optional<FileRow>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
+                                                   const files::parentObserver* observer);
+
+/// True when `content` begins with `marker` and a line end (LF or CR LF).
+bool ownedBy(std::string_view content, std::string_view marker);
+
+}  // namespace vestak::wiki

@@ -1,0 +1,2 @@
+# Managed by Vestak: just/loader.just
+[[VESTAK_MANAGED_IMPORTS]]

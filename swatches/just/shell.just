@@ -1,0 +1,1 @@
+# Managed by Vestak: just/shell.just

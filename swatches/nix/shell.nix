@@ -1,0 +1,7 @@
+# Managed by Vestak: nix/shell.nix
+# The shell linter and formatter of the lint recipe.
+{ pkgs }:
+[
+  pkgs.shellcheck
+  pkgs.shfmt
+]

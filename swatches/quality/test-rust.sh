@@ -1,0 +1,2 @@
+# Rust: the workspace tests.
+cargo test --workspace --locked

@@ -1,0 +1,168 @@
+// The Pages files of `vestak alter`: the starter site, the owned regions of
+// a hand-written page and the build-output line in `.gitignore`, checked
+// with the real tools (a headless browser, xmllint, strace) on the files
+// the built program writes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test/support/browser.hpp"
+#include "test/support/gitrepo.hpp"
+#include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testsupport::RunOutput;
+
+constexpr const char* kStaticConfig =
+    "license: MIT\npages:\n  enabled: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n";
+
+class PagesFilesTest : public testsupport::StandinCloneTest {
+ protected:
+  void commitConfig(const std::string& yaml) {
+    repo.WriteFile(".vestak.yml", yaml);
+    ASSERT_TRUE(testsupport::CommitAll(repo.path(), "configure"));
+  }
+  std::string treeStatus() {
+    return testsupport::RunGit(repo.path(), {"status", "--porcelain", "--untracked-files=all"}).out;
+  }
+  RunOutput vestak(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(testsupport::VestakBinary());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::RunCommand(argv, testsupport::StandinUserEnv(server, home), repo.path());
+  }
+};
+
+TEST_F(PagesFilesTest, TheStarterSiteOpensInABrowser) {
+  commitConfig(kStaticConfig);
+  RunOutput baste = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(baste.status, 0) << baste.err;
+  for (const char* file : {"index.html", "style.css", "theme.js", "icon.svg"}) {
+    EXPECT_THAT(baste.out, HasSubstr(std::string("pages/") + file + "\n")) << file;
+  }
+  EXPECT_FALSE(repo.Exists("pages")) << "baste wrote the starter";
+
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_THAT(alter.out, HasSubstr("pages/index.html\n"));
+  ASSERT_TRUE(repo.Exists("pages/index.html"));
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "starter"));
+
+  const std::string page = repo.Join("pages/index.html");
+  testsupport::BrowserPage loaded = testsupport::LoadPage(page);
+  ASSERT_EQ(loaded.status, 0) << loaded.log;
+  EXPECT_THAT(loaded.console, IsEmpty()) << "the page wrote to its console";
+  EXPECT_THAT(loaded.dom, HasSubstr("<h1>hello</h1>"));
+  EXPECT_THAT(loaded.dom, HasSubstr("<title>hello</title>"));
+  EXPECT_THAT(loaded.dom, HasSubstr("href=\"https://github.com/octo/hello/releases\">Download</a>"));
+  // theme.js ran: the picker is shown and the year written.
+  EXPECT_THAT(loaded.dom, Not(HasSubstr("class=\"theme-picker\" aria-label=\"Colour theme\" hidden")));
+
+  const std::string artefacts = testsupport::ArtefactDir("pages");
+  for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
+    std::string png = artefacts + "/starter-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+    ::unlink(png.c_str());
+    testsupport::BrowserPage shot = testsupport::ScreenshotPage(page, png, width, height);
+    ASSERT_EQ(shot.status, 0) << shot.log;
+    EXPECT_THAT(shot.console, IsEmpty());
+    EXPECT_EQ(testsupport::PNGSize(png), (std::pair<unsigned, unsigned>(width, height))) << png;
+    EXPECT_EQ(testsupport::RunCommand({"pngcheck", "-q", png}).status, 0) << png;
+  }
+
+  // The starter is made once; later runs only refresh its regions.
+  RunOutput again = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(treeStatus(), "");
+}
+
+TEST_F(PagesFilesTest, AHandWrittenPageChangesOnlyInItsRegions) {
+  const std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Mine</title></head>\n<body>\n<p>Intro &amp; more</p>\n"
+      "<nav>\n  <ul>\n    <li><a href=\"/\">Home</a></li>\n";
+  const std::string between = "    <li><a href=\"/blog/\">Blog</a></li>\n";
+  const std::string tail = "  </ul>\n</nav>\n<p>Outro</p>\n</body>\n</html>\n";
+  const std::string page = head + "    <!-- vestak:navigation:start -->\n    <li>stale</li>\n" +
+                           "    <!-- vestak:navigation:end -->\n" + between +
+                           "    <!-- vestak:license:start -->\n    <!-- vestak:license:end -->\n" + tail;
+  repo.WriteFile("pages/index.html", page);
+  commitConfig(kStaticConfig);
+  RunOutput lintBefore = testsupport::RunCommand({"xmllint", "--html", "--noout", repo.Join("pages/index.html")});
+  ASSERT_EQ(lintBefore.status, 0) << lintBefore.err;
+
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_EQ(repo.ReadFile("pages/index.html"),
+            head + "    <!-- vestak:navigation:start -->\n" +
+                "    <li><a target=\"_blank\" rel=\"noopener noreferrer\" "
+                "href=\"https://github.com/octo/hello?tab=readme-ov-file\">Documentation</a></li>\n" +
+                "    <li><a target=\"_blank\" rel=\"noopener noreferrer\" "
+                "href=\"https://github.com/octo/hello/releases\">Download</a></li>\n" +
+                "    <!-- vestak:navigation:end -->\n" + between + "    <!-- vestak:license:start -->\n" +
+                "    <li><a href=\"https://github.com/octo/hello?tab=MIT-1-ov-file\">License</a></li>\n" +
+                "    <!-- vestak:license:end -->\n" + tail);
+  RunOutput lintAfter = testsupport::RunCommand({"xmllint", "--html", "--noout", repo.Join("pages/index.html")});
+  EXPECT_EQ(lintAfter.status, 0) << lintAfter.err;
+  EXPECT_EQ(lintAfter.err, lintBefore.err);
+
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "refreshed"));
+  RunOutput again = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(treeStatus(), "") << "a second alter changed the page";
+}
+
+TEST_F(PagesFilesTest, ALinkedIgnoreFileStopsTheRunAndStaysALink) {
+  testsupport::TempDir outside;
+  outside.WriteFile("rules", "secret.env\n");
+  repo.WriteFile("site/hugo.toml", "title = \"hello\"\n");
+  repo.WriteFile("site/content/_index.md", "# hello\n");
+  commitConfig(
+      "license: MIT\npages:\n  enabled: true\n  generator: hugo\n  path: site\n"
+      "swatches:\n  - path: .vestak.yml\n    alteration: never\n");
+  ASSERT_EQ(::symlink(outside.Join("rules").c_str(), repo.Join(".gitignore").c_str()), 0);
+
+  RunOutput alter = vestak({"alter"});
+  EXPECT_EQ(alter.status, 1);
+  EXPECT_THAT(alter.err, HasSubstr("vestak: error: checking Pages ignore file: \".gitignore\" is a symlink; replace it "
+                                   "with a regular file so that the build-output line can be added\n"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(repo.Join(".gitignore").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(outside.ReadFile("rules"), "secret.env\n");
+
+  // As a regular file it gets the line, once.
+  ASSERT_EQ(::unlink(repo.Join(".gitignore").c_str()), 0);
+  repo.WriteFile(".gitignore", "secret.env\n");
+  ASSERT_EQ(vestak({"alter"}).status, 0);
+  ASSERT_EQ(vestak({"alter"}).status, 0);
+  EXPECT_EQ(repo.ReadFile(".gitignore"), "secret.env\n/site/public/\n");
+}
+
+TEST_F(PagesFilesTest, AFileThatAppearsDuringTheStarterUndoesIt) {
+  commitConfig(kStaticConfig);
+  // The create of theme.js finds a file there, as when another program
+  // writes into the directory between the check and the create.
+  RunOutput alter = vestak({"alter"}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "pages/theme.js", "-e",
+                                       "trace=openat2,openat", "-e", "inject=openat2,openat:error=EEXIST"});
+  EXPECT_EQ(alter.status, 1) << alter.out;
+  EXPECT_THAT(alter.err, HasSubstr("pages/theme.js"));
+  EXPECT_THAT(alter.err, HasSubstr("file exists"));
+  EXPECT_FALSE(repo.Exists("pages/index.html"));
+  EXPECT_FALSE(repo.Exists("pages/style.css"));
+  EXPECT_FALSE(repo.Exists("pages/theme.js"));
+  EXPECT_TRUE(repo.Exists("pages")) << "directories made on the way stay";
+}
+
+}  // namespace
+}  // namespace vestak
