@@ -36,12 +36,6 @@ constexpr twinkle kTwinkles[14] = {
     {816, 40, 1.28, 2, 3.3, -0.9, false}, {822, 72, 0.92, 3, 4.2, -3.6, true},
 };
 
-std::string twoDecimals(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
-
 std::string renderStarCTAVariant(const std::string& title, const std::string& subtitle, bool dark, const Palette& p) {
   std::string accent = dark ? "#facc15" : "#ca8a04";
   const char* const* colors = dark ? kDarkTwinkles : kLightTwinkles;
@@ -67,21 +61,11 @@ std::string renderStarCTAVariant(const std::string& title, const std::string& su
     const twinkle& t = kTwinkles[k];
     out += fmt::format(
         R"~(<g transform="translate({}, {}) scale({})"><g class="st-twinkle st-t{}" fill="{}"><path d="{}"/></g></g>)~",
-        t.x, t.y, twoDecimals(t.scale), k, colors[t.color], t.sparkle ? kSparkleShape : kSmallStar);
+        t.x, t.y, formatTwoDecimals(t.scale), k, colors[t.color], t.sparkle ? kSparkleShape : kSmallStar);
   }
   out += "</g>";
-  out += fmt::format(R"~(<text x="32" y="44" class="st-title"{}>{}</text>)~", fitTextAttrs(title, 20, true, 560),
-                     XMLEscape(title));
-  out += fmt::format(R"~(<text x="32" y="72" class="st-sub"{}>{}</text>)~", fitTextAttrs(subtitle, 13.5, false, 568),
-                     XMLEscape(subtitle));
-  out += fmt::format(
-      R"~(<rect x="612" y="32" width="196" height="44" rx="22" fill="{0}"/><rect x="612" y="32" width="196" height="44" rx="22" fill="{1}" fill-opacity="0.16" stroke="{1}" stroke-width="1.5"/>)~",
-      p.CardBackground, accent);
-  double left = std::max(626.0, 710 - 0.5 * (23 + 7.6 * 14));
-  out += fmt::format(R"~(<g transform="translate({}, 45) scale(0.75)" fill="{}"><path d="{}"/></g>)~",
-                     static_cast<int>(std::round(left - 1.5)), accent, kButtonStar);
-  out += fmt::format(R"~(<text x="{}" y="59" class="st-cta">Star on GitHub</text></g>)~",
-                     static_cast<int>(std::round(left + 23)));
+  out += ctaTexts("st-title", title, "st-sub", subtitle);
+  out += ctaButton(p.CardBackground, accent, kButtonStar, "Star on GitHub", "st-cta") + "</g>";
   out += borderRect(840, 108, 14, cardBorder(p)) + "</svg>";
   return out;
 }

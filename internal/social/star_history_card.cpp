@@ -35,11 +35,7 @@ struct cometTrailParticle {
 };
 
 std::string f1(double v) { return formatOneDecimal(v); }
-std::string f2(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
+std::string f2(double v) { return formatTwoDecimals(v); }
 
 std::tm utcTm(sysTime t) {
   time_t secs = static_cast<time_t>(t.time_since_epoch().count());

@@ -169,6 +169,23 @@ Result<std::vector<StarPoint>> HTTPLiveFetcher::FetchStarHistory(const LiveConte
                      "stars listed before it",
                      page, name));
   };
+  // Reads the listed pages in turn; `take` says whether to go on. The
+  // pagination limit ends the reading with what was read.
+  auto readPages = [&](const std::vector<int64_t>& list, const char* label, auto&& take) -> Error {
+    for (int64_t page : list) {
+      if (ctx.Done()) return ctx.Err();
+      auto next = fetchStargazerPage(*client, owner, repo, page);
+      if (!next.ok()) {
+        if (isPaginationLimitError(next.error())) {
+          limitReached(page);
+          return Error();
+        }
+        return Error::Wrap(fmt::format("fetching {} page {} for {}: ", label, page, name), next.error());
+      }
+      if (!take(page, *next)) return Error();
+    }
+    return Error();
+  };
   if (pages <= kMaxPages) {
     std::vector<sysTime> times;
     auto collect = [&](const stargazerPage& p) {
@@ -177,41 +194,29 @@ Result<std::vector<StarPoint>> HTTPLiveFetcher::FetchStarHistory(const LiveConte
       }
     };
     collect(*first);
-    for (int64_t page = 2; page <= pages; ++page) {
-      if (ctx.Done()) return ctx.Err();
-      auto next = fetchStargazerPage(*client, owner, repo, page);
-      if (!next.ok()) {
-        if (isPaginationLimitError(next.error())) {
-          limitReached(page);
-          break;
-        }
-        return Error::Wrap(fmt::format("fetching star history page {} for {}: ", page, name), next.error());
-      }
-      if (next->events.empty()) break;
-      collect(*next);
-    }
+    std::vector<int64_t> rest;
+    for (int64_t page = 2; page <= pages; ++page) rest.push_back(page);
+    Error err = readPages(rest, "star history", [&](int64_t, const stargazerPage& p) {
+      if (p.events.empty()) return false;
+      collect(p);
+      return true;
+    });
+    if (err) return err;
     return aggregateStarPoints(std::move(times));
   }
   std::vector<StarPoint> points;
   if (auto t = firstValid(*first)) points.push_back(StarPoint{utcDay(*t), 1});
   if (auto t = lastValid(*first)) points.push_back(StarPoint{utcDay(*t), static_cast<int64_t>(first->events.size())});
   std::vector<int64_t> sampled = sampleStarPages(pages, kMaxPages);
-  for (size_t i = 1; i < sampled.size(); ++i) {
-    int64_t page = sampled[i];
-    if (ctx.Done()) return ctx.Err();
-    auto next = fetchStargazerPage(*client, owner, repo, page);
-    if (!next.ok()) {
-      if (isPaginationLimitError(next.error())) {
-        limitReached(page);
-        break;
-      }
-      return Error::Wrap(fmt::format("fetching sampled star history page {} for {}: ", page, name), next.error());
+  sampled.erase(sampled.begin());
+  Error err = readPages(sampled, "sampled star history", [&](int64_t page, const stargazerPage& p) {
+    auto last = lastValid(p);
+    if (!p.events.empty() && last) {
+      points.push_back(StarPoint{utcDay(*last), static_cast<int64_t>(p.events.size()) + kPerPage * (page - 1)});
     }
-    auto last = lastValid(*next);
-    if (!next->events.empty() && last) {
-      points.push_back(StarPoint{utcDay(*last), static_cast<int64_t>(next->events.size()) + kPerPage * (page - 1)});
-    }
-  }
+    return true;
+  });
+  if (err) return err;
   return compactStarPoints(std::move(points));
 }
 

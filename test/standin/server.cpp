@@ -380,26 +380,7 @@ Error Standin::Start() {
     std::string base = "https://" + host() + "/api/v3" + entry.api_path;
     auto page = [&](const nlohmann::json& all, int default_per_page, int max_per_page, nlohmann::json& out,
                     std::vector<std::pair<std::string, std::string>>& headers) {
-      int per_page = std::clamp(intParam(params, "per_page", default_per_page), 1, max_per_page);
-      int number = std::max(1, intParam(params, "page", 1));
-      int total = int(all.size());
-      int last = std::max(1, (total + per_page - 1) / per_page);
-      out = nlohmann::json::array();
-      for (int i = (number - 1) * per_page; i < total && i < number * per_page; i++) out.push_back(all[size_t(i)]);
-      std::string links;
-      auto link = [&](int p, const char* rel) {
-        if (!links.empty()) links += ", ";
-        links += "<" + base + "?per_page=" + std::to_string(per_page) + "&page=" + std::to_string(p) + ">; rel=\"" + rel + "\"";
-      };
-      if (number < last) {
-        link(number + 1, "next");
-        link(last, "last");
-      }
-      if (number > 1) {
-        link(1, "first");
-        link(number - 1, "prev");
-      }
-      if (!links.empty()) headers.emplace_back("Link", links);
+      PageList(all, params, base, default_per_page, max_per_page, out, headers);
     };
     auto findNamed = [](nlohmann::json& list, const std::string& name, bool fold) -> nlohmann::json* {
       for (auto& item : list) {
@@ -629,6 +610,31 @@ Error Standin::Seed(const nlohmann::json& seed) {
     for (const auto& [k, v] : seed["licences"].items()) m.licences[lower(k)] = v.get<std::string>();
   }
   return Error();
+}
+
+void PageList(const nlohmann::json& all, const std::multimap<std::string, std::string>& params, const std::string& base,
+              int default_per_page, int max_per_page, nlohmann::json& out,
+              std::vector<std::pair<std::string, std::string>>& headers) {
+  int per_page = std::clamp(intParam(params, "per_page", default_per_page), 1, max_per_page);
+  int number = std::max(1, intParam(params, "page", 1));
+  int total = int(all.size());
+  int last = std::max(1, (total + per_page - 1) / per_page);
+  out = nlohmann::json::array();
+  for (int i = (number - 1) * per_page; i < total && i < number * per_page; i++) out.push_back(all[size_t(i)]);
+  std::string links;
+  auto link = [&](int p, const char* rel) {
+    if (!links.empty()) links += ", ";
+    links += "<" + base + "?per_page=" + std::to_string(per_page) + "&page=" + std::to_string(p) + ">; rel=\"" + rel + "\"";
+  };
+  if (number < last) {
+    link(number + 1, "next");
+    link(last, "last");
+  }
+  if (number > 1) {
+    link(1, "first");
+    link(number - 1, "prev");
+  }
+  if (!links.empty()) headers.emplace_back("Link", links);
 }
 
 }  // namespace vestak::standin

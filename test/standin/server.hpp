@@ -164,6 +164,13 @@ class Standin {
   bool own_dir_ = false;
 };
 
+/// One page of a listing as GitHub answers it: the `per_page` (default and
+/// maximum given) and `page` parameters, and the Link header of the
+/// neighbouring pages below `base` (the request's address without query).
+void PageList(const nlohmann::json& all, const std::multimap<std::string, std::string>& params, const std::string& base,
+              int default_per_page, int max_per_page, nlohmann::json& out,
+              std::vector<std::pair<std::string, std::string>>& headers);
+
 /// The path of the project's copy of the REST description.
 std::string DefaultDescriptionPath();
 

@@ -30,30 +30,13 @@ std::string decodeBase64(const std::string& text) {
 }
 
 SocialAnswer page(const nlohmann::json& all, const LoggedRequest& r, const std::string& base, int limit) {
-  int perPage = std::clamp(param(r, "per_page", 30), 1, 100);
-  int number = std::max(1, param(r, "page", 1));
-  if (limit > 0 && number > limit) {
+  if (limit > 0 && param(r, "page", 1) > limit) {
     return {422, R"({"message":"In order to keep the API fast for everyone, pagination is limited for this resource."})", {}};
   }
-  int total = static_cast<int>(all.size());
-  int last = std::max(1, (total + perPage - 1) / perPage);
-  nlohmann::json out = nlohmann::json::array();
-  for (int i = (number - 1) * perPage; i < total && i < number * perPage; ++i) out.push_back(all[static_cast<size_t>(i)]);
-  std::string links;
-  auto link = [&](int p, const char* rel) {
-    if (!links.empty()) links += ", ";
-    links += "<" + base + "?per_page=" + std::to_string(perPage) + "&page=" + std::to_string(p) + ">; rel=\"" + rel + "\"";
-  };
-  if (number < last) {
-    link(number + 1, "next");
-    link(last, "last");
-  }
-  if (number > 1) {
-    link(1, "first");
-    link(number - 1, "prev");
-  }
-  SocialAnswer a{200, out.dump(), {}};
-  if (!links.empty()) a.headers.emplace_back("Link", links);
+  SocialAnswer a;
+  nlohmann::json out;
+  PageList(all, r.params, base, 30, 100, out, a.headers);
+  a.body = out.dump();
   return a;
 }
 
