@@ -102,9 +102,36 @@ TEST_F(LiveFetcherTest, PaginationLimitEndsTheHistoryWithAWarning) {
 }
 
 TEST_F(LiveFetcherTest, NoStarsIsAnEmptyHistory) {
-  auto points = fetcher()->FetchStarHistory(LiveContext::Background(), "octo", "hello");
+  auto f = fetcher();
+  auto points = f->FetchStarHistory(LiveContext::Background(), "octo", "hello");
   ASSERT_TRUE(points.ok()) << points.error().Message();
   EXPECT_THAT(*points, IsEmpty());
+  EXPECT_THAT(f->TakeWarnings(), IsEmpty());
+  // A listing the token may not read is no failure, but it is said.
+  server.Script("GET", "/repos/octo/hello/stargazers", {{404, {}, R"({"message":"Not Found"})"}});
+  points = f->FetchStarHistory(LiveContext::Background(), "octo", "hello");
+  ASSERT_TRUE(points.ok()) << points.error().Message();
+  EXPECT_THAT(*points, IsEmpty());
+  EXPECT_THAT(f->TakeWarnings(), ElementsAre(HasSubstr("the stargazers of octo/hello could not be read (HTTP 404")));
+}
+
+TEST_F(LiveFetcherTest, SponsorsFallBackToThePublicPage) {
+  seed({{"web", {{"/_web/github/sponsors/octo",
+                  {{"body", R"(<a data-hovercard-url="/users/alice/hovercard"></a><img alt="@bob"><img alt="@octo">)"}}}}}});
+  auto f = fetcher();
+  // GraphQL knows no sponsors here (the stand-in answers the query with an
+  // error), so the public page decides.
+  auto sponsors = f->FetchSponsors(LiveContext::Background(), " octo ");
+  ASSERT_TRUE(sponsors.ok()) << sponsors.error().Message();
+  EXPECT_TRUE(sponsors->Enabled);
+  EXPECT_THAT(sponsors->Handles, ElementsAre("alice", "bob"));
+  auto none = f->FetchSponsors(LiveContext::Background(), "nobody");
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->Enabled);
+  EXPECT_THAT(none->Handles, IsEmpty());
+  size_t before = server.Log().size();
+  EXPECT_FALSE(f->FetchSponsors(LiveContext::Background(), "  ")->Enabled);
+  EXPECT_EQ(server.Log().size(), before) << "a blank login asks nothing";
 }
 
 TEST_F(LiveFetcherTest, ContributorsAreHumansWithEmbeddedAvatars) {

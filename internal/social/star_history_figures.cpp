@@ -31,6 +31,7 @@ bool isPaginationLimitError(const Error& err) {
 struct stargazerPage {
   std::vector<std::optional<sysTime>> events;  ///< none: the zero time
   int64_t lastPage = 0;
+  bool notFound = false;  ///< the listing answered 404
 };
 
 Result<stargazerPage> fetchStargazerPage(gh::RESTClient& client, std::string_view owner, std::string_view repo,
@@ -39,7 +40,11 @@ Result<stargazerPage> fetchStargazerPage(gh::RESTClient& client, std::string_vie
       "GET", gh::RepoPath(owner, repo, fmt::format("/stargazers?per_page={}&page={}", kPerPage, page)), std::nullopt);
   if (!res.ok()) {
     const auto* http = res.error().As<gh::HTTPError>();
-    if (http && (http->status_code == 404 || http->status_code == 204)) return stargazerPage{};
+    if (http && (http->status_code == 404 || http->status_code == 204)) {
+      stargazerPage none;
+      none.notFound = http->status_code == 404;
+      return none;
+    }
     return res.error();
   }
   if (res->status_code == 204 || res->status_code == 404) return stargazerPage{};
@@ -162,6 +167,11 @@ Result<std::vector<StarPoint>> HTTPLiveFetcher::FetchStarHistory(const LiveConte
   std::string name = fmt::format("{}/{}", owner, repo);
   auto first = fetchStargazerPage(*client, owner, repo, 1);
   if (!first.ok()) return Error::Wrap("fetching star history for " + name + ": ", first.error());
+  if (first->notFound) {
+    warn("the stargazers of " + name +
+         " could not be read (HTTP 404: the token may lack access to the repository); the star history is drawn "
+         "without them");
+  }
   if (first->events.empty()) return std::vector<StarPoint>{};
   int64_t pages = std::max<int64_t>(1, first->lastPage);
   auto limitReached = [&](int64_t page) {
