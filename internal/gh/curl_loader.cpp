@@ -33,6 +33,11 @@ struct CurlFunctions {
   decltype(&::curl_easy_strerror) easy_strerror = nullptr;
   decltype(&::curl_slist_append) slist_append = nullptr;
   decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_free) free = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
   bool loaded = false;
 };
 
@@ -55,7 +60,9 @@ const CurlFunctions& curl() {
               resolve(lib, "curl_easy_getinfo", f.easy_getinfo) &&
               resolve(lib, "curl_easy_strerror", f.easy_strerror) &&
               resolve(lib, "curl_slist_append", f.slist_append) &&
-              resolve(lib, "curl_slist_free_all", f.slist_free_all);
+              resolve(lib, "curl_slist_free_all", f.slist_free_all) && resolve(lib, "curl_free", f.free) &&
+              resolve(lib, "curl_url", f.url) && resolve(lib, "curl_url_cleanup", f.url_cleanup) &&
+              resolve(lib, "curl_url_set", f.url_set) && resolve(lib, "curl_url_get", f.url_get);
     if (!ok) {
       ::dlclose(lib);
       return;
@@ -80,7 +87,8 @@ CURL* curl_easy_init(void) {
   return c.loaded ? c.easy_init() : nullptr;
 }
 
-// The functions below take a handle, so the library is loaded by then.
+// The functions below take a handle (or a list or a string) that only the
+// loaded library hands out, so it is loaded by then.
 
 void curl_easy_cleanup(CURL* handle) { curl().easy_cleanup(handle); }
 
@@ -131,6 +139,29 @@ struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) 
 
 void curl_slist_free_all(struct curl_slist* list) {
   if (list) curl().slist_free_all(list);
+}
+
+void curl_free(void* p) {
+  if (p) curl().free(p);
+}
+
+CURLU* curl_url(void) {
+  const auto& c = curl();
+  return c.loaded ? c.url() : nullptr;
+}
+
+void curl_url_cleanup(CURLU* handle) {
+  if (handle) curl().url_cleanup(handle);
+}
+
+CURLUcode curl_url_set(CURLU* handle, CURLUPart part, const char* content, unsigned int flags) {
+  if (!handle) return CURLUE_BAD_HANDLE;
+  return curl().url_set(handle, part, content, flags);
+}
+
+CURLUcode curl_url_get(CURLU* handle, CURLUPart part, char** content, unsigned int flags) {
+  if (!handle) return CURLUE_BAD_HANDLE;
+  return curl().url_get(handle, part, content, flags);
 }
 
 }  // extern "C"
