@@ -7,6 +7,14 @@ namespace vestak::alter {
 
 namespace {
 
+static_assert(int(pages::ApplyMode::ModePreview) == int(ApplyMode::ModePreview) &&
+              int(pages::ApplyMode::ModeApply) == int(ApplyMode::ModeApply) &&
+              int(pages::ApplyMode::ModeRecut) == int(ApplyMode::ModeRecut));
+
+static_assert(int(pages::ApplyMode::ModePreview) == int(ApplyMode::ModePreview) &&
+              int(pages::ApplyMode::ModeApply) == int(ApplyMode::ModeApply) &&
+              int(pages::ApplyMode::ModeRecut) == int(ApplyMode::ModeRecut));
+
 pages::ApplyMode pagesMode(ApplyMode mode) { return static_cast<pages::ApplyMode>(static_cast<int>(mode)); }
 
 SwatchResult fileRow(const pages::SwatchResult& row) { return SwatchResult{row.Path, row.Category, row.Reason}; }

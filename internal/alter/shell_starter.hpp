@@ -1,7 +1,6 @@
 #pragma once
-// The Shell starters `.shellcheckrc` and `.editorconfig`: created once,
-// without replacing anything, unless an existing policy governs the
-// project.
+// The swatch stage's handler of the Shell starters `.shellcheckrc` and
+// `.editorconfig` (the inspect package decides and creates them).
 
 #include <string_view>
 
@@ -11,10 +10,6 @@
 #include "internal/platform/rootfs.hpp"
 
 namespace vestak::alter {
-
-/// The reason of a starter row when a file appeared at the destination
-/// between the inspection and the create.
-inline constexpr std::string_view kReasonExistingSharedSettings = "existing shared settings preserved";
 
 /// One starter entry (never "never"): "skipped" with the Shell policy's
 /// reason when it has one; otherwise "would copy", created in the apply

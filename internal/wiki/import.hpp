@@ -130,6 +130,9 @@ Result<wikiImportPlan> decodeWikiJournal(std::string_view text);
 /// that never got a journal. Runs under the import lock; a lock held by
 /// another run is "another wiki import is active: wiki import lock is held".
 Error cleanStaleWikiImportState(const std::string& projectDir);
+/// "another wiki import is active: wiki import lock is held" while another
+/// run holds the import lock; no error otherwise (the lock is let go again).
+Error checkNoActiveWikiImport(const std::string& projectDir);
 
 // ---- staging and restore ----
 

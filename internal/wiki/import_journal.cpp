@@ -298,15 +298,31 @@ Result<std::optional<wikiImportPlan>> findWikiImport(const std::string& projectD
   return found;
 }
 
-Error cleanStaleWikiImportState(const std::string& projectDir) {
+namespace {
+
+// The recovery storage of a project with its import lock taken (released
+// when `lock` closes).
+struct lockedWikiStorage {
+  std::string project;
+  platform::RootFS storage;
+  platform::File lock;
+};
+
+// None when the project has no Git directory of its own or no recovery
+// storage yet. A lock held by another run is "another wiki import is
+// active: wiki import lock is held".
+Result<std::optional<lockedWikiStorage>> lockWikiStorage(const std::string& projectDir) {
   struct stat st;
-  if (::lstat((projectDir + "/.git").c_str(), &st) != 0) return Error();
-  // Without a Git directory of its own the project has no recovery storage
-  // to clean; an import would stop on that itself.
+  if (::lstat((projectDir + "/.git").c_str(), &st) != 0) return std::optional<lockedWikiStorage>();
+  // Without a Git directory of its own the project has no recovery storage;
+  // an import would stop on that itself.
   auto git = wikiGitDirectory(projectDir);
-  if (!git.ok()) return Error();
+  if (!git.ok()) return std::optional<lockedWikiStorage>();
   auto storage = wikiStateRoot(git->gitDir, false);
-  if (!storage.ok()) return platform::IsNotExist(storage.error()) ? Error() : storage.error();
+  if (!storage.ok()) {
+    if (platform::IsNotExist(storage.error())) return std::optional<lockedWikiStorage>();
+    return storage.error();
+  }
   auto lockInfo = storage->Lstat("lock");
   if (lockInfo.ok() && !lockInfo->IsRegular()) return Error::New("unsafe wiki recovery lock");
   auto lock = platform::OpenLockFile(*storage, "lock", 0600);
@@ -314,8 +330,22 @@ Error cleanStaleWikiImportState(const std::string& projectDir) {
   if (Error err = platform::TryLockExclusive(*lock, "wiki import lock is held")) {
     return Error::Wrap("another wiki import is active: ", err);
   }
-  Error result;
-  auto project = platform::RootFS::Open(git->project);
+  return std::optional<lockedWikiStorage>(lockedWikiStorage{git->project, std::move(*storage), std::move(*lock)});
+}
+
+}  // namespace
+
+Error checkNoActiveWikiImport(const std::string& projectDir) {
+  auto locked = lockWikiStorage(projectDir);
+  return locked.ok() ? Error() : locked.error();
+}
+
+Error cleanStaleWikiImportState(const std::string& projectDir) {
+  auto locked = lockWikiStorage(projectDir);
+  if (!locked.ok()) return locked.error();
+  if (!*locked) return Error();
+  const platform::RootFS* storage = &(*locked)->storage;
+  auto project = platform::RootFS::Open((*locked)->project);
   if (!project.ok()) return project.error();
   auto top = lstatMaybe(*project, "wiki");
   if (top.ok() && *top && (*top)->IsDir()) {

@@ -76,6 +76,9 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
       }
     }
     if (Error err = checkWikiSource(*root)) {
+      // Another run's import in progress leaves its own temporary files in
+      // wiki/: say that the import is busy rather than that they are there.
+      if (Error busy = checkNoActiveWikiImport(projectDir)) err = busy;
       out.err = err;
       return out;
     }

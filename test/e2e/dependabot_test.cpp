@@ -12,6 +12,7 @@
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
+#include "test/support/plain_rows.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
@@ -20,7 +21,6 @@ namespace vestak {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::Not;
 using testsupport::RunOutput;
 
@@ -52,14 +52,14 @@ class DependabotE2ETest : public testsupport::StandinCloneTest {
 TEST_F(DependabotE2ETest, BastePreviewsAndAlterPublishesACheckedFile) {
   RunOutput preview = vestak({"--format", "plain", "baste"});
   ASSERT_EQ(preview.status, 0) << preview.err;
-  EXPECT_THAT(preview.out, MatchesRegex("(.|\n)*would copy: +\\.github/dependabot\\.yml\n(.|\n)*"));
+  EXPECT_EQ(testsupport::PlainRowOf(preview.out, ".github/dependabot.yml"), "would copy: .github/dependabot.yml");
   // The default configuration declares Go off.
   EXPECT_THAT(preview.out, HasSubstr("The selected Dependabot ecosystems are `github-actions` and `nix`."));
   EXPECT_EQ(status(), "");
 
   RunOutput applied = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(applied.status, 0) << applied.err;
-  EXPECT_THAT(applied.out, MatchesRegex("(.|\n)*copied: +\\.github/dependabot\\.yml\n(.|\n)*"));
+  EXPECT_EQ(testsupport::PlainRowOf(applied.out, ".github/dependabot.yml"), "copied: .github/dependabot.yml");
   const std::string file = repo.ReadFile(".github/dependabot.yml");
   EXPECT_EQ(file, kMarker + readSource("swatches/go/dependabot-disabled.yml"));
   RunOutput lint = testsupport::RunCommand(
@@ -72,7 +72,7 @@ TEST_F(DependabotE2ETest, BastePreviewsAndAlterPublishesACheckedFile) {
 
   RunOutput again = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_THAT(again.out, MatchesRegex("(.|\n)*no change: +\\.github/dependabot\\.yml\n(.|\n)*"));
+  EXPECT_EQ(testsupport::PlainRowOf(again.out, ".github/dependabot.yml"), "no change: .github/dependabot.yml");
 }
 
 TEST_F(DependabotE2ETest, AUsersOwnFileIsKeptByteForByte) {

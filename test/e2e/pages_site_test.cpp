@@ -46,17 +46,16 @@ class PagesSiteTest : public testsupport::StandinCloneTest {
     }
     return out;
   }
-  /// The outcome of the plain report row for `item` ("set", "would copy
+  /// The outcome of the plain report row for `item` ("set", "would skip
   /// (reason)"...), or "" when there is none.
+  /// The category itself may hold a colon, so the row is found by its end.
   static std::string outcome(const std::string& out, const std::string& item) {
     size_t at = out.find(" " + item + "\n");
     if (at == std::string::npos) return "";
     size_t start = out.rfind('\n', at);
     start = start == std::string::npos ? 0 : start + 1;
     std::string head = out.substr(start, at - start);
-    while (!head.empty() && head.back() == ' ') head.pop_back();
-    if (!head.empty() && head.back() == ':') head.pop_back();
-    return head;
+    return head.substr(0, head.find_last_of(':'));
   }
   static std::string enabledRow(const std::string& out) { return outcome(out, "pages.enabled"); }
   /// yamllint with the catalogue's rules, then the workflow checker.
@@ -190,6 +189,21 @@ TEST_F(PagesSiteTest, OnceTheCertificateIsIssuedHTTPSIsEnforcedAndTheHomepageMov
   server.ClearLog();
   RunOutput third = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_THAT(pagesWrites(), IsEmpty());
+  EXPECT_TRUE(server.Requests("PATCH", "/repos/octo/hello").empty());
+}
+
+TEST_F(PagesSiteTest, BastePreviewsTheHomepageTheSiteWillHave) {
+  ASSERT_FALSE(server.Seed({{"repository", {{"homepage", "https://github.com/octo/hello/"}}}}));
+  commitConfig("pages:\n  enabled: true\n");
+  RunOutput unknown = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(unknown.status, 0) << unknown.err;
+  EXPECT_EQ(outcome(unknown.out, "repository.homepage"), "would skip (after Pages reports its URL)");
+
+  commitConfig("pages:\n  enabled: true\n  cname: docs.example.org\n");
+  RunOutput domain = vestak({"--format", "plain", "baste"});
+  ASSERT_EQ(domain.status, 0) << domain.err;
+  EXPECT_EQ(outcome(domain.out, "repository.homepage = https://docs.example.org/"), "would set");
   EXPECT_THAT(pagesWrites(), IsEmpty());
   EXPECT_TRUE(server.Requests("PATCH", "/repos/octo/hello").empty());
 }

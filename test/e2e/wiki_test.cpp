@@ -25,6 +25,8 @@
 namespace vestak {
 namespace {
 
+using ::testing::AnyOf;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testsupport::RunOutput;
@@ -216,14 +218,19 @@ TEST_F(WikiTest, ASecondImportRefusesWhileTheLockIsHeldAndNoPageIsWrittenTwice) 
   ::close(fd);
 
   // Two runs at once: one imports, the other waits for nothing and either
-  // refuses on the lock or finds the wiki imported.
+  // refuses on the lock, finds the wiki imported, or meets the first run's
+  // starter page half-published (written after the import, outside its
+  // lock) and stops before touching wiki/.
   RunOutput first, second;
   std::thread a([&] { first = vestak({"alter"}); });
   std::thread b([&] { second = vestak({"alter"}); });
   a.join();
   b.join();
   for (const RunOutput* r : {&first, &second}) {
-    if (r->status != 0) EXPECT_THAT(r->err, HasSubstr("another wiki import is active")) << r->err;
+    if (r->status == 0) continue;
+    EXPECT_THAT(r->err, AnyOf(HasSubstr("another wiki import is active"),
+                              ContainsRegex("wiki source \"wiki/\\.vestak-wiki-tmp-[A-Z2-7]+\" is reserved recovery data")))
+        << r->err;
   }
   EXPECT_TRUE(first.status == 0 || second.status == 0);
   EXPECT_EQ(Transactions(repo).size(), 1u);
