@@ -236,12 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
                          "vestak: error: local-only alteration requires at least one --path\n"}),
     [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
 
-INSTANTIATE_TEST_SUITE_P(
-    NotBuiltYet, CommandError,
-    ::testing::Values(CommandErrorCase{{"social", "--live", "--dry-run"},
-                                       "vestak: error: command \"social\" is not built yet\n"}),
-    [](const ::testing::TestParamInfo<CommandErrorCase>& info) { return argsName(info.param.args, info.index); });
-
 TEST(ParseCommandLine, PathIsSplitAtCommasAndRepeatable) {
   platform::StringWriter out, err;
   ParseOutcome p = ParseCommandLine({"alter", "--local-only", "--path", "a,b", "--path=c", "--directory", "sub"}, out, err);

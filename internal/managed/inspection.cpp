@@ -3,29 +3,25 @@
 #include <toml++/toml.h>
 
 #include "internal/files/safe_read.hpp"
+#include "internal/managed/text.hpp"
 
 namespace vestak::managed {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n\v\f") - b + 1);
-}
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // The cause of an import line that is not a plain literal path, or "" with
 // `path` set to its path.
 std::string importCause(std::string_view line, std::string& path) {
-  std::string_view rest = trim(line.substr(line.find(' ') + 1));
+  std::string_view rest = trimSpace(line.substr(line.find(' ') + 1));
   if (rest.size() < 2 || (rest[0] != '\'' && rest[0] != '"')) return "a Just import is not a literal path";
   size_t close = rest.find(rest[0], 1);
   if (close == std::string_view::npos) return "a Just import is incomplete";
   std::string_view inner = rest.substr(1, close - 1);
   if (inner.find_first_of("\\\r\n") != std::string_view::npos) return "a Just import uses an escaped path";
-  std::string_view after = trim(rest.substr(close + 1));
+  std::string_view after = trimSpace(rest.substr(close + 1));
   if (!after.empty() && after[0] != '#') return "a Just import has an unsupported expression";
   path = std::string(inner);
   return "";
@@ -88,7 +84,7 @@ managedSetupInspection inspectManagedJust(std::string_view content) {
     size_t nl = content.find('\n', start);
     std::string_view line = content.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     start = nl == std::string_view::npos ? content.size() + 1 : nl + 1;
-    std::string_view trimmed = trim(line);
+    std::string_view trimmed = trimSpace(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     if (trimmed.find("'''") != std::string_view::npos || trimmed.find("\"\"\"") != std::string_view::npos ||
         trimmed.find("```") != std::string_view::npos) {

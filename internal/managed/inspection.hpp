@@ -4,6 +4,7 @@
 // owned Just loader. Nothing is run or evaluated.
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ struct managedSetupInspection {
 
   bool operator==(const managedSetupInspection&) const = default;
 };
+
+/// For test messages: "<state> <cause>".
+inline std::ostream& operator<<(std::ostream& os, const managedSetupInspection& s) {
+  return os << static_cast<int>(s.state) << " " << s.cause;
+}
 
 /// The server names of a client file's collection, or the reason it could
 /// not be read ("invalid TOML", "invalid or ambiguous JSON", "the JSON root

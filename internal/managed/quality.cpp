@@ -19,12 +19,6 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-std::string trimSpace(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n\v\f");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::string placeholderPrefix(std::string_view operation) { return "[[VESTAK_MANAGED_" + upper(operation) + "_"; }
 

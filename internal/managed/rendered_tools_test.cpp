@@ -293,5 +293,53 @@ TEST(ManagedRenderedTools, ThePagesRecipeReportsAMissingSite) {
   EXPECT_EQ(served.out, "serving --index index.html --interfaces 127.0.0.1 --port 18473 a{{b\n");
 }
 
+TEST(ManagedRenderedTools, TheOpenGraphRecipePassesEachValueAsOneWord) {
+  std::string just = tool("just");
+  ASSERT_FALSE(just.empty());
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::vector<std::string> args;  // what vestak-og receives
+  };
+  const std::string social = "social:\n  enabled: true\n";
+  std::vector<Case> cases = {
+      {"defaults", social, {"--output", "pages/og.png", "--theme", "dark", "--title", "Hello World", "--footer", "github.com/o/hello-world", "--force"}},
+      {"quotes, dollars, backquotes and braces",
+       "repository:\n  description: \"it's \\\"q\\\" $HOME `id` {{x}} {{{ ü 🚀\"\n" + social +
+           "  og:\n    terminal:\n      - \"$(touch pwned)\"\n      - \"'\"\n      - \"\"\n      - \"a b }} {{\"\n",
+       {"--output", "pages/og.png", "--theme", "dark", "--title", "Hello World", "--tagline",
+        "it's \"q\" $HOME `id` {{x}} {{{ ü", "--footer", "github.com/o/hello-world", "--terminal-line", "$(touch pwned)", "--terminal-line", "'",
+        "--terminal-line", "", "--terminal-line", "a b }} {{", "--force"}},
+      {"pages and preview",
+       "pages:\n  enabled: true\n  path: docs\n  cname: docs.example.org\n" + social +
+           "  theme: light\n  og:\n    include_preview: true\n    output: docs/og.png\n",
+       {"--output", "docs/og.png", "--theme", "light", "--style-css", "docs/style.css", "--title", "Hello World", "--footer",
+        "docs.example.org", "--include-preview", "--force"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    config::Config cfg = loadConfig(c.yaml);
+    Result<std::vector<managedSelection>> sel = selectManagedFiles(&cfg);
+    ASSERT_TRUE(sel.ok());
+    Result<managedRenderedFiles> files = renderManagedFilesWithContext(&cfg, *sel, dir.path(), "o", "hello-world");
+    ASSERT_TRUE(files.ok()) << files.error().Message();
+    for (const auto& [path, bytes] : *files) dir.WriteFile(path, bytes);
+    dir.WriteFile("justfile", *swatch::Content("justfile"));
+    // A stand-in generator that prints each argument between markers.
+    dir.WriteFile("bin/vestak-og", "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>\\n' \"$a\"; done\n");
+    chmod(dir.Join("bin/vestak-og").c_str(), 0755);
+    std::vector<std::string> env = {"PATH=" + dir.Join("bin") + ":/usr/bin:/bin"};
+    Ran dry = run({just, "--dry-run", "og"}, dir.path(), env);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    Ran ran = run({just, "og", "--force"}, dir.path(), env);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    std::string want;
+    for (const std::string& a : c.args) want += "<" + a + ">\n";
+    EXPECT_EQ(ran.out, want);
+    EXPECT_FALSE(dir.Exists("pwned"));
+  }
+}
+
 }  // namespace
 }  // namespace vestak::managed

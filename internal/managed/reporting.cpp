@@ -5,6 +5,7 @@
 #include "internal/files/safe_read.hpp"
 #include "internal/managed/inspection.hpp"
 #include "internal/managed/mcp_files.hpp"
+#include "internal/managed/nix_inspection.hpp"
 
 namespace vestak::managed {
 
@@ -91,7 +92,6 @@ std::vector<std::string> managedMCPAdoptionGuidance(const config::Config* cfg, c
 
 std::vector<std::string> managedRootGuidance(const config::Config* cfg, const std::string& projectRoot,
                                              const std::string& path) {
-  (void)cfg;
   if (path != "justfile" && path != "flake.nix") return {};
   files::managedInspection read = files::readManagedInspection(projectRoot, path);
   if (!read.reason.empty()) {
@@ -103,8 +103,51 @@ std::vector<std::string> managedRootGuidance(const config::Config* cfg, const st
       return {"Verify `import 'just/loader.just'` in `justfile`: " + just.cause + "."};
     }
     if (just.state == managedSetupState::Missing) return {"Add `import 'just/loader.just'` to the preserved `justfile`."};
+    return {};
   }
-  return {};
+  managedNixInspection nix = inspectManagedNix(read.content);
+  struct check {
+    std::string name;
+    managedSetupInspection result;
+    std::string edit;
+  };
+  std::vector<check> checks = {
+      {"package loader", nix.packages,
+       nix.packages.cause == "no packages attribute"
+           ? "Add `packages = import ./nix/loader.nix { inherit pkgs; };` to the development shell in `flake.nix`. "
+             "Use the same overridden `pkgs` for both loaders."
+           : "Append `++ import ./nix/loader.nix { inherit pkgs; }` to the existing package list in `flake.nix`."},
+      {"core hook", nix.hook,
+       nix.hook.cause == "literal custom hook"
+           ? "Prepend `(import ./nix/hooks.nix { inherit pkgs; }) + \"\\n\" +` to the existing `shellHook` "
+             "expression in `flake.nix`. Use the same overridden `pkgs` for both loaders and keep custom hooks last."
+           : "Add `shellHook = import ./nix/hooks.nix { inherit pkgs; };` to the development shell in `flake.nix`."},
+  };
+  if (config::EbitengineAndroidEnabled(cfg)) {
+    checks.push_back({"android output", nix.android,
+                      "Add `android = import ./nix/shells/go-ebitengine-android.nix { inherit pkgs; };` to the "
+                      "x86_64-linux devShells set in `flake.nix`. Review SDK licence consent before shell entry."});
+  }
+  if (config::BlenderEnabled(cfg)) {
+    checks.push_back({"blender-agent-bridge-extension output", nix.blender,
+                      "Add `blender-agent-bridge-extension = (import ./nix/lib/blender.nix { inherit pkgs; }).extension;` "
+                      "to the per-system packages in `flake.nix`. Guard the set with `pkgs.lib.optionalAttrs "
+                      "(builtins.pathExists ./nix/lib/blender.nix)`. Install the ZIP separately after approval."});
+  }
+  std::vector<std::string> texts;
+  std::string doubts;
+  for (const check& c : checks) {
+    if (c.result.state == managedSetupState::Missing) texts.push_back(c.edit);
+    if (c.result.state == managedSetupState::NeedsVerification) {
+      doubts += (doubts.empty() ? "" : "; ") + c.name + ": " + c.result.cause;
+    }
+  }
+  if (!doubts.empty()) {
+    texts.push_back("Verify `flake.nix` (" + doubts +
+                    "). Use the same overridden `pkgs` for both loaders and keep custom hooks last. Syntax inspection "
+                    "does not establish runtime compatibility.");
+  }
+  return texts;
 }
 
 managedReportAdditions managedReportingFromMCPRegistry(const config::Config* cfg,

@@ -21,6 +21,13 @@ inline std::string replaceAll(std::string text, std::string_view from, std::stri
   return text;
 }
 
+/// `text` without the white space at its ends.
+inline std::string_view trimSpace(std::string_view text) {
+  size_t b = text.find_first_not_of(" \t\r\n\v\f");
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t\r\n\v\f") - b + 1);
+}
+
 /// The directory part of a slash path ("" when it has none).
 inline std::string dirPart(std::string_view path) {
   size_t slash = path.rfind('/');

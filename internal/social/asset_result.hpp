@@ -25,6 +25,9 @@ struct AssetResult {
 struct GenerateResult {
   bool DryRun = false;
   std::vector<AssetResult> Assets;
+  /// Figures the live reads could not show in full (capped, refused), for
+  /// the warning stream.
+  std::vector<std::string> Warnings;
 };
 
 }  // namespace vestak::social

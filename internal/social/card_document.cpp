@@ -1,6 +1,8 @@
 #include "internal/social/card_document.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -49,6 +51,29 @@ std::string textRule(std::string_view cls, std::string_view stack, std::string_v
 std::string borderRect(int width, int height, int rx, std::string_view stroke) {
   return fmt::format(R"~(<rect x="0.5" y="0.5" width="{}" height="{}" rx="{}" fill="none" stroke="{}" stroke-width="1"/>)~",
                      width - 1, height - 1, rx, stroke);
+}
+
+std::string formatTwoDecimals(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+std::string ctaTexts(std::string_view titleClass, std::string_view title, std::string_view subClass,
+                     std::string_view subtitle) {
+  return fmt::format(R"~(<text x="32" y="44" class="{}"{}>{}</text><text x="32" y="72" class="{}"{}>{}</text>)~",
+                     titleClass, fitTextAttrs(title, 20, true, 560), XMLEscape(title), subClass,
+                     fitTextAttrs(subtitle, 13.5, false, 568), XMLEscape(subtitle));
+}
+
+std::string ctaButton(std::string_view cardBackground, std::string_view accent, std::string_view iconPath,
+                      std::string_view label, std::string_view labelClass) {
+  double start = std::max(710 - 0.5 * (23 + 7.6 * static_cast<double>(platform::RuneCount(label))), 626.0);
+  int iconX = static_cast<int>(std::round(start - 1.5)), labelX = static_cast<int>(std::round(start + 23));
+  return fmt::format(
+      R"~(<rect x="612" y="32" width="196" height="44" rx="22" fill="{0}"/><rect x="612" y="32" width="196" height="44" rx="22" fill="{1}" fill-opacity="0.16" stroke="{1}" stroke-width="1.5"/><g transform="translate({2}, 45) scale(0.75)" fill="{1}"><path d="{3}"/></g><text x="{4}" y="59" class="{5}"{6}>{7}</text>)~",
+      cardBackground, accent, iconX, iconPath, labelX, labelClass, fitTextAttrs(label, 14, true, 828 - labelX),
+      XMLEscape(label));
 }
 
 double estimateTextWidth(std::string_view text, double fontPx, bool bold) {

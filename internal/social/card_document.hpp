@@ -37,6 +37,19 @@ std::string textRule(std::string_view cls, std::string_view stack, std::string_v
 /// The outline rectangle of a card.
 std::string borderRect(int width, int height, int rx, std::string_view stroke);
 
+/// A number with exactly two decimals.
+std::string formatTwoDecimals(double v);
+
+/// The left half of a call-to-action banner: the heading at (32, 44) and
+/// the line of text at (32, 72), in their classes.
+std::string ctaTexts(std::string_view titleClass, std::string_view title, std::string_view subClass,
+                     std::string_view subtitle);
+/// The pill button of a call-to-action banner at (612, 32), 196 x 44: the
+/// card background under an accent tint, a 24-unit icon and the label,
+/// centred together on x 710 but never starting left of x 626.
+std::string ctaButton(std::string_view cardBackground, std::string_view accent, std::string_view iconPath,
+                      std::string_view label, std::string_view labelClass);
+
 /// How wide a line of text is expected to draw, in pixels, at `fontPx`
 /// (bold or not): generous per character, wide characters twice as wide,
 /// so that a line estimated to fit does fit in the common fonts.

@@ -1,7 +1,6 @@
 #include "internal/social/community_links.hpp"
 
-#include <curl/curl.h>
-
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -17,18 +16,6 @@ constexpr std::string_view kDiscordWebHosts[] = {"discord.com", "www.discord.com
                                                  "www.discordapp.com"};
 constexpr std::string_view kTelegramHosts[] = {"t.me", "www.t.me", "telegram.me", "www.telegram.me", "telegram.dog",
                                                "www.telegram.dog"};
-
-struct urlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string part(CURLU* u, CURLUPart which, unsigned flags = 0) {
-  char* out = nullptr;
-  if (curl_url_get(u, which, &out, flags) != CURLUE_OK || !out) return "";
-  std::string s(out);
-  curl_free(out);
-  return s;
-}
 
 std::string trimSlashes(std::string s) {
   size_t a = 0;
@@ -50,17 +37,62 @@ bool oneOf(std::string_view host, std::initializer_list<std::string_view> names)
 webAddress parseWebAddress(std::string_view text) {
   webAddress out;
   std::string t = trimSpace(text);
-  if (t.empty() || t.find_first_of(" \t\r\n") != std::string::npos) return out;
-  std::unique_ptr<CURLU, urlDeleter> u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, t.c_str(), 0) != CURLUE_OK) return out;
-  out.scheme = lowerASCII(part(u.get(), CURLUPART_SCHEME));
+  for (unsigned char c : t) {
+    if (c <= 0x20 || c == 0x7f) return out;
+  }
+  size_t sep = t.find("://");
+  if (sep == std::string::npos) return out;
+  out.scheme = lowerASCII(t.substr(0, sep));
   if (out.scheme != "http" && out.scheme != "https") return out;
-  out.host = lowerASCII(part(u.get(), CURLUPART_HOST));
-  out.user = part(u.get(), CURLUPART_USER);
-  if (!part(u.get(), CURLUPART_PASSWORD).empty() && out.user.empty()) out.user = ":";
-  out.path = part(u.get(), CURLUPART_PATH, CURLU_URLDECODE);
-  out.query = part(u.get(), CURLUPART_QUERY);
+  std::string rest = t.substr(sep + 3);
+  size_t end = rest.find_first_of("/?#");
+  std::string authority = rest.substr(0, end);
+  rest = end == std::string::npos ? "" : rest.substr(end);
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) {
+    out.user = authority.substr(0, at);
+    if (out.user.empty()) out.user = "@";
+    authority = authority.substr(at + 1);
+  }
+  out.authority = authority;
+  std::string host = authority;
+  if (!host.empty() && host[0] == '[') {
+    size_t close = host.find(']');
+    if (close == std::string::npos) return out;
+    host = host.substr(0, close + 1);
+  } else if (size_t colon = host.find(':'); colon != std::string::npos) {
+    std::string port = host.substr(colon + 1);
+    if (port.find_first_not_of("0123456789") != std::string::npos) return out;
+    host = host.substr(0, colon);
+  }
+  out.host = lowerASCII(host);
+  size_t hash = rest.find('#');
+  if (hash != std::string::npos) rest = rest.substr(0, hash);
+  size_t q = rest.find('?');
+  out.rawPath = rest.substr(0, q);
+  if (q != std::string::npos) out.query = rest.substr(q + 1);
+  // The path decoded: every %XX becomes its byte; a broken escape fails.
+  for (size_t i = 0; i < out.rawPath.size(); ++i) {
+    char c = out.rawPath[i];
+    if (c != '%') {
+      out.path.push_back(c);
+      continue;
+    }
+    if (i + 2 >= out.rawPath.size() || !std::isxdigit(static_cast<unsigned char>(out.rawPath[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(out.rawPath[i + 2]))) {
+      return webAddress{};
+    }
+    out.path.push_back(static_cast<char>(std::stoi(out.rawPath.substr(i + 1, 2), nullptr, 16)));
+    i += 2;
+  }
+  if (out.path.empty()) out.path = "/";
   out.ok = !out.host.empty();
+  return out;
+}
+
+std::string writeWebAddress(const webAddress& a, std::string_view rawPath, std::string_view query) {
+  std::string out = a.scheme + "://" + a.authority + std::string(rawPath);
+  if (!query.empty()) out += "?" + std::string(query);
   return out;
 }
 
@@ -106,24 +138,11 @@ std::string extractTelegramPath(std::string_view link) {
 }
 
 std::string normalizePublicHTTPURL(std::string_view address) {
-  std::string t = trimSpace(address);
-  webAddress a = parseWebAddress(t);
+  webAddress a = parseWebAddress(address);
   if (!a.ok || !a.user.empty()) return "";
-  std::unique_ptr<CURLU, urlDeleter> u(curl_url());
-  if (curl_url_set(u.get(), CURLUPART_URL, t.c_str(), 0) != CURLUE_OK) return "";
-  curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
-  std::string path = part(u.get(), CURLUPART_PATH);
+  std::string path = a.rawPath;
   while (!path.empty() && path.back() == '/') path.pop_back();
-  curl_url_set(u.get(), CURLUPART_PATH, path.empty() ? "/" : path.c_str(), 0);
-  std::string out = part(u.get(), CURLUPART_URL);
-  // The written-out address has a root path of "/": drop it as well.
-  if (path.empty()) {
-    size_t q = out.find('?');
-    std::string head = out.substr(0, q), tail = q == std::string::npos ? "" : out.substr(q);
-    while (!head.empty() && head.back() == '/') head.pop_back();
-    out = head + tail;
-  }
-  return out;
+  return writeWebAddress(a, path, a.query);
 }
 
 }  // namespace vestak::social

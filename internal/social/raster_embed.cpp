@@ -22,7 +22,9 @@ bool startsWith(std::string_view bytes, std::string_view sig) { return bytes.sub
 // The image types the content-sniffing rules recognise by signature (the
 // others of the standard's image table, icons and bitmaps, are not
 // accepted here and fall through to the default).
-std::string sniffImage(std::string_view b) {
+}  // namespace
+
+std::string sniffImageType(std::string_view b) {
   using namespace std::string_view_literals;
   if (startsWith(b, "GIF87a") || startsWith(b, "GIF89a")) return "image/gif";
   if (startsWith(b, "\x89PNG\r\n\x1a\n"sv)) return "image/png";
@@ -30,8 +32,6 @@ std::string sniffImage(std::string_view b) {
   if (b.size() >= 14 && startsWith(b, "RIFF") && b.substr(8, 6) == "WEBPVP") return "image/webp";
   return "";
 }
-
-}  // namespace
 
 std::string base64Encode(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -44,7 +44,7 @@ std::string base64Encode(std::string_view bytes) {
 std::string normalizeRasterMIME(std::string_view declaredType, std::string_view bytes) {
   std::string declared = lowerASCII(trimSpace(declaredType));
   if (acceptedRaster(declared)) return declared == "image/jpg" ? "image/jpeg" : declared;
-  std::string sniffed = sniffImage(bytes);
+  std::string sniffed = sniffImageType(bytes);
   if (!sniffed.empty()) return sniffed;
   return "image/png";
 }

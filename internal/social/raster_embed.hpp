@@ -16,6 +16,10 @@ std::string EmbedRasterIcon(std::string_view bytes, std::string_view declaredTyp
 /// "image/png".
 std::string normalizeRasterMIME(std::string_view declaredType, std::string_view bytes);
 
+/// The raster type that the bytes' signature names ("image/png",
+/// "image/jpeg", "image/gif", "image/webp"), or empty.
+std::string sniffImageType(std::string_view bytes);
+
 /// The standard Base64 text of `bytes` (with padding, no line breaks).
 std::string base64Encode(std::string_view bytes);
 

@@ -36,12 +36,6 @@ constexpr risingHeart kHearts[9] = {
     {814, 64, 0.70, 0.62, 4, 12.2, -6.7, 8, 4.1, -1.5, 'l'},
 };
 
-std::string twoDecimals(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
-
 struct sponsorsTexts {
   std::string heading, body, button;
 };
@@ -77,21 +71,11 @@ std::string renderSponsorsVariant(const sponsorsTexts& t, bool dark, const Palet
     const risingHeart& h = kHearts[j];
     out += fmt::format(
         R"~(<g class="sp-heart sp-h{0}"><g class="sp-sway sp-s{0}"><g transform="translate({1}, {2}) scale({3})" fill="{4}" opacity="{5}"><path d="{6}"/></g></g></g>)~",
-        j, h.x, h.y, twoDecimals(h.scale), colors[h.color], twoDecimals(dark ? h.opacity : h.opacity * 0.85), kHeart);
+        j, h.x, h.y, formatTwoDecimals(h.scale), colors[h.color], formatTwoDecimals(dark ? h.opacity : h.opacity * 0.85), kHeart);
   }
   out += "</g>";
-  out += fmt::format(R"~(<text x="32" y="44" class="sp-title"{}>{}</text>)~", fitTextAttrs(t.heading, 20, true, 500),
-                     XMLEscape(t.heading));
-  out += fmt::format(R"~(<text x="32" y="72" class="sp-sub"{}>{}</text>)~", fitTextAttrs(t.body, 13.5, false, 568),
-                     XMLEscape(t.body));
-  double start = std::max(710 - 0.5 * (23 + 7.6 * static_cast<double>(platform::RuneCount(t.button))), 626.0);
-  int heartX = static_cast<int>(std::round(start - 1.5)), labelX = static_cast<int>(std::round(start + 23));
-  out += fmt::format(
-      R"~(<rect x="612" y="32" width="196" height="44" rx="22" fill="{0}"/><rect x="612" y="32" width="196" height="44" rx="22" fill="{1}" fill-opacity="0.16" stroke="{1}" stroke-width="1.5"/>)~",
-      p.CardBackground, accent);
-  out += fmt::format(R"~(<g transform="translate({}, 45) scale(0.75)" fill="{}"><path d="{}"/></g>)~", heartX, accent, kHeart);
-  out += fmt::format(R"~(<text x="{}" y="59" class="sp-cta"{}>{}</text></g>)~", labelX,
-                     fitTextAttrs(t.button, 14, true, 828 - labelX), XMLEscape(t.button));
+  out += ctaTexts("sp-title", t.heading, "sp-sub", t.body);
+  out += ctaButton(p.CardBackground, accent, kHeart, t.button, "sp-cta") + "</g>";
   out += borderRect(840, 108, 14, cardBorder(p)) + "</svg>";
   return out;
 }

@@ -146,5 +146,43 @@ TEST_F(ManagedE2ETest, ALinkAtAnOwnedDestinationIsReplacedAndItsTargetKept) {
   EXPECT_EQ(testsupport::RunCommand({"ls", "-A", outside.path()}).out, "loader\n");
 }
 
+TEST_F(ManagedE2ETest, PreservedRootFilesGetTheEditsThatWireInTheLoaders) {
+  configure("  rust: false\n", "swatches:\n  - path: justfile\n    alteration: first-fit\n"
+                               "  - path: flake.nix\n    alteration: first-fit\n");
+  const std::string justfile = "build:\n    make\n";
+  const std::string flake =
+      "{\n  outputs = { self, nixpkgs }: {\n    devShells.x86_64-linux = {\n      default = pkgs.mkShell {\n"
+      "        packages = with pkgs; [ go ];\n      };\n    };\n  };\n}\n";
+  repo.WriteFile("justfile", justfile);
+  repo.WriteFile("flake.nix", flake);
+  RunOutput r = vestak({"alter"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PlainRowOf(r.out, "justfile"), "skipped: justfile (existing root preserved)");
+  EXPECT_EQ(PlainRowOf(r.out, "flake.nix"), "skipped: flake.nix (existing root preserved)");
+  EXPECT_THAT(r.out, HasSubstr("Add `import 'just/loader.just'` to the preserved `justfile`.\n"));
+  EXPECT_THAT(r.out, HasSubstr("Append `++ import ./nix/loader.nix { inherit pkgs; }` to the existing package list "
+                               "in `flake.nix`.\n"));
+  EXPECT_THAT(r.out, HasSubstr("Add `shellHook = import ./nix/hooks.nix { inherit pkgs; };` to the development shell "
+                               "in `flake.nix`.\n"));
+  EXPECT_EQ(repo.ReadFile("justfile"), justfile);
+  EXPECT_EQ(repo.ReadFile("flake.nix"), flake);
+
+  RunOutput rich = testsupport::RunBinary({"--verbose", "baste"}, testsupport::StandinUserEnv(server, home),
+                                          repo.path());
+  ASSERT_EQ(rich.status, 0) << rich.err;
+  EXPECT_THAT(rich.out, HasSubstr("import 'just/loader.just'"));
+
+  // Once the files load the loaders, nothing more is asked.
+  repo.WriteFile("justfile", "import 'just/loader.just'\n" + justfile);
+  repo.WriteFile("flake.nix",
+                 "{\n  outputs = { self, nixpkgs }: {\n    devShells.x86_64-linux = {\n      default = pkgs.mkShell {\n"
+                 "        packages = with pkgs; [ go ] ++ import ./nix/loader.nix { inherit pkgs; };\n"
+                 "        shellHook = import ./nix/hooks.nix { inherit pkgs; };\n      };\n    };\n  };\n}\n");
+  RunOutput wired = vestak({"baste"});
+  ASSERT_EQ(wired.status, 0) << wired.err;
+  EXPECT_THAT(wired.out, Not(HasSubstr("just/loader.just'` to")));
+  EXPECT_THAT(wired.out, Not(HasSubstr("flake.nix`.")));
+}
+
 }  // namespace
 }  // namespace vestak

@@ -14,6 +14,7 @@
 #include "test/standin/repo_settings_model.hpp"
 #include "test/standin/ruleset_model.hpp"
 #include "test/standin/setups_model.hpp"
+#include "test/standin/social_model.hpp"
 
 namespace vestak::standin {
 
@@ -273,6 +274,12 @@ Error Standin::Start() {
       return reply(404, messageBody("Not Found"));
     }
 
+    if (IsSocialWebPath(raw_path)) {
+      std::lock_guard<std::mutex> lock(impl->mu);
+      SocialAnswer a = ServeSocialWeb(raw_path, impl->model);
+      return reply(a.status, a.body, a.headers);
+    }
+
     LoggedRequest entry;
     entry.method = method;
     entry.path = raw_path;
@@ -343,7 +350,11 @@ Error Standin::Start() {
       if (scripted->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delay_ms));
       return reply(scripted->status, scripted->body, scripted->headers);
     }
-    if (graphql) return reply(200, R"({"data":null,"errors":[{"message":"no GraphQL answer scripted"}]})");
+    if (graphql) {
+      std::lock_guard<std::mutex> lock(impl->mu);
+      if (auto a = ServeSocialGraphQL(req.body, impl->model)) return reply(a->status, a->body);
+      return reply(200, R"({"data":null,"errors":[{"message":"no GraphQL answer scripted"}]})");
+    }
 
     // Authorisation.
     if (!options_.token.empty()) {
@@ -369,26 +380,7 @@ Error Standin::Start() {
     std::string base = "https://" + host() + "/api/v3" + entry.api_path;
     auto page = [&](const nlohmann::json& all, int default_per_page, int max_per_page, nlohmann::json& out,
                     std::vector<std::pair<std::string, std::string>>& headers) {
-      int per_page = std::clamp(intParam(params, "per_page", default_per_page), 1, max_per_page);
-      int number = std::max(1, intParam(params, "page", 1));
-      int total = int(all.size());
-      int last = std::max(1, (total + per_page - 1) / per_page);
-      out = nlohmann::json::array();
-      for (int i = (number - 1) * per_page; i < total && i < number * per_page; i++) out.push_back(all[size_t(i)]);
-      std::string links;
-      auto link = [&](int p, const char* rel) {
-        if (!links.empty()) links += ", ";
-        links += "<" + base + "?per_page=" + std::to_string(per_page) + "&page=" + std::to_string(p) + ">; rel=\"" + rel + "\"";
-      };
-      if (number < last) {
-        link(number + 1, "next");
-        link(last, "last");
-      }
-      if (number > 1) {
-        link(1, "first");
-        link(number - 1, "prev");
-      }
-      if (!links.empty()) headers.emplace_back("Link", links);
+      PageList(all, params, base, default_per_page, max_per_page, out, headers);
     };
     auto findNamed = [](nlohmann::json& list, const std::string& name, bool fold) -> nlohmann::json* {
       for (auto& item : list) {
@@ -476,6 +468,7 @@ Error Standin::Start() {
       return reply(204, "");
     }
     if (auto answer = ServeRepoSettings(id, body, m)) return reply(answer->status, answer->body);
+    if (auto answer = ServeSocialREST(id, entry, m, base)) return reply(answer->status, answer->body, answer->headers);
     if (auto answer = ServeSetups(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeActions(id, body, m)) return reply(answer->status, answer->body);
     if (auto answer = ServeRulesets(id, pp, params, body, m)) return reply(answer->status, answer->body);
@@ -612,10 +605,36 @@ Error Standin::Seed(const nlohmann::json& seed) {
     if (!m.pages.is_object()) m.pages = DefaultPagesState();
     for (const auto& [k, v] : seed["pages"].items()) m.pages[k] = v;
   }
+  if (seed.contains("social")) m.social = seed["social"];
   if (seed.contains("licences") && seed["licences"].is_object()) {
     for (const auto& [k, v] : seed["licences"].items()) m.licences[lower(k)] = v.get<std::string>();
   }
   return Error();
+}
+
+void PageList(const nlohmann::json& all, const std::multimap<std::string, std::string>& params, const std::string& base,
+              int default_per_page, int max_per_page, nlohmann::json& out,
+              std::vector<std::pair<std::string, std::string>>& headers) {
+  int per_page = std::clamp(intParam(params, "per_page", default_per_page), 1, max_per_page);
+  int number = std::max(1, intParam(params, "page", 1));
+  int total = int(all.size());
+  int last = std::max(1, (total + per_page - 1) / per_page);
+  out = nlohmann::json::array();
+  for (int i = (number - 1) * per_page; i < total && i < number * per_page; i++) out.push_back(all[size_t(i)]);
+  std::string links;
+  auto link = [&](int p, const char* rel) {
+    if (!links.empty()) links += ", ";
+    links += "<" + base + "?per_page=" + std::to_string(per_page) + "&page=" + std::to_string(p) + ">; rel=\"" + rel + "\"";
+  };
+  if (number < last) {
+    link(number + 1, "next");
+    link(last, "last");
+  }
+  if (number > 1) {
+    link(1, "first");
+    link(number - 1, "prev");
+  }
+  if (!links.empty()) headers.emplace_back("Link", links);
 }
 
 }  // namespace vestak::standin

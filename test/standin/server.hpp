@@ -66,6 +66,8 @@ struct RepoModel {
   nlohmann::json settings;
   /// The Pages site, environment and branches (pages_model.hpp).
   nlohmann::json pages;
+  /// Stargazers, contributors, GraphQL figures and web pages (social_model.hpp).
+  nlohmann::json social;
 };
 
 struct Options {
@@ -145,8 +147,8 @@ class Standin {
   void WithModel(const std::function<void(RepoModel&)>& f);
   nlohmann::json ModelJSON() const;
   /// Loads a seed: {"user": {...}, "repository": {...}, "labels": [...],
-  /// "variables": [...], "settings": {...}, "pages": {...}, "licences":
-  /// {"mit": "..."}};
+  /// "variables": [...], "settings": {...}, "pages": {...}, "social":
+  /// {...}, "licences": {"mit": "..."}};
   /// keys given replace the model's ("settings" key by key, over the
   /// default state of repo_settings_model.hpp).
   Error Seed(const nlohmann::json& seed);
@@ -161,6 +163,13 @@ class Standin {
   std::string dir_;
   bool own_dir_ = false;
 };
+
+/// One page of a listing as GitHub answers it: the `per_page` (default and
+/// maximum given) and `page` parameters, and the Link header of the
+/// neighbouring pages below `base` (the request's address without query).
+void PageList(const nlohmann::json& all, const std::multimap<std::string, std::string>& params, const std::string& base,
+              int default_per_page, int max_per_page, nlohmann::json& out,
+              std::vector<std::pair<std::string, std::string>>& headers);
 
 /// The path of the project's copy of the REST description.
 std::string DefaultDescriptionPath();

@@ -1,0 +1,199 @@
+// `vestak social` run as a user runs it: the static set on a fresh project,
+// a dry run, and the live set against the stand-in GitHub server (star
+// history with the star media type and sampled pages, contributors with
+// avatars, GraphQL statistics and discussions).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testsupport::RunOutput;
+
+const char* kConfig =
+    "repository:\n"
+    "  description: Bespoke project templates for GitHub repositories.\n"
+    "  has_discussions: true\n"
+    "swatches: []\n";
+
+std::string base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SocialE2ETest : public testsupport::StandinCloneTest {
+ protected:
+  void SetUp() override {
+    StandinCloneTest::SetUp();
+    if (HasFatalFailure()) return;
+    repo.WriteFile(".vestak.yml", kConfig);
+    repo.WriteFile("README.md", "# Hello\n<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->\n");
+  }
+  RunOutput social(std::vector<std::string> args, std::vector<std::string> drop = {}) {
+    args.insert(args.begin(), {"--format", "plain", "social"});
+    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home, {}, drop), repo.path());
+  }
+  // 1600 stars (16 pages), three contributors (one a bot), statistics and
+  // discussions, and an avatar picture.
+  void seedLive() {
+    nlohmann::json stars = nlohmann::json::array();
+    for (int i = 0; i < 1600; ++i) {
+      int day = 1 + i / 20;
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "2024-%02d-%02dT12:00:00Z", 1 + (day - 1) / 28, 1 + (day - 1) % 28);
+      stars.push_back(buf);
+    }
+    std::string png = testsupport::RunCommand({"sh", "-c", "printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><rect width=\"64\" height=\"64\" fill=\"#f97316\"/></svg>' | rsvg-convert"}).out;
+    ASSERT_EQ(png.substr(1, 3), "PNG");
+    std::string avatar = "https://" + server.host() + "/_web/avatars/alice.png";
+    ASSERT_FALSE(server.Seed(
+        {{"social",
+          {{"stargazers", stars},
+           {"contributors", {{{"login", "alice"}, {"type", "User"}, {"avatar_url", avatar}},
+                             {{"login", "bob"}, {"type", "User"}, {"avatar_url", ""}},
+                             {{"login", "renovate[bot]"}, {"type", "Bot"}}}},
+           {"stats", {{"commits", 321}, {"openIssues", 4}, {"closedIssues", 56}, {"openPRs", 1}, {"mergedPRs", 78}}},
+           {"discussions", {{"enabled", true}, {"count", 12}}},
+           {"web", {{"/_web/avatars/alice.png", {{"content_type", "image/png"}, {"base64", base64(png)}}}}}}}}));
+  }
+  std::string card(const std::string& name) { return repo.Join("pages/social/" + name); }
+  void expectValid(const std::string& name) {
+    auto lint = testsupport::RunCommand({"xmllint", "--noout", card(name)});
+    EXPECT_EQ(lint.status, 0) << name << lint.err;
+    auto rsvg = testsupport::RunCommand({"rsvg-convert", "-o", card(name) + ".png", card(name)});
+    EXPECT_EQ(rsvg.status, 0) << name << rsvg.err;
+    EXPECT_EQ(rsvg.err, "") << name;
+  }
+};
+
+TEST_F(SocialE2ETest, DryRunListsEveryCardAndWritesNothing) {
+  RunOutput r = social({"--dry-run", "--update-readme"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "would create pages/social/hero-dark.svg\nwould create pages/social/hero-light.svg\n"
+            "would create pages/social/community-dark.svg\nwould create pages/social/community-light.svg\n"
+            "would create pages/social/footer-dark.svg\nwould create pages/social/footer-light.svg\n"
+            "would update README.md\n");
+  EXPECT_FALSE(std::filesystem::exists(repo.Join("pages")));
+  EXPECT_THAT(readFile(repo.Join("README.md")), Not(HasSubstr("picture")));
+  EXPECT_THAT(server.Log(), IsEmpty()) << "a static run reads nothing from GitHub";
+}
+
+TEST_F(SocialE2ETest, StaticRunWritesTheStaticSetWithoutAToken) {
+  RunOutput r = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("created pages/social/hero-dark.svg\n"));
+  EXPECT_THAT(r.out, HasSubstr("updated README.md\n"));
+  for (const char* name : {"hero-dark.svg", "hero-light.svg", "community-dark.svg", "footer-light.svg"}) expectValid(name);
+  // The static run points the README's live blocks at the live asset branch.
+  EXPECT_THAT(readFile(repo.Join("README.md")),
+              HasSubstr("https://raw.githubusercontent.com/octo/hello/social-assets/stars-dark.svg"));
+  RunOutput again = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
+  EXPECT_THAT(again.out, Not(HasSubstr("created")));
+  EXPECT_THAT(again.out, HasSubstr("unchanged README.md\n"));
+}
+
+TEST_F(SocialE2ETest, LiveRunDrawsTheLiveSetFromGitHub) {
+  seedLive();
+  RunOutput r = social({"--static", "--live"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* name : {"stats", "stars", "contributors", "community"}) {
+    EXPECT_THAT(r.out, HasSubstr(std::string("created pages/social/") + name + "-dark.svg\n"));
+    expectValid(std::string(name) + "-dark.svg");
+    expectValid(std::string(name) + "-light.svg");
+  }
+  EXPECT_THAT(r.out, Not(HasSubstr("created pages/social/community-dark.svg\ncreated pages/social/community-light.svg\n"
+                                   "created pages/social/footer")))
+      << "the live set draws the community banner, not the static one";
+  EXPECT_THAT(readFile(card("stats-dark.svg")), HasSubstr(">78 merged \u00b7 1 open</text>"));
+  EXPECT_THAT(readFile(card("stars-dark.svg")), HasSubstr("1,600 stars"));
+  EXPECT_THAT(readFile(card("contributors-dark.svg")), HasSubstr(">2 contributors</text>"));
+  EXPECT_THAT(readFile(card("contributors-dark.svg")), HasSubstr("href=\"data:image/png;base64,"));
+  EXPECT_THAT(readFile(card("community-dark.svg")), HasSubstr(">12 discussions</text>"));
+
+  // Sixteen pages of stargazers: page 1 and fourteen sampled pages, each
+  // asked with the star media type.
+  std::vector<int> pages;
+  for (const auto& req : server.Requests("GET", "/repos/octo/hello/stargazers")) {
+    EXPECT_EQ(req.Header("Accept"), "application/vnd.github.star+json");
+    pages.push_back(std::stoi(req.params.find("page")->second));
+  }
+  EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16}));
+
+  // The chart moves: two moments of its loop look different in Chromium.
+  testsupport::TempDir shots;
+  std::string page = shots.Join("chart.html");
+  std::ofstream(page) << "<!doctype html><html><body style=\"margin:0\"><img src=\"file://" << card("stars-dark.svg")
+                      << "\"></body></html>";
+  auto shot = [&](const std::string& out, int ms) {
+    auto c = testsupport::RunCommand({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                      "--user-data-dir=" + shots.Join("profile"), "--window-size=840,280",
+                                      "--virtual-time-budget=" + std::to_string(ms), "--screenshot=" + out,
+                                      "file://" + page});
+    EXPECT_EQ(c.status, 0) << c.err;
+    return readFile(out);
+  };
+  std::string early = shot(shots.Join("early.png"), 600);
+  std::string later = shot(shots.Join("later.png"), 1600);
+  ASSERT_FALSE(early.empty());
+  EXPECT_NE(early, later);
+}
+
+TEST_F(SocialE2ETest, UnreadableContributorsAreAWarningNotAFailure) {
+  seedLive();
+  server.Script("GET", "/repos/octo/hello/contributors", {{404, {}, R"({"message":"Not Found"})"}});
+  RunOutput r = social({"--live"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("warning: the contributors of octo/hello could not be read (HTTP 404"));
+  EXPECT_THAT(r.out, HasSubstr("skipped pages/social/contributors-dark.svg (no human contributors found)\n"));
+}
+
+TEST_F(SocialE2ETest, RefusedCredentialsFailTheLiveRun) {
+  seedLive();
+  server.Script("GET", "/repos/octo/hello/stargazers", {{401, {}, R"({"message":"Bad credentials"})"}});
+  RunOutput r = social({"--live"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("vestak: error: fetching star history for octo/hello: HTTP 401: Bad credentials"));
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(SocialE2ETest, LiveNeedsATokenAndARemote) {
+  RunOutput noToken = social({"--live"}, {"GH_ENTERPRISE_TOKEN"});
+  EXPECT_EQ(noToken.status, 1);
+  EXPECT_THAT(noToken.err, HasSubstr("vestak: error: "));
+  EXPECT_THAT(server.Log(), IsEmpty());
+  testsupport::TempDir plain;
+  plain.WriteFile(".vestak.yml", kConfig);
+  RunOutput noRemote = testsupport::RunBinary({"social", "--live"}, testsupport::StandinUserEnv(server, home), plain.path());
+  EXPECT_EQ(noRemote.status, 1);
+  EXPECT_THAT(noRemote.err,
+              HasSubstr("vestak social --live requires a GitHub git remote to identify the repository"));
+}
+
+}  // namespace
+}  // namespace vestak
