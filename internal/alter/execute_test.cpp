@@ -314,6 +314,32 @@ TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
   EXPECT_FALSE(project.Exists("SUPPORT.md"));
 }
 
+TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
+  withRemote();
+  server.Script("GET", "/repos/octo/hello/labels", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+  expect_no_violations = false;
+  config::Config cfg = load(
+      "license: MIT\nrepository:\n  has_issues: false\nlabels:\n  - name: bug\n    color: d73a4a\n"
+      "    description: Something is broken\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
+  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview);
+  ASSERT_TRUE(out.err);
+  // The settings read before the failure stay in the partial report ...
+  EXPECT_GE(out.result.Report.Summary.Alterations, 1);
+  // ... but nothing tells the user to go on with `vestak alter`.
+  for (const output::Guidance& g : out.result.Report.Guidance) {
+    EXPECT_NE(g.Kind, output::GuidanceKind::Fallback) << g.Text;
+  }
+
+  // The same preview without the failure ends with its closing sentence.
+  server.ClearScripts();
+  ExecuteOutcome whole = run(cfg, ApplyMode::ModePreview);
+  ASSERT_FALSE(whole.err) << whole.err.Message();
+  auto closing = std::find_if(whole.result.Report.Guidance.begin(), whole.result.Report.Guidance.end(),
+                              [](const output::Guidance& g) { return g.Kind == output::GuidanceKind::Fallback; });
+  ASSERT_NE(closing, whole.result.Report.Guidance.end());
+  EXPECT_EQ(closing->Text, "Review the preview, then run `vestak alter`.");
+}
+
 TEST(AppendGuidance, NumbersEntriesAndSkipsBlankTexts) {
   ExecuteResult result;
   appendGuidance(result, " \n\n ", output::GuidanceKind::Step);
