@@ -27,8 +27,4 @@ vestak::output::StageEvent CommandStageEvent(std::string_view id, std::string_vi
   return e;
 }
 
-Error NotBuiltYet(std::string_view command) {
-  return Error::New("command " + platform::Quote(command) + " is not built yet");
-}
-
 }  // namespace vestak::cmd

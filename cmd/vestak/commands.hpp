@@ -103,7 +103,4 @@ struct SocialCmd : CommandRuntime {
 vestak::output::StageEvent CommandStageEvent(std::string_view id, std::string_view label, std::string_view phase,
                                              Error err = Error());
 
-/// The error of a command whose work is not part of this build yet.
-Error NotBuiltYet(std::string_view command);
-
 }  // namespace vestak::cmd

@@ -22,6 +22,7 @@
 #include "internal/alter/swatch_stage.hpp"
 #include "internal/alter/wiki_stage.hpp"
 #include "internal/gh/auth.hpp"
+#include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/swatch/registry.hpp"
@@ -259,7 +260,7 @@ Error run::stageAuth() {
   if (!client_) {
     Result<std::shared_ptr<gh::RESTClient>> client = gh::NewRESTClient(gh::ResolveHost(repoContext_.host));
     if (!client.ok()) return Error::Wrap("creating GitHub API client: ", client.error());
-    client_ = *client;
+    client_ = gh::NewReadReusingClient(*client);
   }
   Result<std::string> login = gh::FetchUsername(*client_);
   if (!login.ok()) return Error::Wrap("verifying GitHub authentication: ", login.error());

@@ -387,15 +387,5 @@ TEST(AppendGuidance, PutsCommandWordsInBackticks) {
             "1. Run: `vestak alter`\nRun `vestak baste` again. When the wiki checks pass, run `vestak alter`.");
 }
 
-TEST(RepoTargetTest, MissingRepoWithoutAWriterStillReportsTrue) {
-  RepoTarget target;
-  EXPECT_TRUE(target.missingRepo("Labels"));
-  target.Found = true;
-  platform::StringWriter w;
-  target.Stderr = &w;
-  EXPECT_FALSE(target.missingRepo("Labels"));
-  EXPECT_EQ(w.str(), "");
-}
-
 }  // namespace
 }  // namespace vestak::alter

@@ -269,7 +269,7 @@ TEST_F(GoBuilderTest, APagesRunLendsItsRepositoryFacts) {
 
   swatches[kWorkflow] = "first rendering";
   pagesRun refused;
-  refused.skipped.push_back(pages::RepoSettingResult{});
+  refused.skipped.push_back(RepoSettingResult{});
   ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, &refused, target));
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Pages stages of a run: source preparation, the preflight against
 // GitHub, the settings and workflow, and the starter or site files. Each
-// calls into the Pages package and maps its rows onto the run's rows.
+// calls into the Pages package, whose rows are the run's rows.
 
 #include <memory>
 #include <optional>
@@ -37,11 +37,7 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config* cfg, cons
                                                  const RepoTarget& target);
 
 /// The settings rows and the Pages workflow row of the stage "pages".
-struct pagesProcessResult {
-  std::vector<RepoSettingResult> settings;
-  std::optional<SwatchResult> workflow;
-  Error err;
-};
+using pagesProcessResult = pages::pagesProcessResult;
 /// A refusal met here is added to the run's skip rows, so that the Pages
 /// files stage does not run.
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,

@@ -1,6 +1,7 @@
 #pragma once
-// The run mode every stage of an alteration run receives, and the options
-// a command hands to a run beside configuration, directory, mode and client.
+// The run mode every stage of an alteration run receives (defined in
+// internal/stage), and the options a command hands to a run beside
+// configuration, directory, mode and client.
 
 #include <functional>
 #include <string_view>
@@ -8,20 +9,12 @@
 #include "internal/output/progress.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::alter {
 
-/// How a run treats the project: preview (`baste`), apply (`alter`) or
-/// apply with recut (`alter --recut`). Rows are worded as previews in
-/// every mode; the report decides from the mode what was applied.
-enum class ApplyMode : int {
-  ModePreview = 0,
-  ModeApply = 1,
-  ModeRecut = 2,
-};
-
-/// True for the apply modes: the question every stage asks before it writes.
-inline bool ShouldWrite(ApplyMode mode) { return mode == ApplyMode::ModeApply || mode == ApplyMode::ModeRecut; }
+using stage::ApplyMode;
+using stage::ShouldWrite;
 
 /// "baste" for a preview, "alter" for the apply modes.
 inline std::string_view commandWord(ApplyMode mode) { return ShouldWrite(mode) ? "alter" : "baste"; }

@@ -10,8 +10,6 @@ struct preparation : socialWorkflowPreparation {
   wiki::SocialWorkflowPlan plan;
 };
 
-SwatchResult toRow(const wiki::FileRow& r) { return SwatchResult{r.Path, r.Category, r.Reason}; }
-
 }  // namespace
 
 Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const config::Config* cfg,
@@ -33,7 +31,7 @@ socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Confi
   auto* prep = dynamic_cast<const struct preparation*>(preparation);
   if (!prep || !cfg) return out;
   if (!ShouldWrite(mode)) {
-    if (prep->plan.Result) out.row = toRow(*prep->plan.Result);
+    if (prep->plan.Result) out.row = *prep->plan.Result;
     return out;
   }
   auto row = wiki::applySocialWorkflow(*cfg, projectDir, observer);
@@ -41,7 +39,7 @@ socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Confi
     out.err = row.error();
     return out;
   }
-  if (*row) out.row = toRow(**row);
+  if (*row) out.row = **row;
   return out;
 }
 

@@ -9,17 +9,6 @@ namespace vestak::alter {
 
 namespace {
 
-wiki::RunMode runMode(ApplyMode mode) {
-  switch (mode) {
-    case ApplyMode::ModePreview:
-      return wiki::RunMode::Preview;
-    case ApplyMode::ModeApply:
-      return wiki::RunMode::Apply;
-    default:
-      return wiki::RunMode::Recut;
-  }
-}
-
 // Whether the run's import puts a file at `path`.
 bool importInstalls(const wikiRun* run, const std::string& path) {
   if (!run->importPlan) return false;
@@ -33,8 +22,7 @@ bool importInstalls(const wikiRun* run, const std::string& path) {
 
 wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
                                   bool hasWikiDeclared, const RepoTarget& target) {
-  wiki::WikiTarget t{target.Client, target.Host, target.Owner, target.Repo, target.Found, target.Stderr};
-  wiki::WikiPreflight got = wiki::preflightWiki(cfg, projectDir, runMode(mode), hasWikiDeclared, t);
+  wiki::WikiPreflight got = wiki::preflightWiki(cfg, projectDir, mode, hasWikiDeclared, target);
   return {std::move(got.run), std::move(got.err)};
 }
 
@@ -61,7 +49,7 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
   if (run->enabled) {
     if ((out.err = wiki::checkWikiSource(*root))) return out;
   }
-  auto workflow = wiki::wikiWorkflow(*root, *run, runMode(mode));
+  auto workflow = wiki::wikiWorkflow(*root, *run, mode);
   if (!workflow.ok()) {
     out.err = workflow.error();
     return out;
@@ -92,11 +80,11 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
     }
   }
   if (*workflow) {
-    const wiki::FileRow& row = **workflow;
+    const SwatchResult& row = **workflow;
     if (ShouldWrite(mode)) {
       if ((out.err = wiki::applyWikiWorkflow(*root, row, run->content.value_or(""), observer))) return out;
     }
-    out.files.push_back(SwatchResult{row.Path, row.Category, row.Reason});
+    out.files.push_back(row);
   }
   return out;
 }

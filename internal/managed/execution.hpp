@@ -15,21 +15,16 @@
 #include "internal/managed/plan.hpp"
 #include "internal/managed/selection.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/results.hpp"
 
 namespace vestak::managed {
 
 /// One row of the managed stage: the destination, a preview word ("would
 /// copy", "would overwrite", "would remove", "no change", "skipped",
 /// "conflict") and, for a skip or conflict, its reason.
-struct managedResult {
-  std::string Path;
-  std::string Category;
-  std::string Reason;
+using managedResult = stage::SwatchResult;
 
-  bool operator==(const managedResult&) const = default;
-};
-
-inline constexpr std::string_view kReasonRootPreserved = "existing root preserved";
+inline constexpr std::string_view kReasonRootPreserved = stage::kReasonExistingRootPreserved;
 inline constexpr std::string_view kReasonSharedPreserved = "existing shared settings preserved";
 
 /// What a run prepares for the owned files: the plan and its rows.

@@ -107,7 +107,7 @@ Error checkPagesWorkflowActions(const model::ActionsSettings& policy, std::strin
 }
 
 Error checkPagesActions(const config::Config& cfg, const pagesPreparation& preparation, bool overlay,
-                        const RepoTarget& target) {
+                        const stage::RepoTarget& target) {
   if (!target.Client) return Error::New("checking the pages actions policy: no GitHub client");
   Result<gh::ActionsPolicyRead> read = gh::ReadActionsPolicy(*target.Client, target.Owner, target.Repo, true);
   if (!read.ok()) return read.error();

@@ -17,7 +17,7 @@ namespace vestak::pages {
 /// with `overlay` the declared `actions` settings replace the live ones
 /// first. A policy the token may not read gives its ErrInsufficientScope.
 Error checkPagesActions(const config::Config& cfg, const pagesPreparation& preparation, bool overlay,
-                        const RepoTarget& target);
+                        const stage::RepoTarget& target);
 
 /// Whether the policy lets the action `uses` run.
 bool pagesActionAllowed(const model::ActionsSettings& policy, std::string_view uses);

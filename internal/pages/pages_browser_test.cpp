@@ -29,7 +29,7 @@ TEST_F(PagesBrowserTest, ANameWithMarkupIsShownAsText) {
   pagesPreparation prep;
   prep.ProjectName = "<script>document.title='owned'</script>\"Tom\" & 'Jerry'";
   prep.RepoURL = "https://github.com/octo/hello";
-  FileRows out = processPagesStarter(cfg, dir_.path(), ApplyMode::ModeApply, prep);
+  FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModeApply, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
 
   testsupport::BrowserPage page = testsupport::LoadPage(dir_.Join("pages/index.html"));

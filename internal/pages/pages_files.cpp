@@ -56,9 +56,10 @@ std::string pagesIgnoreLine(std::string_view path, std::string_view outputDir) {
   return line;
 }
 
-Result<std::optional<SwatchResult>> processStaticPages(const config::Config& cfg, const std::string& projectDir,
-                                                       ApplyMode mode, const pagesPreparation* preparation) {
-  if (!preparation || preparation->Generator != "static") return std::optional<SwatchResult>();
+Result<std::optional<stage::SwatchResult>> processStaticPages(const config::Config& cfg, const std::string& projectDir,
+                                                              stage::ApplyMode mode,
+                                                              const pagesPreparation* preparation) {
+  if (!preparation || preparation->Generator != "static") return std::optional<stage::SwatchResult>();
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return root.error();
   std::string path = pagesJoin(preparation->Path, "index.html");
@@ -67,18 +68,20 @@ Result<std::optional<SwatchResult>> processStaticPages(const config::Config& cfg
   Result<std::string> page = renderStaticPages(cfg, *old, preparation->RepoURL);
   if (!page.ok()) return page.error();
   bool linksDeclared = cfg.Pages && cfg.Pages->Links;
-  if (!linksDeclared && !hasPagesRepositoryLinks(*old)) return std::optional<SwatchResult>();
-  if (*page == *old) return std::optional<SwatchResult>(SwatchResult{path, std::string(kNoChange), ""});
+  if (!linksDeclared && !hasPagesRepositoryLinks(*old)) return std::optional<stage::SwatchResult>();
+  if (*page == *old)
+    return std::optional<stage::SwatchResult>(stage::SwatchResult{path, std::string(stage::kNoChange), ""});
   if (page->size() > kPagesInputLimit) return Error::New("static pages output exceeds 1 MiB");
-  if (ShouldWrite(mode)) {
+  if (stage::ShouldWrite(mode)) {
     if (Error err = files::writeFileWithParentObserver(*root, path, *page, nullptr)) return err;
   }
-  return std::optional<SwatchResult>(SwatchResult{path, std::string(kWouldOverwrite), ""});
+  return std::optional<stage::SwatchResult>(stage::SwatchResult{path, std::string(stage::kWouldOverwrite), ""});
 }
 
-Result<std::optional<SwatchResult>> processPagesIgnore(const config::Config& cfg, const std::string& projectDir,
-                                                       ApplyMode mode, const pagesPreparation* preparation) {
-  if (!preparation || preparation->Generator == "static") return std::optional<SwatchResult>();
+Result<std::optional<stage::SwatchResult>> processPagesIgnore(const config::Config& cfg, const std::string& projectDir,
+                                                              stage::ApplyMode mode,
+                                                              const pagesPreparation* preparation) {
+  if (!preparation || preparation->Generator == "static") return std::optional<stage::SwatchResult>();
   std::string outputDir;
   if (preparation->Generator == "hugo") {
     outputDir = "public";
@@ -89,7 +92,8 @@ Result<std::optional<SwatchResult>> processPagesIgnore(const config::Config& cfg
   }
   std::string path(kIgnoreFile);
   if (ignoreNever(cfg)) {
-    return std::optional<SwatchResult>(SwatchResult{path, std::string(kSkipped), std::string(kReasonModeNever)});
+    return std::optional<stage::SwatchResult>(
+        stage::SwatchResult{path, std::string(stage::kSkipped), std::string(stage::kReasonModeNever)});
   }
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return Error::Wrap("opening project root " + Quote(projectDir) + ": ", root.error());
@@ -102,7 +106,7 @@ Result<std::optional<SwatchResult>> processPagesIgnore(const config::Config& cfg
     return Error::New("checking Pages ignore file: " + Quote(path) +
                       " is a symlink; replace it with a regular file so that the build-output line can be added");
   }
-  Result<bool> exists = files::prepareSwatchDestination(*root, path, ShouldWrite(mode));
+  Result<bool> exists = files::prepareSwatchDestination(*root, path, stage::ShouldWrite(mode));
   if (!exists.ok()) return Error::Wrap("checking Pages ignore file: ", exists.error());
   std::string content;
   if (*exists) {
@@ -111,32 +115,33 @@ Result<std::optional<SwatchResult>> processPagesIgnore(const config::Config& cfg
     content = std::move(*read);
   }
   std::string line = pagesIgnoreLine(preparation->Path, outputDir);
-  if (holdsLine(content, line)) return std::optional<SwatchResult>(SwatchResult{path, std::string(kNoChange), ""});
+  if (holdsLine(content, line))
+    return std::optional<stage::SwatchResult>(stage::SwatchResult{path, std::string(stage::kNoChange), ""});
   if (!content.empty() && content.back() != '\n') content += '\n';
   content += line;
   content += '\n';
-  std::string category(*exists ? kWouldOverwrite : kWouldCopy);
-  if (ShouldWrite(mode)) {
+  std::string category(*exists ? stage::kWouldOverwrite : stage::kWouldCopy);
+  if (stage::ShouldWrite(mode)) {
     if (Error err = files::writeFileWithParentObserver(*root, path, content, nullptr)) return err;
   }
-  return std::optional<SwatchResult>(SwatchResult{path, category, ""});
+  return std::optional<stage::SwatchResult>(stage::SwatchResult{path, category, ""});
 }
 
-FileRows processPagesFiles(const config::Config& cfg, const std::string& projectDir, ApplyMode mode,
+FileRows processPagesFiles(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,
                            const pagesPreparation* preparation) {
   FileRows out;
   if (preparation && preparation->Starter) {
     out = processPagesStarter(cfg, projectDir, mode, *preparation);
     if (out.err) return out;
   } else {
-    Result<std::optional<SwatchResult>> page = processStaticPages(cfg, projectDir, mode, preparation);
+    Result<std::optional<stage::SwatchResult>> page = processStaticPages(cfg, projectDir, mode, preparation);
     if (!page.ok()) {
       out.err = page.error();
       return out;
     }
     if (*page) out.rows.push_back(**page);
   }
-  Result<std::optional<SwatchResult>> ignore = processPagesIgnore(cfg, projectDir, mode, preparation);
+  Result<std::optional<stage::SwatchResult>> ignore = processPagesIgnore(cfg, projectDir, mode, preparation);
   if (!ignore.ok()) {
     out.err = ignore.error();
     return out;

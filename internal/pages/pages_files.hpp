@@ -16,17 +16,19 @@ namespace vestak::pages {
 
 /// The starter site, or the static page's regions and the ignore line.
 /// `preparation` may be absent (then nothing happens).
-FileRows processPagesFiles(const config::Config& cfg, const std::string& projectDir, ApplyMode mode,
+FileRows processPagesFiles(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,
                            const pagesPreparation* preparation);
 
 /// The owned regions of `<path>/index.html` of a static site: no row when
 /// the page has no repository-link region and no links are declared.
-Result<std::optional<SwatchResult>> processStaticPages(const config::Config& cfg, const std::string& projectDir,
-                                                       ApplyMode mode, const pagesPreparation* preparation);
+Result<std::optional<stage::SwatchResult>> processStaticPages(const config::Config& cfg, const std::string& projectDir,
+                                                              stage::ApplyMode mode,
+                                                              const pagesPreparation* preparation);
 
 /// The build-output line of a Hugo or Jekyll site in `.gitignore`.
-Result<std::optional<SwatchResult>> processPagesIgnore(const config::Config& cfg, const std::string& projectDir,
-                                                       ApplyMode mode, const pagesPreparation* preparation);
+Result<std::optional<stage::SwatchResult>> processPagesIgnore(const config::Config& cfg, const std::string& projectDir,
+                                                              stage::ApplyMode mode,
+                                                              const pagesPreparation* preparation);
 
 /// The ignore line of a generator's build output below the site directory
 /// `path` ("/" + escaped path + "/" + output + "/"; the project root gives

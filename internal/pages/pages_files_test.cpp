@@ -24,7 +24,9 @@ TEST(PagesIgnoreLineTest, TheSiteDirectoryIsEscapedOnce) {
 
 class PagesIgnoreTest : public PagesDirTest {
  protected:
-  Result<std::optional<SwatchResult>> run(ApplyMode mode) { return processPagesIgnore(cfg, dir_.path(), mode, &prep); }
+  Result<std::optional<stage::SwatchResult>> run(stage::ApplyMode mode) {
+    return processPagesIgnore(cfg, dir_.path(), mode, &prep);
+  }
   pagesPreparation prep = [] {
     pagesPreparation p;
     p.Generator = "hugo";
@@ -54,44 +56,44 @@ TEST_F(PagesIgnoreTest, TheLineIsAppendedUnlessALineMatchesExactly) {
   for (const ignoreCase& c : cases) {
     (void)root_.Remove(".gitignore");
     if (c.before) dir_.WriteFile(".gitignore", *c.before);
-    Result<std::optional<SwatchResult>> preview = run(ApplyMode::ModePreview);
+    Result<std::optional<stage::SwatchResult>> preview = run(stage::ApplyMode::ModePreview);
     ASSERT_TRUE(preview.ok()) << c.name << ": " << preview.error().Message();
-    EXPECT_EQ(**preview, (SwatchResult{".gitignore", c.category, ""})) << c.name;
+    EXPECT_EQ(**preview, (stage::SwatchResult{".gitignore", c.category, ""})) << c.name;
     EXPECT_EQ(dir_.Exists(".gitignore"), c.before.has_value()) << c.name << ": a preview writes nothing";
 
-    Result<std::optional<SwatchResult>> applied = run(ApplyMode::ModeApply);
+    Result<std::optional<stage::SwatchResult>> applied = run(stage::ApplyMode::ModeApply);
     ASSERT_TRUE(applied.ok()) << c.name << ": " << applied.error().Message();
     EXPECT_EQ((*applied)->Category, c.category) << c.name;
     EXPECT_EQ(dir_.ReadFile(".gitignore"), c.after ? *c.after : *c.before) << c.name;
-    EXPECT_EQ((*run(ApplyMode::ModeApply))->Category, "no change") << c.name << ": the second run";
+    EXPECT_EQ((*run(stage::ApplyMode::ModeApply))->Category, "no change") << c.name << ": the second run";
   }
 }
 
 TEST_F(PagesIgnoreTest, JekyllIgnoresItsSiteAndStaticNothing) {
   prep.Generator = "jekyll";
   prep.Path = "docs/site";
-  ASSERT_TRUE(run(ApplyMode::ModeApply).ok());
+  ASSERT_TRUE(run(stage::ApplyMode::ModeApply).ok());
   EXPECT_EQ(dir_.ReadFile(".gitignore"), "/docs/site/_site/\n");
   prep.Generator = "static";
-  EXPECT_FALSE(*run(ApplyMode::ModeApply));
+  EXPECT_FALSE(*run(stage::ApplyMode::ModeApply));
   prep.Generator = "eleventy";
-  EXPECT_EQ(run(ApplyMode::ModeApply).error().Message(), "unknown Pages generator \"eleventy\"");
+  EXPECT_EQ(run(stage::ApplyMode::ModeApply).error().Message(), "unknown Pages generator \"eleventy\"");
 }
 
 TEST_F(PagesIgnoreTest, NeverSkipsWithoutReading) {
   cfg = ConfigFrom(
       "pages:\n  enabled: true\n  generator: hugo\nswatches:\n  - path: .gitignore\n    alteration: never\n");
   Mkdir(".gitignore");  // would be an error if it were looked at
-  Result<std::optional<SwatchResult>> out = run(ApplyMode::ModeApply);
+  Result<std::optional<stage::SwatchResult>> out = run(stage::ApplyMode::ModeApply);
   ASSERT_TRUE(out.ok()) << out.error().Message();
-  EXPECT_EQ(**out, (SwatchResult{".gitignore", "skipped", "mode never"}));
+  EXPECT_EQ(**out, (stage::SwatchResult{".gitignore", "skipped", "mode never"}));
 }
 
 TEST_F(PagesIgnoreTest, ALinkedIgnoreFileIsRefusedAndKept) {
   outside_.WriteFile("rules", "secret.txt\n");
   Symlink(outside_.Join("rules"), ".gitignore");
-  for (ApplyMode mode : {ApplyMode::ModePreview, ApplyMode::ModeApply}) {
-    Result<std::optional<SwatchResult>> out = run(mode);
+  for (stage::ApplyMode mode : {stage::ApplyMode::ModePreview, stage::ApplyMode::ModeApply}) {
+    Result<std::optional<stage::SwatchResult>> out = run(mode);
     EXPECT_EQ(out.error().Message(),
               "checking Pages ignore file: \".gitignore\" is a symlink; replace it with a regular file so that the "
               "build-output line can be added");
@@ -102,7 +104,7 @@ TEST_F(PagesIgnoreTest, ALinkedIgnoreFileIsRefusedAndKept) {
 
 TEST_F(PagesIgnoreTest, ADirectoryAtTheIgnoreFileIsNamed) {
   Mkdir(".gitignore");
-  EXPECT_EQ(run(ApplyMode::ModePreview).error().Message(),
+  EXPECT_EQ(run(stage::ApplyMode::ModePreview).error().Message(),
             "checking Pages ignore file: swatch destination \".gitignore\" is a directory");
 }
 
@@ -112,21 +114,21 @@ class PagesStaticTest : public PagesDirTest {
     PagesDirTest::SetUp();
     prep.RepoURL = kURL;
   }
-  FileRows run(ApplyMode mode) { return processPagesFiles(cfg, dir_.path(), mode, &prep); }
+  FileRows run(stage::ApplyMode mode) { return processPagesFiles(cfg, dir_.path(), mode, &prep); }
   pagesPreparation prep;
   config::Config cfg = ConfigFrom("license: MIT\npages:\n  enabled: true\n");
 };
 
 TEST_F(PagesStaticTest, APageWithoutRegionsGivesNoRow) {
   dir_.WriteFile("pages/index.html", "<p>mine</p>\n");
-  FileRows out = run(ApplyMode::ModeApply);
+  FileRows out = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(out.rows, IsEmpty());
 }
 
 TEST_F(PagesStaticTest, AHalfRegionIsRefusedEvenWhereNoRowWouldBeMade) {
   dir_.WriteFile("pages/index.html", "<p>mine</p>\n<!-- vestak:footer-navigation:end -->\n");
-  FileRows out = run(ApplyMode::ModePreview);
+  FileRows out = run(stage::ApplyMode::ModePreview);
   EXPECT_EQ(out.err.Message(),
             "pages navigation requires exactly one <!-- vestak:footer-navigation:start --> and "
             "<!-- vestak:footer-navigation:end --> in index.html");
@@ -138,12 +140,12 @@ TEST_F(PagesStaticTest, OnlyTheRegionsChangeAndASecondRunChangesNothing) {
   const std::string page = head + "  <!-- vestak:license:start -->\n  <!-- vestak:license:end -->\n" + tail;
   dir_.WriteFile("pages/index.html", page);
 
-  FileRows preview = run(ApplyMode::ModePreview);
+  FileRows preview = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(preview.err) << preview.err.Message();
-  EXPECT_THAT(preview.rows, ElementsAre(SwatchResult{"pages/index.html", "would overwrite", ""}));
+  EXPECT_THAT(preview.rows, ElementsAre(stage::SwatchResult{"pages/index.html", "would overwrite", ""}));
   EXPECT_EQ(dir_.ReadFile("pages/index.html"), page);
 
-  FileRows applied = run(ApplyMode::ModeApply);
+  FileRows applied = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(applied.err) << applied.err.Message();
   EXPECT_EQ(dir_.ReadFile("pages/index.html"),
             head +
@@ -151,13 +153,14 @@ TEST_F(PagesStaticTest, OnlyTheRegionsChangeAndASecondRunChangesNothing) {
                 "  <li><a href=\"https://github.com/octo/hello?tab=MIT-1-ov-file\">License</a></li>\n"
                 "  <!-- vestak:license:end -->\n" +
                 tail);
-  EXPECT_THAT(run(ApplyMode::ModeApply).rows, ElementsAre(SwatchResult{"pages/index.html", "no change", ""}));
+  EXPECT_THAT(run(stage::ApplyMode::ModeApply).rows,
+              ElementsAre(stage::SwatchResult{"pages/index.html", "no change", ""}));
 }
 
 TEST_F(PagesStaticTest, AnOversizedRefreshIsRefused) {
   const std::string filler(kPagesInputLimit - 100, 'x');
   dir_.WriteFile("pages/index.html", "<!-- vestak:license:start -->\n<!-- vestak:license:end -->\n" + filler);
-  FileRows out = run(ApplyMode::ModeApply);
+  FileRows out = run(stage::ApplyMode::ModeApply);
   EXPECT_EQ(out.err.Message(), "static pages output exceeds 1 MiB");
   EXPECT_EQ(dir_.ReadFile("pages/index.html").size(), filler.size() + 58);
 }
@@ -165,10 +168,10 @@ TEST_F(PagesStaticTest, AnOversizedRefreshIsRefused) {
 TEST_F(PagesStaticTest, TheStarterIsMadeWhenThePreparationAsksForIt) {
   prep.Starter = true;
   prep.Navigation = true;
-  FileRows out = run(ApplyMode::ModePreview);
+  FileRows out = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_EQ(out.rows.size(), 4u);
-  EXPECT_THAT(processPagesFiles(cfg, dir_.path(), ApplyMode::ModeApply, nullptr).rows, IsEmpty());
+  EXPECT_THAT(processPagesFiles(cfg, dir_.path(), stage::ApplyMode::ModeApply, nullptr).rows, IsEmpty());
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 
 namespace vestak::pages {
 
-Result<std::vector<RepoSettingResult>> processPagesHomepage(const config::Config& cfg, ApplyMode mode,
-                                                            const gh::PagesRepositoryState* repository,
-                                                            const gh::PagesState* site, const RepoTarget& target) {
-  std::vector<RepoSettingResult> rows;
+Result<std::vector<stage::RepoSettingResult>> processPagesHomepage(const config::Config& cfg, stage::ApplyMode mode,
+                                                                   const gh::PagesRepositoryState* repository,
+                                                                   const gh::PagesState* site,
+                                                                   const stage::RepoTarget& target) {
+  std::vector<stage::RepoSettingResult> rows;
   if (config::HomepageDeclared(cfg) || !repository || !site || !site->Exists) return rows;
   std::string current = repository->Homepage;
   std::string trimmed = current;
@@ -19,20 +20,20 @@ Result<std::vector<RepoSettingResult>> processPagesHomepage(const config::Config
   if (trimmed != ownPage) return rows;
 
   std::string address = !site->CNAME.empty() ? "https://" + site->CNAME + "/" : site->HTMLURL;
-  RepoSettingResult row;
+  stage::RepoSettingResult row;
   row.Field = "homepage";
   if (address.empty()) {
-    if (ShouldWrite(mode)) return rows;
-    row.Category = std::string(kWouldSkip);
+    if (stage::ShouldWrite(mode)) return rows;
+    row.Category = std::string(stage::kWouldSkip);
     row.Annotation = "after Pages reports its URL";
     rows.push_back(row);
     return rows;
   }
   if (address == current) return rows;
-  row.Category = std::string(kWouldSet);
+  row.Category = std::string(stage::kWouldSet);
   row.Value = address;
   row.Before = current;
-  if (!ShouldWrite(mode)) {
+  if (!stage::ShouldWrite(mode)) {
     rows.push_back(row);
     return rows;
   }
@@ -48,9 +49,9 @@ Result<std::vector<RepoSettingResult>> processPagesHomepage(const config::Config
     return rows;
   }
   for (const gh::SkippedOperation& skipped : applied->skipped) {
-    RepoSettingResult refused;
-    refused.Category = std::string(kWouldSkipScope);
-    refused.Annotation = std::string(kTokenMissingScope);
+    stage::RepoSettingResult refused;
+    refused.Category = std::string(stage::kWouldSkipScope);
+    refused.Annotation = std::string(stage::kTokenMissingScope);
     refused.Operation = skipped.operation;
     rows.push_back(refused);
   }

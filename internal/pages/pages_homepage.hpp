@@ -16,8 +16,9 @@ namespace vestak::pages {
 /// The homepage rows: none, "would set" with the site's address (written in
 /// the apply modes), "would skip" until the site reports its address
 /// (preview only), or one scope-refusal row per skipped write.
-Result<std::vector<RepoSettingResult>> processPagesHomepage(const config::Config& cfg, ApplyMode mode,
-                                                            const gh::PagesRepositoryState* repository,
-                                                            const gh::PagesState* site, const RepoTarget& target);
+Result<std::vector<stage::RepoSettingResult>> processPagesHomepage(const config::Config& cfg, stage::ApplyMode mode,
+                                                                   const gh::PagesRepositoryState* repository,
+                                                                   const gh::PagesState* site,
+                                                                   const stage::RepoTarget& target);
 
 }  // namespace vestak::pages

@@ -19,18 +19,18 @@ namespace {
 
 constexpr std::string_view kDocsHost = "docs.github.com";
 
-RepoSettingResult pagesRow(std::string field, std::string value, bool change, std::string before) {
-  RepoSettingResult row;
+stage::RepoSettingResult pagesRow(std::string field, std::string value, bool change, std::string before) {
+  stage::RepoSettingResult row;
   row.Section = "pages";
   row.Field = std::move(field);
-  row.Category = std::string(change ? kWouldSet : kNoChange);
+  row.Category = std::string(change ? stage::kWouldSet : stage::kNoChange);
   row.Value = std::move(value);
   row.Before = std::move(before);
   return row;
 }
 
-RepoSettingResult skipRow(std::string_view category, std::string annotation) {
-  RepoSettingResult row;
+stage::RepoSettingResult skipRow(std::string_view category, std::string annotation) {
+  stage::RepoSettingResult row;
   row.Section = "pages";
   row.Field = "enabled";
   row.Category = std::string(category);
@@ -61,16 +61,16 @@ Error skipOn(pagesRun& run, const Error& err) {
 
 }  // namespace
 
-RepoSettingResult pagesNoRepositoryResult() { return skipRow(kWouldSkip, "no repository"); }
+stage::RepoSettingResult pagesNoRepositoryResult() { return skipRow(stage::kWouldSkip, "no repository"); }
 
 pagesErrorRows pagesErrorResults(const Error& err) {
   pagesErrorRows out;
   if (err.Is<gh::ErrInsufficientScope>()) {
-    out.rows.push_back(skipRow(kWouldSkipScope, std::string(kTokenMissingScope)));
+    out.rows.push_back(skipRow(stage::kWouldSkipScope, std::string(stage::kTokenMissingScope)));
   } else if (const auto* setup = err.As<gh::ErrSetupSkipped>()) {
-    out.rows.push_back(skipRow(kWouldSkip, setup->reason));
+    out.rows.push_back(skipRow(stage::kWouldSkip, setup->reason));
   } else if (const auto* pending = err.As<gh::ErrPagesPending>()) {
-    out.rows.push_back(skipRow(kWouldSkip, pending->reason));
+    out.rows.push_back(skipRow(stage::kWouldSkip, pending->reason));
   } else {
     out.err = err;
   }
@@ -78,8 +78,9 @@ pagesErrorRows pagesErrorResults(const Error& err) {
 }
 
 Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, const std::string& projectDir,
-                                                 ApplyMode mode, const std::shared_ptr<pagesPreparation>& preparation,
-                                                 const RepoTarget& target) {
+                                                 stage::ApplyMode mode,
+                                                 const std::shared_ptr<pagesPreparation>& preparation,
+                                                 const stage::RepoTarget& target) {
   if (!preparation) return std::shared_ptr<pagesRun>();
   auto run = std::make_shared<pagesRun>();
   run->prepared = preparation;
@@ -91,10 +92,11 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
   prep.ProjectName = target.Repo;
   prep.RepoURL = "https://" + std::string(kPublicGitHubHost) + "/" + target.Owner + "/" + target.Repo;
   if (prep.Starter) {
-    FileRows dry = processPagesStarter(cfg, projectDir, ApplyMode::ModePreview, prep);
+    FileRows dry = processPagesStarter(cfg, projectDir, stage::ApplyMode::ModePreview, prep);
     if (dry.err) return dry.err;
   } else if (prep.Navigation) {
-    Result<std::optional<SwatchResult>> dry = processStaticPages(cfg, projectDir, ApplyMode::ModePreview, &prep);
+    Result<std::optional<stage::SwatchResult>> dry =
+        processStaticPages(cfg, projectDir, stage::ApplyMode::ModePreview, &prep);
     if (!dry.ok()) return dry.error();
   }
   if (!target.Client) return Error::New("checking pages: no GitHub client");
@@ -132,10 +134,10 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
   return run;
 }
 
-std::vector<RepoSettingResult> comparePages(const config::Config& cfg, const pagesRun& run) {
+std::vector<stage::RepoSettingResult> comparePages(const config::Config& cfg, const pagesRun& run) {
   const gh::PagesEnvironmentState& env = run.environment;
   const gh::PagesState& site = run.site;
-  std::vector<RepoSettingResult> rows;
+  std::vector<stage::RepoSettingResult> rows;
   rows.push_back(pagesRow("environment", "github-pages", env.Missing, env.Missing ? "" : "github-pages"));
   rows.push_back(pagesRow("branch", run.prepared ? run.prepared->Branch : "", env.AddBranch,
                           env.AddBranch ? "(none)" : env.Branch));
@@ -147,8 +149,8 @@ std::vector<RepoSettingResult> comparePages(const config::Config& cfg, const pag
   return rows;
 }
 
-std::vector<RepoSettingResult> confirmedPagesResults(const std::vector<RepoSettingResult>& rows,
-                                                     const std::vector<gh::Operation>& applied, bool succeeded) {
+std::vector<stage::RepoSettingResult> confirmedPagesResults(const std::vector<stage::RepoSettingResult>& rows,
+                                                            const std::vector<gh::Operation>& applied, bool succeeded) {
   std::set<std::string> confirmed;
   for (const gh::Operation& op : applied) {
     switch (op.kind) {
@@ -172,13 +174,13 @@ std::vector<RepoSettingResult> confirmedPagesResults(const std::vector<RepoSetti
         break;
     }
   }
-  std::vector<RepoSettingResult> out;
-  for (const RepoSettingResult& row : rows) {
-    if (row.Category == kNoChange || confirmed.count(row.Field)) {
+  std::vector<stage::RepoSettingResult> out;
+  for (const stage::RepoSettingResult& row : rows) {
+    if (row.Category == stage::kNoChange || confirmed.count(row.Field)) {
       out.push_back(row);
     } else if (succeeded) {
-      RepoSettingResult unchanged = row;
-      unchanged.Category = std::string(kNoChange);
+      stage::RepoSettingResult unchanged = row;
+      unchanged.Category = std::string(stage::kNoChange);
       out.push_back(unchanged);
     }
   }
@@ -186,7 +188,7 @@ std::vector<RepoSettingResult> confirmedPagesResults(const std::vector<RepoSetti
 }
 
 void pagesPendingGuidance(const config::Config& cfg, const gh::PagesState& site, const gh::ErrPagesPending& pending,
-                          const RepoTarget& target) {
+                          const stage::RepoTarget& target) {
   std::optional<std::string> declared = declaredCNAME(cfg);
   std::string domain = declared ? *declared : site.CNAME;
   std::string reason = lowerASCII(pending.reason);
@@ -212,8 +214,9 @@ void pagesPendingGuidance(const config::Config& cfg, const gh::PagesState& site,
 }
 
 pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, const std::string& projectDir,
-                                                  ApplyMode mode, pagesRun* run, const files::parentObserver* observer,
-                                                  const RepoTarget& target) {
+                                                  stage::ApplyMode mode, pagesRun* run,
+                                                  const files::parentObserver* observer,
+                                                  const stage::RepoTarget& target) {
   pagesProcessResult out;
   if (!run) return out;
   if (!run->skipped.empty()) {
@@ -221,7 +224,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
     return out;
   }
   pagesPreparation& prep = *run->prepared;
-  if (ShouldWrite(mode)) {
+  if (stage::ShouldWrite(mode)) {
     if (Error err = checkPagesActions(cfg, prep, /*overlay=*/false, target)) {
       pagesErrorRows handled = pagesErrorResults(err);
       run->skipped = handled.rows;
@@ -230,9 +233,9 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
       return out;
     }
   }
-  std::vector<RepoSettingResult> rows = comparePages(cfg, *run);
+  std::vector<stage::RepoSettingResult> rows = comparePages(cfg, *run);
   bool pending = false;
-  if (ShouldWrite(mode)) {
+  if (stage::ShouldWrite(mode)) {
     gh::RESTClient& client = *target.Client;
     gh::PagesEnvironmentApply env = gh::ApplyPagesEnvironment(client, target.Owner, target.Repo, &run->environment);
     std::vector<gh::Operation> applied = env.result.applied;
@@ -265,8 +268,8 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
     out.settings = rows;
   }
 
-  SwatchResult file = prep.Result;
-  if (ShouldWrite(mode) && (file.Category == kWouldCopy || file.Category == kWouldOverwrite)) {
+  stage::SwatchResult file = prep.Result;
+  if (stage::ShouldWrite(mode) && (file.Category == stage::kWouldCopy || file.Category == stage::kWouldOverwrite)) {
     Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
     if (!root.ok()) {
       out.err = root.error();
@@ -277,19 +280,19 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
       return out;
     }
     file = prep.Result;
-    if (file.Category == kWouldCopy || file.Category == kWouldOverwrite) {
+    if (file.Category == stage::kWouldCopy || file.Category == stage::kWouldOverwrite) {
       if (Error err = files::writeFileWithParentObserver(*root, prep.Entry.Path, prep.Content, observer)) {
         out.err = err;
         return out;
       }
-      file = SwatchResult{prep.Entry.Path, file.Category, ""};
+      file = stage::SwatchResult{prep.Entry.Path, file.Category, ""};
     }
   }
   out.workflow = file;
 
   if (!pending) {
     gh::PagesState site = run->site;
-    if (!ShouldWrite(mode)) {
+    if (!stage::ShouldWrite(mode)) {
       site.Exists = true;
       if (std::optional<std::string> cname = declaredCNAME(cfg)) {
         site.CNAME = *cname;
@@ -297,7 +300,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
       }
     }
     const gh::PagesRepositoryState* repository = run->repository ? &*run->repository : nullptr;
-    Result<std::vector<RepoSettingResult>> homepage = processPagesHomepage(cfg, mode, repository, &site, target);
+    Result<std::vector<stage::RepoSettingResult>> homepage = processPagesHomepage(cfg, mode, repository, &site, target);
     if (!homepage.ok()) {
       out.err = homepage.error();
       return out;

@@ -38,54 +38,56 @@ struct pagesRun {
   gh::PagesEnvironmentState environment;
   /// The skip rows of a refused preflight or stage: not empty means Pages
   /// is skipped for this run.
-  std::vector<RepoSettingResult> skipped;
+  std::vector<stage::RepoSettingResult> skipped;
   /// The repository's default branch as the preflight read it; absent
   /// when it read no repository facts.
   std::optional<std::string> repositoryDefaultBranch;
 };
 
 /// The skip row of a run without a repository context.
-RepoSettingResult pagesNoRepositoryResult();
+stage::RepoSettingResult pagesNoRepositoryResult();
 
 /// None without a preparation. Without a repository context, or when the
 /// token or repository refuses, the run holds the one skip row.
 Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, const std::string& projectDir,
-                                                 ApplyMode mode, const std::shared_ptr<pagesPreparation>& preparation,
-                                                 const RepoTarget& target);
+                                                 stage::ApplyMode mode,
+                                                 const std::shared_ptr<pagesPreparation>& preparation,
+                                                 const stage::RepoTarget& target);
 
 /// What the stage "pages" returns.
 struct pagesProcessResult {
-  std::vector<RepoSettingResult> settings;
-  std::optional<SwatchResult> workflow;
+  std::vector<stage::RepoSettingResult> settings;
+  std::optional<stage::SwatchResult> workflow;
   Error err;
 };
 
 /// The stage "pages". `run` may be absent; a refusal met here is added
 /// to its skip rows.
 pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, const std::string& projectDir,
-                                                  ApplyMode mode, pagesRun* run, const files::parentObserver* observer,
-                                                  const RepoTarget& target);
+                                                  stage::ApplyMode mode, pagesRun* run,
+                                                  const files::parentObserver* observer,
+                                                  const stage::RepoTarget& target);
 
 /// One skip row and no error for a scope refusal, a skipped setup or
 /// pending Pages work; otherwise no row and the error itself.
 struct pagesErrorRows {
-  std::vector<RepoSettingResult> rows;
+  std::vector<stage::RepoSettingResult> rows;
   Error err;
 };
 pagesErrorRows pagesErrorResults(const Error& err);
 
 /// The settings rows of a complete run: environment, branch, build type,
 /// custom domain (when declared) and HTTPS.
-std::vector<RepoSettingResult> comparePages(const config::Config& cfg, const pagesRun& run);
+std::vector<stage::RepoSettingResult> comparePages(const config::Config& cfg, const pagesRun& run);
 
 /// The rows as reported after an apply: "no change" rows and confirmed
 /// ones stay; the others become "no change" after a success and are
 /// dropped after a failure.
-std::vector<RepoSettingResult> confirmedPagesResults(const std::vector<RepoSettingResult>& rows,
-                                                     const std::vector<gh::Operation>& applied, bool succeeded);
+std::vector<stage::RepoSettingResult> confirmedPagesResults(const std::vector<stage::RepoSettingResult>& rows,
+                                                            const std::vector<gh::Operation>& applied, bool succeeded);
 
 /// Writes the guidance line for pending Pages work to the target's writer.
 void pagesPendingGuidance(const config::Config& cfg, const gh::PagesState& site, const gh::ErrPagesPending& pending,
-                          const RepoTarget& target);
+                          const stage::RepoTarget& target);
 
 }  // namespace vestak::pages

@@ -14,9 +14,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<std::string> shape(const std::vector<RepoSettingResult>& rows) {
+std::vector<std::string> shape(const std::vector<stage::RepoSettingResult>& rows) {
   std::vector<std::string> out;
-  for (const RepoSettingResult& r : rows) {
+  for (const stage::RepoSettingResult& r : rows) {
     out.push_back(r.Field + "=" + r.Category + " [" + r.Value + "|" + r.Before + "|" + r.Annotation + "]");
   }
   return out;
@@ -67,11 +67,11 @@ TEST(ConfirmedPagesResultsTest, OnlyConfirmedChangesStandAfterAFailure) {
   gh::PagesEnvironmentState env;
   env.Missing = env.AddBranch = true;
   config::Config cfg = ConfigFrom("pages:\n  enabled: true\n  cname: docs.example.org\n");
-  std::vector<RepoSettingResult> rows = comparePages(cfg, completeRun({}, env));
+  std::vector<stage::RepoSettingResult> rows = comparePages(cfg, completeRun({}, env));
   std::vector<gh::Operation> applied = {gh::Op(gh::OperationKind::kCreatePagesEnvironment),
                                         gh::Op(gh::OperationKind::kCreatePagesEnvironmentBranchPolicy),
                                         gh::Op(gh::OperationKind::kCreatePages)};
-  auto fields = [](const std::vector<RepoSettingResult>& rs) {
+  auto fields = [](const std::vector<stage::RepoSettingResult>& rs) {
     std::vector<std::string> out;
     for (const auto& r : rs) out.push_back(r.Field + "=" + r.Category);
     return out;
@@ -132,7 +132,7 @@ TEST(PagesPendingGuidanceTest, TheReasonChoosesTheLine) {
   for (const guidanceCase& c : cases) {
     config::Config cfg = ConfigFrom("pages:\n  enabled: true\n  cname: " + c.cname + "\n");
     platform::StringWriter err;
-    RepoTarget target;
+    stage::RepoTarget target;
     target.Owner = "octo";
     target.Stderr = &err;
     pagesPendingGuidance(cfg, gh::PagesState{}, gh::ErrPagesPending(c.reason), target);
@@ -156,14 +156,15 @@ class PagesHomepageTest : public standin::StandinEnvTest {
     target.Client.reset();
     StandinEnvTest::TearDown();
   }
-  Result<std::vector<RepoSettingResult>> run(ApplyMode mode, const std::string& homepage, gh::PagesState site,
-                                             const std::string& yaml = "pages:\n  enabled: true\n") {
+  Result<std::vector<stage::RepoSettingResult>> run(stage::ApplyMode mode, const std::string& homepage,
+                                                    gh::PagesState site,
+                                                    const std::string& yaml = "pages:\n  enabled: true\n") {
     config::Config cfg = ConfigFrom(yaml);
     gh::PagesRepositoryState repo;
     repo.Homepage = homepage;
     return processPagesHomepage(cfg, mode, &repo, &site, target);
   }
-  RepoTarget target;
+  stage::RepoTarget target;
 };
 
 TEST_F(PagesHomepageTest, OnlyTheRepositorysOwnPageMovesToTheSite) {
@@ -185,11 +186,11 @@ TEST_F(PagesHomepageTest, OnlyTheRepositorysOwnPageMovesToTheSite) {
       {"https://octo.github.io/hello/", {}},
   };
   for (const homeCase& c : cases) {
-    Result<std::vector<RepoSettingResult>> rows = run(ApplyMode::ModePreview, c.homepage, site);
+    Result<std::vector<stage::RepoSettingResult>> rows = run(stage::ApplyMode::ModePreview, c.homepage, site);
     ASSERT_TRUE(rows.ok()) << rows.error().Message();
     EXPECT_EQ(shape(*rows), c.rows) << c.homepage;
   }
-  EXPECT_THAT(*run(ApplyMode::ModePreview, "https://github.com/octo/hello", site,
+  EXPECT_THAT(*run(stage::ApplyMode::ModePreview, "https://github.com/octo/hello", site,
                    "repository:\n  homepage: https://example.org\npages:\n  enabled: true\n"),
               IsEmpty())
       << "a declared homepage belongs to the repository settings";
@@ -199,12 +200,13 @@ TEST_F(PagesHomepageTest, OnlyTheRepositorysOwnPageMovesToTheSite) {
 TEST_F(PagesHomepageTest, TheSitesAddressIsWrittenOnceKnown) {
   gh::PagesState site;
   site.Exists = true;
-  EXPECT_THAT(shape(*run(ApplyMode::ModePreview, "https://github.com/octo/hello", site)),
+  EXPECT_THAT(shape(*run(stage::ApplyMode::ModePreview, "https://github.com/octo/hello", site)),
               ElementsAre("homepage=would skip [||after Pages reports its URL]"));
-  EXPECT_THAT(*run(ApplyMode::ModeApply, "https://github.com/octo/hello", site), IsEmpty());
+  EXPECT_THAT(*run(stage::ApplyMode::ModeApply, "https://github.com/octo/hello", site), IsEmpty());
 
   site.CNAME = "docs.example.org";
-  Result<std::vector<RepoSettingResult>> applied = run(ApplyMode::ModeApply, "https://github.com/octo/hello", site);
+  Result<std::vector<stage::RepoSettingResult>> applied =
+      run(stage::ApplyMode::ModeApply, "https://github.com/octo/hello", site);
   ASSERT_TRUE(applied.ok()) << applied.error().Message();
   EXPECT_THAT(shape(*applied),
               ElementsAre("homepage=would set [https://docs.example.org/|https://github.com/octo/hello|]"));
@@ -212,7 +214,8 @@ TEST_F(PagesHomepageTest, TheSitesAddressIsWrittenOnceKnown) {
   EXPECT_EQ(server.Requests("PATCH", "/repos/octo/hello")[0].body, R"({"homepage":"https://docs.example.org/"})");
 
   server.Script("PATCH", "/repos/octo/hello", {{403, {}, R"({"message":"Must have admin rights to Repository."})"}});
-  Result<std::vector<RepoSettingResult>> refused = run(ApplyMode::ModeApply, "https://github.com/octo/hello", site);
+  Result<std::vector<stage::RepoSettingResult>> refused =
+      run(stage::ApplyMode::ModeApply, "https://github.com/octo/hello", site);
   ASSERT_TRUE(refused.ok()) << refused.error().Message();
   ASSERT_EQ(refused->size(), 1u);
   EXPECT_EQ((*refused)[0].Category, "would skip (insufficient scope)");

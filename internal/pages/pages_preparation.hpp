@@ -52,7 +52,7 @@ struct pagesPreparation {
   /// The swatch entry that governs the Pages workflow.
   PagesSwatchEntry Entry{std::string(kPagesWorkflowPath), "always"};
   /// The planned outcome for the Pages workflow file.
-  SwatchResult Result;
+  stage::SwatchResult Result;
 };
 
 /// Reads a Pages input file: every existing parent a real directory, the

@@ -53,7 +53,7 @@ Error checkGeneratorSource(const platform::RootFS& root, const std::string& proj
 }  // namespace
 
 Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config& cfg, const std::string& projectDir,
-                                                             ApplyMode mode) {
+                                                             stage::ApplyMode mode) {
   (void)mode;
   if (!config::PagesEnabled(&cfg)) return std::shared_ptr<pagesPreparation>();
   auto prep = std::make_shared<pagesPreparation>();
@@ -78,7 +78,7 @@ Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Confi
     if (*empty) {
       prep->Navigation = true;
       prep->Starter = true;
-      FileRows dry = processPagesStarter(cfg, projectDir, ApplyMode::ModePreview, *prep);
+      FileRows dry = processPagesStarter(cfg, projectDir, stage::ApplyMode::ModePreview, *prep);
       if (dry.err) return dry.err;
       return prep;
     }
@@ -92,7 +92,8 @@ Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Confi
     return Error::Wrap("checking " + prep->Generator + " pages source: ", err);
   }
 
-  Result<std::optional<SwatchResult>> dry = processStaticPages(cfg, projectDir, ApplyMode::ModePreview, prep.get());
+  Result<std::optional<stage::SwatchResult>> dry =
+      processStaticPages(cfg, projectDir, stage::ApplyMode::ModePreview, prep.get());
   if (!dry.ok()) return dry.error();
   return prep;
 }

@@ -16,6 +16,6 @@ namespace vestak::pages {
 /// The Pages plan of a run, or none when Pages is not enabled. Checks in
 /// preview form whatever the mode; writes nothing.
 Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config& cfg, const std::string& projectDir,
-                                                             ApplyMode mode);
+                                                             stage::ApplyMode mode);
 
 }  // namespace vestak::pages

@@ -14,7 +14,7 @@ using ::testing::StartsWith;
 class PagesPrepareTest : public PagesDirTest {
  protected:
   Result<std::shared_ptr<pagesPreparation>> prepare(const config::Config& cfg) {
-    return preparePagesSource(cfg, dir_.path(), ApplyMode::ModeApply);
+    return preparePagesSource(cfg, dir_.path(), stage::ApplyMode::ModeApply);
   }
   config::Config pages(std::optional<std::string> generator = std::nullopt,
                        std::optional<std::string> path = std::nullopt) {
@@ -40,8 +40,9 @@ TEST_F(PagesPrepareTest, NoRecordUnlessPagesIsEnabled) {
 
 TEST_F(PagesPrepareTest, GeneratorAndPathAreRefusedBeforeTheProjectIsOpened) {
   for (const char* path : {"../site", "/site", "site/", "a\\b", "a/./b"}) {
-    EXPECT_EQ(preparePagesSource(pages(std::nullopt, path), "/nonexistent", ApplyMode::ModePreview).error().Message(),
-              std::string("unsafe pages path \"") + (std::string(path) == "a\\b" ? "a\\\\b" : path) + "\"");
+    EXPECT_EQ(
+        preparePagesSource(pages(std::nullopt, path), "/nonexistent", stage::ApplyMode::ModePreview).error().Message(),
+        std::string("unsafe pages path \"") + (std::string(path) == "a\\b" ? "a\\\\b" : path) + "\"");
   }
   EXPECT_EQ(prepare(pages("eleventy")).error().Message(), "unsupported pages generator \"eleventy\"");
 }

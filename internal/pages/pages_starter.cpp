@@ -144,7 +144,7 @@ Result<std::string> pagesStarterContent(const config::Config& cfg, const pagesPr
   return renderStaticPages(cfg, page, preparation.RepoURL);
 }
 
-FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, ApplyMode mode,
+FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,
                              const pagesPreparation& preparation) {
   FileRows out;
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
@@ -183,9 +183,9 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
   std::vector<std::string> created;
   Error failed;
   for (const starterFile& file : starter) {
-    if (ShouldWrite(mode)) failed = writeStarterFile(*root, preparation, file, created);
+    if (stage::ShouldWrite(mode)) failed = writeStarterFile(*root, preparation, file, created);
     if (failed) break;
-    out.rows.push_back({file.destination, std::string(kWouldCopy), ""});
+    out.rows.push_back({file.destination, std::string(stage::kWouldCopy), ""});
   }
   if (!failed) return out;
 

@@ -24,7 +24,7 @@ inline constexpr std::string_view kDefaultPagesDescription =
 /// Creates the starter files in the apply modes (only checks and renders
 /// in a preview): one "would copy" row per file in catalogue order, or no
 /// rows and the error.
-FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, ApplyMode mode,
+FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,
                              const pagesPreparation& preparation);
 
 /// The bytes of one starter file: the home page with its placeholders and

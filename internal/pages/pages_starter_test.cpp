@@ -109,12 +109,12 @@ class PagesStarterTest : public PagesDirTest {
 };
 
 TEST_F(PagesStarterTest, APreviewReportsTheFourFilesAndWritesNothing) {
-  FileRows out = processPagesStarter(cfg, dir_.path(), ApplyMode::ModePreview, prep);
+  FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModePreview, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(
-      out.rows,
-      ElementsAre(SwatchResult{"pages/index.html", "would copy", ""}, SwatchResult{"pages/style.css", "would copy", ""},
-                  SwatchResult{"pages/theme.js", "would copy", ""}, SwatchResult{"pages/icon.svg", "would copy", ""}));
+  EXPECT_THAT(out.rows, ElementsAre(stage::SwatchResult{"pages/index.html", "would copy", ""},
+                                    stage::SwatchResult{"pages/style.css", "would copy", ""},
+                                    stage::SwatchResult{"pages/theme.js", "would copy", ""},
+                                    stage::SwatchResult{"pages/icon.svg", "would copy", ""}));
   EXPECT_FALSE(dir_.Exists("pages"));
 }
 
@@ -122,7 +122,7 @@ TEST_F(PagesStarterTest, ANestedSourceIsCreatedWithItsParents) {
   prep.Path = "docs/site";
   prep.ProjectName = "hello";
   prep.RepoURL = kURL;
-  FileRows out = processPagesStarter(cfg, dir_.path(), ApplyMode::ModeApply, prep);
+  FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModeApply, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
   ASSERT_EQ(out.rows.size(), 4u);
   EXPECT_EQ(out.rows[0].Path, "docs/site/index.html");
@@ -134,14 +134,14 @@ TEST_F(PagesStarterTest, ANestedSourceIsCreatedWithItsParents) {
   EXPECT_THAT(dir_.ReadFile("docs/site/index.html"), HasSubstr("<h1>hello</h1>"));
   EXPECT_EQ(dir_.ReadFile("docs/site/icon.svg"), swatch::Content("pages/icon.svg").value_or("?"));
 
-  FileRows again = processPagesStarter(cfg, dir_.path(), ApplyMode::ModeApply, prep);
+  FileRows again = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModeApply, prep);
   EXPECT_EQ(again.err.Message(), "pages starter destination \"docs/site\" is no longer empty");
   EXPECT_TRUE(again.rows.empty());
 }
 
 TEST_F(PagesStarterTest, AStarterFileSetToNeverStopsItBeforeAnythingIsWritten) {
   cfg = ConfigFrom("pages:\n  enabled: true\nswatches:\n  - path: pages/style.css\n    alteration: never\n");
-  for (ApplyMode mode : {ApplyMode::ModePreview, ApplyMode::ModeApply}) {
+  for (stage::ApplyMode mode : {stage::ApplyMode::ModePreview, stage::ApplyMode::ModeApply}) {
     FileRows out = processPagesStarter(cfg, dir_.path(), mode, prep);
     EXPECT_EQ(out.err.Message(), "pages starter requires pages/style.css, but its alteration mode is never");
     EXPECT_TRUE(out.rows.empty());
@@ -151,7 +151,7 @@ TEST_F(PagesStarterTest, AStarterFileSetToNeverStopsItBeforeAnythingIsWritten) {
 
 TEST_F(PagesStarterTest, ASourceThatIsAFileIsRefused) {
   dir_.WriteFile("pages", "x");
-  FileRows out = processPagesStarter(cfg, dir_.path(), ApplyMode::ModePreview, prep);
+  FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModePreview, prep);
   EXPECT_EQ(out.err.Message(), "pages source parent \"pages\" is not a directory");
 }
 

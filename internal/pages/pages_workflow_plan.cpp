@@ -58,7 +58,7 @@ Result<bool> pagesWorkflowEquivalent(std::string_view a, std::string_view b) {
   return *left == *right;
 }
 
-Error preparePagesWorkflow(pagesPreparation* prep, const std::string& projectDir, ApplyMode mode,
+Error preparePagesWorkflow(pagesPreparation* prep, const std::string& projectDir, stage::ApplyMode mode,
                            const std::string& defaultBranch) {
   if (!prep) return Error();
   if (prep->Branch.empty()) prep->Branch = defaultBranch;
@@ -70,7 +70,7 @@ Error preparePagesWorkflow(pagesPreparation* prep, const std::string& projectDir
   if (!root.ok()) return Error::Wrap("opening pages project: ", root.error());
   const std::string path(kPagesWorkflowPath);
   if (Error err = files::checkParents(*root, path, "pages workflow parent")) return err;
-  prep->Result = SwatchResult{path, std::string(kWouldCopy), ""};
+  prep->Result = stage::SwatchResult{path, std::string(stage::kWouldCopy), ""};
 
   const std::string& alteration = prep->Entry.Alteration;
   Result<platform::FileInfo> info = root->Lstat(path);
@@ -85,7 +85,7 @@ Error preparePagesWorkflow(pagesPreparation* prep, const std::string& projectDir
   if (!owned(*text)) {
     return Error::New("pages workflow ownership conflict: " + path + " lacks " + platform::Quote(kPagesWorkflowMarker));
   }
-  if (alteration == swatch::kNever || (alteration == swatch::kFirstFit && mode != ApplyMode::ModeRecut)) {
+  if (alteration == swatch::kNever || (alteration == swatch::kFirstFit && mode != stage::ApplyMode::ModeRecut)) {
     Result<std::string> live = canonicalText(*text);
     Result<std::string> wanted = canonicalText(prep->Content);
     if (!live.ok() || !wanted.ok()) {
@@ -95,12 +95,13 @@ Error preparePagesWorkflow(pagesPreparation* prep, const std::string& projectDir
       return Error::New("pages workflow is incompatible with the requested generator, path or branch under mode " +
                         alteration);
     }
-    prep->Result = SwatchResult{path, std::string(kSkipped),
-                                std::string(alteration == swatch::kNever ? kReasonModeNever : kReasonFirstFitExists)};
+    prep->Result = stage::SwatchResult{
+        path, std::string(stage::kSkipped),
+        std::string(alteration == swatch::kNever ? stage::kReasonModeNever : stage::kReasonFirstFitExists)};
     return Error();
   }
   bool same = files::contentHash(*text) == files::contentHash(prep->Content);
-  prep->Result = SwatchResult{path, std::string(same ? kNoChange : kWouldOverwrite), ""};
+  prep->Result = stage::SwatchResult{path, std::string(same ? stage::kNoChange : stage::kWouldOverwrite), ""};
   return Error();
 }
 

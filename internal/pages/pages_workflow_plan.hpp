@@ -18,7 +18,7 @@ inline constexpr std::string_view kPagesWorkflowMarker = "# Managed by Vestak: p
 
 /// Fills an empty `Branch` with `defaultBranch`, renders the workflow into
 /// `Content` and plans `Result`. Nothing happens without a preparation.
-Error preparePagesWorkflow(pagesPreparation* preparation, const std::string& projectDir, ApplyMode mode,
+Error preparePagesWorkflow(pagesPreparation* preparation, const std::string& projectDir, stage::ApplyMode mode,
                            const std::string& defaultBranch);
 
 /// Whether two YAML texts decode to the same values (key order, comments,

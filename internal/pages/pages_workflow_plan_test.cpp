@@ -20,7 +20,7 @@ class PagesWorkflowPlanTest : public PagesDirTest {
   std::string rendered(const std::string& branch = "main") {
     return swatch::PagesContent("static", "pages", branch).value_or("");
   }
-  Error plan(ApplyMode mode, const std::string& alteration, const std::string& branch = "") {
+  Error plan(stage::ApplyMode mode, const std::string& alteration, const std::string& branch = "") {
     prep = pagesPreparation{};
     prep.Branch = branch;
     prep.Entry.Alteration = alteration;
@@ -41,25 +41,26 @@ TEST_F(PagesWorkflowPlanTest, TheFileIsPlannedByItsStateAndAlteration) {
     const char* name;
     std::optional<std::string> file;
     std::string alteration;
-    ApplyMode mode;
+    stage::ApplyMode mode;
     std::string category, reason, error;
   };
   const planCase cases[] = {
-      {"missing, always", std::nullopt, "always", ApplyMode::ModeApply, "would copy", "", ""},
-      {"missing, first-fit", std::nullopt, "first-fit", ApplyMode::ModePreview, "would copy", "", ""},
-      {"missing, never", std::nullopt, "never", ApplyMode::ModePreview, "", "",
+      {"missing, always", std::nullopt, "always", stage::ApplyMode::ModeApply, "would copy", "", ""},
+      {"missing, first-fit", std::nullopt, "first-fit", stage::ApplyMode::ModePreview, "would copy", "", ""},
+      {"missing, never", std::nullopt, "never", stage::ApplyMode::ModePreview, "", "",
        "pages workflow is missing with alteration mode never"},
-      {"equal, always", same, "always", ApplyMode::ModeApply, "no change", "", ""},
-      {"one byte more, always", same + "\n", "always", ApplyMode::ModeApply, "would overwrite", "", ""},
-      {"equivalent, first-fit", reordered, "first-fit", ApplyMode::ModeApply, "skipped", "first-fit, exists", ""},
-      {"equivalent, first-fit, recut", reordered, "first-fit", ApplyMode::ModeRecut, "would overwrite", "", ""},
-      {"equivalent, never", reordered, "never", ApplyMode::ModePreview, "skipped", "mode never", ""},
-      {"another branch, never", otherBranch, "never", ApplyMode::ModeApply, "", "",
+      {"equal, always", same, "always", stage::ApplyMode::ModeApply, "no change", "", ""},
+      {"one byte more, always", same + "\n", "always", stage::ApplyMode::ModeApply, "would overwrite", "", ""},
+      {"equivalent, first-fit", reordered, "first-fit", stage::ApplyMode::ModeApply, "skipped", "first-fit, exists",
+       ""},
+      {"equivalent, first-fit, recut", reordered, "first-fit", stage::ApplyMode::ModeRecut, "would overwrite", "", ""},
+      {"equivalent, never", reordered, "never", stage::ApplyMode::ModePreview, "skipped", "mode never", ""},
+      {"another branch, never", otherBranch, "never", stage::ApplyMode::ModeApply, "", "",
        "pages workflow is incompatible with the requested generator, path or branch under mode never"},
-      {"marked but not YAML, first-fit", "# Managed by Vestak: pages\n: [\n", "first-fit", ApplyMode::ModeApply, "", "",
-       "pages workflow is incompatible with the requested generator, path or branch"},
-      {"CR LF after the marker, always", "# Managed by Vestak: pages\r\nname: x\r\n", "always", ApplyMode::ModeApply,
-       "would overwrite", "", ""},
+      {"marked but not YAML, first-fit", "# Managed by Vestak: pages\n: [\n", "first-fit", stage::ApplyMode::ModeApply,
+       "", "", "pages workflow is incompatible with the requested generator, path or branch"},
+      {"CR LF after the marker, always", "# Managed by Vestak: pages\r\nname: x\r\n", "always",
+       stage::ApplyMode::ModeApply, "would overwrite", "", ""},
   };
   const std::string conflict =
       "pages workflow ownership conflict: .github/workflows/vestak-pages.yml lacks \"# Managed by Vestak: pages\"";
@@ -72,7 +73,7 @@ TEST_F(PagesWorkflowPlanTest, TheFileIsPlannedByItsStateAndAlteration) {
       continue;
     }
     ASSERT_FALSE(err) << c.name << ": " << err.Message();
-    EXPECT_EQ(prep.Result, (SwatchResult{kPath, c.category, c.reason})) << c.name;
+    EXPECT_EQ(prep.Result, (stage::SwatchResult{kPath, c.category, c.reason})) << c.name;
     EXPECT_EQ(prep.Content, same) << c.name;
   }
   for (const std::string& unowned :
@@ -80,7 +81,7 @@ TEST_F(PagesWorkflowPlanTest, TheFileIsPlannedByItsStateAndAlteration) {
         std::string("# Managed by Vestak: pages")}) {
     dir_.WriteFile(kPath, unowned);
     for (const char* alteration : {"always", "never"}) {
-      EXPECT_EQ(plan(ApplyMode::ModeApply, alteration).Message(), conflict) << alteration;
+      EXPECT_EQ(plan(stage::ApplyMode::ModeApply, alteration).Message(), conflict) << alteration;
     }
   }
 }
@@ -89,29 +90,30 @@ TEST_F(PagesWorkflowPlanTest, OnlyARegularFileBelowRealDirectoriesIsPlanned) {
   Mkdir(".github");
   Mkdir(".github/workflows");
   Mkdir(kPath);
-  EXPECT_EQ(plan(ApplyMode::ModePreview, "always").Message(),
+  EXPECT_EQ(plan(stage::ApplyMode::ModePreview, "always").Message(),
             "pages workflow must be a regular file, not a directory or symlink");
   ASSERT_FALSE(root_.Remove(kPath));
   dir_.WriteFile("elsewhere.yml", rendered());
   Symlink(dir_.Join("elsewhere.yml"), kPath);
-  EXPECT_EQ(plan(ApplyMode::ModePreview, "always").Message(),
+  EXPECT_EQ(plan(stage::ApplyMode::ModePreview, "always").Message(),
             "pages workflow must be a regular file, not a directory or symlink");
 
   ASSERT_FALSE(root_.Remove(kPath));
   ASSERT_FALSE(root_.Remove(".github/workflows"));
   ASSERT_FALSE(root_.Remove(".github"));
   dir_.WriteFile(".github", "a file");
-  EXPECT_EQ(plan(ApplyMode::ModePreview, "always").Message(), "pages workflow parent \".github\" is not a directory");
+  EXPECT_EQ(plan(stage::ApplyMode::ModePreview, "always").Message(),
+            "pages workflow parent \".github\" is not a directory");
 }
 
 TEST_F(PagesWorkflowPlanTest, TheBranchIsTheDeclaredOneOrTheDefaultEscapedForTheFilter) {
-  ASSERT_FALSE(plan(ApplyMode::ModePreview, "always"));
+  ASSERT_FALSE(plan(stage::ApplyMode::ModePreview, "always"));
   EXPECT_EQ(prep.Branch, "main");
   EXPECT_THAT(prep.Content, HasSubstr("    branches:\n      - \"main\"\n"));
-  ASSERT_FALSE(plan(ApplyMode::ModePreview, "always", "release+1"));
+  ASSERT_FALSE(plan(stage::ApplyMode::ModePreview, "always", "release+1"));
   EXPECT_EQ(prep.Branch, "release+1");
   EXPECT_THAT(prep.Content, HasSubstr("      - \"release\\\\+1\"\n"));
-  EXPECT_EQ(plan(ApplyMode::ModePreview, "always", "-bad").Message(), "unsafe workflow branch \"-bad\"");
+  EXPECT_EQ(plan(stage::ApplyMode::ModePreview, "always", "-bad").Message(), "unsafe workflow branch \"-bad\"");
 }
 
 TEST_F(PagesWorkflowPlanTest, ThePathReachesTheShellOnlyThroughItsVariable) {

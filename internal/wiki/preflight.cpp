@@ -51,8 +51,8 @@ Result<std::string> readWikiBaseline(const platform::RootFS& root) {
   return id;
 }
 
-WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, RunMode mode,
-                            bool hasWikiDeclared, const WikiTarget& target) {
+WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
+                            bool hasWikiDeclared, const stage::RepoTarget& target) {
   WikiPreflight out;
   if (!hasWikiDeclared || !cfg || !cfg->Repository || !cfg->Repository->HasWiki) return out;
   auto run = std::make_shared<wikiRun>();
@@ -69,7 +69,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
   if (run->enabled) {
     // A killed import may have left temporary files; the next apply run
     // removes them under the import lock before anything looks at wiki/.
-    if (Writes(mode)) {
+    if (stage::ShouldWrite(mode)) {
       if (Error err = cleanStaleWikiImportState(projectDir)) {
         out.err = err;
         return out;
@@ -107,7 +107,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
   // A problem that leaves the wiki unready: next steps in a preview, the
   // run's error when applying.
   auto blocked = [&](const Error& reason) {
-    if (Writes(mode)) {
+    if (stage::ShouldWrite(mode)) {
       out.err = Error::WrapMessage(wikiReadinessGuidance(reason, page), reason);
     } else {
       run->nextSteps = wikiPreviewGuidance(reason, page);
@@ -115,7 +115,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     return out;
   };
   auto failed = [&](const Error& err) {
-    if (Writes(mode)) {
+    if (stage::ShouldWrite(mode)) {
       out.err = err;
     } else {
       run->nextSteps = oneLine(err);
@@ -149,7 +149,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     return blocked(readiness("metadata-failed", "repository metadata is incomplete; check repository access and retry"));
   }
   if (!*hasWiki) {
-    if (!Writes(mode)) {
+    if (!stage::ShouldWrite(mode)) {
       return blocked(readiness("disabled",
                                "wiki is disabled; vestak alter will enable repository.has_wiki through the API, then "
                                "check and import the wiki"));
@@ -188,7 +188,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     run->importPlan = std::make_shared<wikiImportPlan>(std::move(**pending));
     if (Error err = restoreWikiImport(projectDir, *run->importPlan, &*snapshot)) return failed(err);
   }
-  if (Writes(mode)) {
+  if (stage::ShouldWrite(mode)) {
     if (Error err = applyWikiImport(projectDir, *run->importPlan)) out.err = Error::Wrap("wiki adoption stopped: ", err);
   } else {
     run->nextSteps = "Review the wiki import preview. vestak alter imports the wiki automatically.\n";

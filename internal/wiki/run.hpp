@@ -12,8 +12,9 @@
 #include "internal/gh/client.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/wiki/import.hpp"
-#include "internal/wiki/rows.hpp"
 
 namespace vestak::wiki {
 
@@ -21,11 +22,6 @@ inline constexpr std::string_view kWikiWorkflowPath = ".github/workflows/vestak-
 inline constexpr std::string_view kWikiMarker = "# Managed by Vestak: wiki";
 /// The public GitHub host, for a run without a host of its own.
 inline constexpr std::string_view kPublicHost = "github.com";
-
-/// How the run goes: a preview (baste), an apply (alter), or an apply with
-/// recut (alter --recut).
-enum class RunMode { Preview, Apply, Recut };
-inline bool Writes(RunMode m) { return m != RunMode::Preview; }
 
 /// The one skip row of the wiki: section "wiki", field "publishing",
 /// "would skip" with the annotation.
@@ -47,31 +43,22 @@ struct wikiRun {
   bool didEnable() const { return enabledViaAPI; }
 };
 
-/// What the preflight reads of the run's GitHub target.
-struct WikiTarget {
-  std::shared_ptr<gh::RESTClient> Client;
-  std::string Host;
-  std::string Owner;
-  std::string Repo;
-  bool Found = false;
-  platform::Writer* Stderr = nullptr;
-};
-
 /// The run and, from the workflow checks on, an error beside it.
 struct WikiPreflight {
   std::shared_ptr<wikiRun> run;
   Error err;
 };
-WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, RunMode mode,
-                            bool hasWikiDeclared, const WikiTarget& target);
+WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
+                            bool hasWikiDeclared, const stage::RepoTarget& target);
 
 /// The trimmed commit of wiki/.vestak-wiki-base; empty when missing.
 Result<std::string> readWikiBaseline(const platform::RootFS& root);
 
 /// The plan of the wiki workflow: none, or its row.
-Result<std::optional<FileRow>> wikiWorkflow(const platform::RootFS& root, const wikiRun& run, RunMode mode);
+Result<std::optional<stage::SwatchResult>> wikiWorkflow(const platform::RootFS& root, const wikiRun& run,
+                                                        stage::ApplyMode mode);
 /// Carries a workflow row out in apply modes.
-Error applyWikiWorkflow(const platform::RootFS& root, const FileRow& row, const std::string& content,
+Error applyWikiWorkflow(const platform::RootFS& root, const stage::SwatchResult& row, const std::string& content,
                         const files::parentObserver* observer);
 
 /// True when two YAML texts parse to the same values (mappings compared

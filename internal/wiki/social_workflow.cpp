@@ -67,7 +67,7 @@ Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Confi
   auto info = root->Lstat(path);
   if (!info.ok()) {
     if (!platform::IsNotExist(info.error())) return Error::Wrap("checking social workflow: ", info.error());
-    if (plan.Enabled) plan.Result = FileRow{path, "would copy", ""};
+    if (plan.Enabled) plan.Result = stage::SwatchResult{path, "would copy", ""};
     return std::optional<SocialWorkflowPlan>(std::move(plan));
   }
   if (!info->IsRegular()) return Error::New("social workflow must be a regular file, not a directory or symlink");
@@ -75,31 +75,33 @@ Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Confi
   if (!text.ok()) return Error::Wrap("reading social workflow: ", text.error());
   bool owned = ownedBy(*text, kSocialMarker);
   if (owned && plan.Enabled) {
-    plan.Result = FileRow{path, files::contentHash(*text) == files::contentHash(plan.Content) ? "no change" : "would overwrite", ""};
+    plan.Result = stage::SwatchResult{
+        path, files::contentHash(*text) == files::contentHash(plan.Content) ? "no change" : "would overwrite", ""};
   } else if (owned) {
-    plan.Result = FileRow{path, "would remove", ""};
+    plan.Result = stage::SwatchResult{path, "would remove", ""};
   } else if (plan.Enabled) {
     return Error::New("social workflow ownership conflict: " + path + " lacks " + Quote(kSocialMarker));
   } else {
-    plan.Result = FileRow{path, "skipped", "not managed by Vestak, remove manually to disable social workflow"};
+    plan.Result =
+        stage::SwatchResult{path, "skipped", "not managed by Vestak, remove manually to disable social workflow"};
   }
   return std::optional<SocialWorkflowPlan>(std::move(plan));
 }
 
-Result<std::optional<FileRow>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
-                                                   const files::parentObserver* observer) {
+Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
+                                                               const files::parentObserver* observer) {
   auto plan = planSocialWorkflow(cfg, projectDir);
   if (!plan.ok()) return plan.error();
-  if (!*plan || !(*plan)->Result) return std::optional<FileRow>();
+  if (!*plan || !(*plan)->Result) return std::optional<stage::SwatchResult>();
   auto root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return Error::Wrap("opening social project: ", root.error());
-  const FileRow& row = *(*plan)->Result;
+  const stage::SwatchResult& row = *(*plan)->Result;
   if (row.Category == "would remove") {
     if (Error err = root->RemoveFile(row.Path)) return Error::Wrap("removing social workflow: ", err);
   } else if (row.Category == "would copy" || row.Category == "would overwrite") {
     if (Error err = files::writeFileWithParentObserver(*root, row.Path, (*plan)->Content, observer)) return err;
   }
-  return std::optional<FileRow>(row);
+  return std::optional<stage::SwatchResult>(row);
 }
 
 }  // namespace vestak::wiki

@@ -9,7 +9,7 @@
 #include "internal/config/config.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
-#include "internal/wiki/rows.hpp"
+#include "internal/stage/results.hpp"
 
 namespace vestak::wiki {
 
@@ -20,7 +20,7 @@ inline constexpr std::string_view kSocialMarker = "# Managed by Vestak: social";
 struct SocialWorkflowPlan {
   bool Enabled = false;
   std::string Content;
-  std::optional<FileRow> Result;
+  std::optional<stage::SwatchResult> Result;
 };
 
 Result<std::string> renderSocialWorkflow(const config::Config& cfg);
@@ -28,8 +28,8 @@ Result<std::string> renderSocialWorkflow(const config::Config& cfg);
 Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Config& cfg, const std::string& projectDir);
 /// Plans again and carries the plan out: writes or removes the workflow.
 /// Returns the new plan's row.
-Result<std::optional<FileRow>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
-                                                   const files::parentObserver* observer);
+Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
+                                                               const files::parentObserver* observer);
 
 /// True when `content` begins with `marker` and a line end (LF or CR LF).
 bool ownedBy(std::string_view content, std::string_view marker);

@@ -23,7 +23,7 @@ class SocialWorkflowTest : public ::testing::Test {
     EXPECT_TRUE(cfg.ok()) << cfg.error().Message();
     return cfg.ok() ? *cfg : config::Config{};
   }
-  std::optional<FileRow> Plan(const config::Config& cfg) {
+  std::optional<stage::SwatchResult> Plan(const config::Config& cfg) {
     auto plan = planSocialWorkflow(cfg, project.path());
     EXPECT_TRUE(plan.ok()) << plan.error().Message();
     return plan.ok() && *plan ? (*plan)->Result : std::nullopt;
@@ -66,15 +66,16 @@ TEST_F(SocialWorkflowTest, PlansByOwnershipAndTheSwitch) {
   off.Social->Enabled = false;
   std::string content = *renderSocialWorkflow(on);
 
-  EXPECT_EQ(Plan(on), (FileRow{path, "would copy", ""}));
+  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, "would copy", ""}));
   EXPECT_EQ(Plan(off), std::nullopt);
   project.WriteFile(path, content);
-  EXPECT_EQ(Plan(on), (FileRow{path, "no change", ""}));
+  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, "no change", ""}));
   project.WriteFile(path, "# Managed by Vestak: social\r\nedited: true\n");
-  EXPECT_EQ(Plan(on), (FileRow{path, "would overwrite", ""}));
-  EXPECT_EQ(Plan(off), (FileRow{path, "would remove", ""}));
+  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, "would overwrite", ""}));
+  EXPECT_EQ(Plan(off), (stage::SwatchResult{path, "would remove", ""}));
   project.WriteFile(path, "name: mine\n");
-  EXPECT_EQ(Plan(off), (FileRow{path, "skipped", "not managed by Vestak, remove manually to disable social workflow"}));
+  EXPECT_EQ(Plan(off), (stage::SwatchResult{path, "skipped",
+                                            "not managed by Vestak, remove manually to disable social workflow"}));
   auto conflict = planSocialWorkflow(on, project.path());
   ASSERT_FALSE(conflict.ok());
   EXPECT_EQ(conflict.error().Message(),

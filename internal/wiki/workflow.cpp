@@ -54,11 +54,12 @@ bool equivalentYAML(std::string_view a, std::string_view b) {
   return da.ok() && db.ok() && sameNode(da->Root(), db->Root());
 }
 
-Result<std::optional<FileRow>> wikiWorkflow(const platform::RootFS& root, const wikiRun& run, RunMode mode) {
-  using Row = std::optional<FileRow>;
+Result<std::optional<stage::SwatchResult>> wikiWorkflow(const platform::RootFS& root, const wikiRun& run,
+                                                        stage::ApplyMode mode) {
+  using Row = std::optional<stage::SwatchResult>;
   const std::string path(kWikiWorkflowPath);
   if (Error err = files::checkParents(root, path, "wiki workflow parent")) return err;
-  FileRow row{path, "would copy", ""};
+  stage::SwatchResult row{path, "would copy", ""};
   auto info = root.Lstat(path);
   if (!info.ok()) {
     if (!platform::IsNotExist(info.error())) return info.error();
@@ -71,21 +72,22 @@ Result<std::optional<FileRow>> wikiWorkflow(const platform::RootFS& root, const 
   if (!text.ok()) return text.error();
   if (!ownedBy(*text, kWikiMarker)) {
     if (run.enabled) return Error::New("wiki workflow ownership conflict: " + path + " lacks " + Quote(kWikiMarker));
-    return Row(FileRow{path, "skipped", "not managed by Vestak, remove manually to stop publishing"});
+    return Row(stage::SwatchResult{path, "skipped", "not managed by Vestak, remove manually to stop publishing"});
   }
-  if (!run.enabled) return Row(FileRow{path, "would remove", ""});
+  if (!run.enabled) return Row(stage::SwatchResult{path, "would remove", ""});
   if (!run.content) return Row(row);
   const std::string& alteration = run.entry.Alteration;
-  if (alteration == "never" || (alteration == "first-fit" && mode != RunMode::Recut)) {
+  if (alteration == "never" || (alteration == "first-fit" && mode != stage::ApplyMode::ModeRecut)) {
     if (!equivalentYAML(*text, *run.content)) {
       return Error::New("wiki workflow is incompatible with the default branch under mode " + alteration);
     }
-    return Row(FileRow{path, "skipped", alteration == "never" ? "mode never" : "first-fit, exists"});
+    return Row(stage::SwatchResult{path, "skipped", alteration == "never" ? "mode never" : "first-fit, exists"});
   }
-  return Row(FileRow{path, files::contentHash(*text) == files::contentHash(*run.content) ? "no change" : "would overwrite", ""});
+  return Row(stage::SwatchResult{
+      path, files::contentHash(*text) == files::contentHash(*run.content) ? "no change" : "would overwrite", ""});
 }
 
-Error applyWikiWorkflow(const platform::RootFS& root, const FileRow& row, const std::string& content,
+Error applyWikiWorkflow(const platform::RootFS& root, const stage::SwatchResult& row, const std::string& content,
                         const files::parentObserver* observer) {
   if (row.Category == "would remove") {
     if (Error err = root.RemoveFile(row.Path)) return Error::Wrap("removing wiki workflow: ", err);

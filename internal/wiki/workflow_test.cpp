@@ -18,12 +18,12 @@ class WikiWorkflowTest : public ::testing::Test {
     run.content = content;
     run.entry = {std::string(kWikiWorkflowPath), "always"};
   }
-  Result<std::optional<FileRow>> Plan(RunMode mode = RunMode::Apply) {
+  Result<std::optional<stage::SwatchResult>> Plan(stage::ApplyMode mode = stage::ApplyMode::ModeApply) {
     auto root = platform::RootFS::Open(project.path());
     EXPECT_TRUE(root.ok());
     return wikiWorkflow(*root, run, mode);
   }
-  std::string Category(RunMode mode = RunMode::Apply) {
+  std::string Category(stage::ApplyMode mode = stage::ApplyMode::ModeApply) {
     auto r = Plan(mode);
     if (!r.ok()) return "error: " + r.error().Message();
     return *r ? (*r)->Category + ((*r)->Reason.empty() ? "" : " (" + (*r)->Reason + ")") : "none";
@@ -49,15 +49,16 @@ TEST_F(WikiWorkflowTest, ComparesByAlterationMode) {
   project.WriteFile(path, reformatted);
   run.entry.Alteration = "first-fit";
   EXPECT_EQ(Category(), "skipped (first-fit, exists)");
-  EXPECT_EQ(Category(RunMode::Recut), "would overwrite");
+  EXPECT_EQ(Category(stage::ApplyMode::ModeRecut), "would overwrite");
   run.entry.Alteration = "never";
-  EXPECT_EQ(Category(RunMode::Preview), "skipped (mode never)");
+  EXPECT_EQ(Category(stage::ApplyMode::ModePreview), "skipped (mode never)");
   run.entry.Alteration = "always";
   EXPECT_EQ(Category(), "would overwrite");
 
   project.WriteFile(path, content + "  extra: step\n");
   run.entry.Alteration = "never";
-  EXPECT_EQ(Category(RunMode::Preview), "error: wiki workflow is incompatible with the default branch under mode never");
+  EXPECT_EQ(Category(stage::ApplyMode::ModePreview),
+            "error: wiki workflow is incompatible with the default branch under mode never");
 
   project.WriteFile(path, content);
   run.entry.Alteration = "always";

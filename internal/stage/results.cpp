@@ -1,10 +1,10 @@
-#include "internal/alter/results.hpp"
+#include "internal/stage/results.hpp"
 
 #include <string>
 
 #include "internal/platform/writer.hpp"
 
-namespace vestak::alter {
+namespace vestak::stage {
 
 namespace {
 platform::Writer& discardWriter() {
@@ -24,4 +24,4 @@ bool RepoTarget::missingRepo(std::string_view displayName) const {
   return true;
 }
 
-}  // namespace vestak::alter
+}  // namespace vestak::stage

@@ -1,0 +1,110 @@
+#pragma once
+// The rows the stages of an alteration run return, with their category
+// and reason words, and the repository target every GitHub stage
+// receives: shared by the run and the feature packages it calls.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/gh/client.hpp"
+#include "internal/gh/operations.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/writer.hpp"
+
+namespace vestak::stage {
+
+/// The outcome word of a file row.
+using SwatchCategory = std::string;
+inline constexpr std::string_view kWouldCopy = "would copy";
+inline constexpr std::string_view kWouldOverwrite = "would overwrite";
+inline constexpr std::string_view kWouldUpdate = "would update";
+inline constexpr std::string_view kWouldRemove = "would remove";
+inline constexpr std::string_view kNoChange = "no change";
+inline constexpr std::string_view kSkipped = "skipped";
+inline constexpr std::string_view kConflict = "conflict";
+
+/// Why a file row has its category; empty when it needs no reason.
+using SwatchReason = std::string;
+inline constexpr std::string_view kReasonModeNever = "mode never";
+inline constexpr std::string_view kReasonNotConfigured = "not configured or mode never";
+inline constexpr std::string_view kReasonNotOwned = "not owned by Vestak";
+inline constexpr std::string_view kReasonExistingRootPreserved = "existing root preserved";
+inline constexpr std::string_view kReasonFirstFitExists = "first-fit, exists";
+
+/// One outcome for one file of the working tree.
+struct SwatchResult {
+  /// Project-relative, with forward slashes.
+  std::string Path;
+  SwatchCategory Category;
+  SwatchReason Reason;
+
+  bool operator==(const SwatchResult&) const = default;
+};
+
+/// The outcome word of a repository-setting row.
+using RepoSettingCategory = std::string;
+inline constexpr std::string_view kWouldSet = "would set";
+inline constexpr std::string_view kWouldSkip = "would skip";
+inline constexpr std::string_view kWouldSkipScope = "would skip (insufficient scope)";
+
+/// The annotation of every refusal for lack of token scope.
+inline constexpr std::string_view kTokenMissingScope = "token missing required scope";
+/// The annotation of a setting the owner enforces.
+inline constexpr std::string_view kEnforcedByOwner = "enforced by owner";
+
+/// One outcome for one repository setting or one remote step.
+struct RepoSettingResult {
+  /// Empty for the general settings; "actions", "code_scanning",
+  /// "code_quality", "ruleset", "immutable_releases", "pages" or "wiki".
+  std::string Section;
+  /// The configuration key within the section, dotted where nested.
+  std::string Field;
+  RepoSettingCategory Category;
+  /// The declared value as text.
+  std::string Value;
+  /// The live value as text; empty when none was read.
+  std::string Before;
+  std::string Annotation;
+  /// The remote step the row stands for (rows made from skipped writes).
+  gh::Operation Operation;
+  /// The live and the declared list value of list settings.
+  std::vector<std::string> BeforeItems;
+  std::vector<std::string> AfterItems;
+
+  bool operator==(const RepoSettingResult&) const = default;
+};
+
+/// Rows a stage returns beside its error: a failing stage may still
+/// return the rows that stand.
+template <class Row>
+struct RowsResult {
+  std::vector<Row> rows;
+  Error err;
+};
+
+/// What every GitHub stage receives, by value. Owns nothing but a share
+/// of the run's client.
+struct RepoTarget {
+  std::shared_ptr<gh::RESTClient> Client;
+  /// The host of the repository context; empty without one.
+  std::string Host;
+  /// The wiki preflight of this run switched the wiki on through the API.
+  bool WikiEnabledViaAPI = false;
+  std::string Owner;
+  std::string Repo;
+  /// Whether the project has a GitHub repository context at all.
+  bool Found = false;
+  /// The warning writer of the run (not owned); may be absent.
+  platform::Writer* Stderr = nullptr;
+
+  /// Stderr, or a writer that discards everything.
+  platform::Writer& stderr() const;
+  /// False when there is a repository context. Otherwise writes "No
+  /// GitHub repository context found. <name> will be applied once a
+  /// remote is configured." and returns true: the stage does nothing.
+  bool missingRepo(std::string_view displayName) const;
+};
+
+}  // namespace vestak::stage
