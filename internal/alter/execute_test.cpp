@@ -39,6 +39,12 @@ class ExecuteTest : public standin::StandinEnvTest {
 
   void withRemote() { ASSERT_TRUE(testsupport::SetRemote(project.path(), "origin", server.remote_url())); }
 
+  // GitHub refuses every read of `apiPath` for lack of access.
+  void refuseRead(const std::string& apiPath) {
+    server.Script("GET", apiPath, {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+    expect_no_violations = false;
+  }
+
   config::Config load(const std::string& yaml) {
     project.WriteFile(".vestak.yml", yaml);
     Result<config::Config> cfg = config::Load(project.path());
@@ -294,8 +300,7 @@ TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
 
 TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
   withRemote();
-  server.Script("GET", "/repos/octo/hello", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
-  expect_no_violations = false;
+  refuseRead("/repos/octo/hello");
   config::Config cfg = load(
       "license: MIT\nrepository:\n  has_issues: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
       "  - path: SUPPORT.md\n    alteration: always\n");
@@ -316,8 +321,7 @@ TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
 
 TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
   withRemote();
-  server.Script("GET", "/repos/octo/hello/labels", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
-  expect_no_violations = false;
+  refuseRead("/repos/octo/hello/labels");
   config::Config cfg = load(
       "license: MIT\nrepository:\n  has_issues: false\nlabels:\n  - name: bug\n    color: d73a4a\n"
       "    description: Something is broken\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
