@@ -109,9 +109,6 @@ constexpr std::array<PackageHostInfo, 8> kPackageHosts = {{
 
 #undef VESTAK_PACKAGE_DOMAIN
 
-// Compiled while the program starts, before any command runs.
-[[maybe_unused]] const socialPatterns& kPatternsAtStart = patterns();
-
 }  // namespace
 
 const IconInfo* LookupLinkIcon(std::string_view key) {
@@ -128,6 +125,9 @@ const PackageHostInfo* LookupPackageHost(std::string_view host) {
   return nullptr;
 }
 
+// Compiled once, on first use: compiling them before every command would
+// cost each start of the program more than a millisecond, also for the
+// commands that never use them.
 const socialPatterns& patterns() {
   static const socialPatterns compiled;
   return compiled;
