@@ -167,6 +167,11 @@ Error run::closeTracker(Error runErr) {
 
 ExecuteOutcome run::fail(Error err) {
   ExecuteResult result = build();
+  // A preview's closing sentence ("No changes needed.", "Review the
+  // preview, then run `vestak alter`.") speaks for a whole run; after a
+  // failure the error is the next step.
+  std::erase_if(result.Report.Guidance,
+                [](const output::Guidance& g) { return g.Kind == output::GuidanceKind::Fallback; });
   opts_.stageError(err);
   return ExecuteOutcome{std::move(result), closeTracker(std::move(err))};
 }

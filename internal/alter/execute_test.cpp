@@ -39,6 +39,12 @@ class ExecuteTest : public standin::StandinEnvTest {
 
   void withRemote() { ASSERT_TRUE(testsupport::SetRemote(project.path(), "origin", server.remote_url())); }
 
+  // GitHub refuses every read of `apiPath` for lack of access.
+  void refuseRead(const std::string& apiPath) {
+    server.Script("GET", apiPath, {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
+    expect_no_violations = false;
+  }
+
   config::Config load(const std::string& yaml) {
     project.WriteFile(".vestak.yml", yaml);
     Result<config::Config> cfg = config::Load(project.path());
@@ -294,8 +300,7 @@ TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
 
 TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
   withRemote();
-  server.Script("GET", "/repos/octo/hello", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
-  expect_no_violations = false;
+  refuseRead("/repos/octo/hello");
   config::Config cfg = load(
       "license: MIT\nrepository:\n  has_issues: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
       "  - path: SUPPORT.md\n    alteration: always\n");
@@ -312,6 +317,31 @@ TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
   EXPECT_EQ(out.result.Report.Context, "octo/hello");
   EXPECT_TRUE(out.result.Report.Items.empty());
   EXPECT_FALSE(project.Exists("SUPPORT.md"));
+}
+
+TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
+  withRemote();
+  refuseRead("/repos/octo/hello/labels");
+  config::Config cfg = load(
+      "license: MIT\nrepository:\n  has_issues: false\nlabels:\n  - name: bug\n    color: d73a4a\n"
+      "    description: Something is broken\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
+  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview);
+  ASSERT_TRUE(out.err);
+  // The settings read before the failure stay in the partial report ...
+  EXPECT_GE(out.result.Report.Summary.Alterations, 1);
+  // ... but nothing tells the user to go on with `vestak alter`.
+  for (const output::Guidance& g : out.result.Report.Guidance) {
+    EXPECT_NE(g.Kind, output::GuidanceKind::Fallback) << g.Text;
+  }
+
+  // The same preview without the failure ends with its closing sentence.
+  server.ClearScripts();
+  ExecuteOutcome whole = run(cfg, ApplyMode::ModePreview);
+  ASSERT_FALSE(whole.err) << whole.err.Message();
+  auto closing = std::find_if(whole.result.Report.Guidance.begin(), whole.result.Report.Guidance.end(),
+                              [](const output::Guidance& g) { return g.Kind == output::GuidanceKind::Fallback; });
+  ASSERT_NE(closing, whole.result.Report.Guidance.end());
+  EXPECT_EQ(closing->Text, "Review the preview, then run `vestak alter`.");
 }
 
 TEST(AppendGuidance, NumbersEntriesAndSkipsBlankTexts) {
