@@ -294,7 +294,7 @@ Error run::stageFiles() {
 
   if (managed_) {
     if (!ShouldWrite(mode_)) {
-      managedRows_ = managedSwatchRows(managed_->planned);
+      managedRows_ = managed_->planned;
     } else {
       RowsResult<SwatchResult> applied = applyManagedExecution(dir_, *managed_);
       managedRows_ = std::move(applied.rows);

@@ -1,6 +1,6 @@
 #pragma once
 // The owned-fragment stage of a run: the managed package prepares, plans
-// and applies; this file turns its rows into the run's file rows.
+// and applies; its rows are the run's file rows.
 
 #include <memory>
 #include <string>
@@ -12,16 +12,11 @@
 
 namespace vestak::alter {
 
+using managed::managedConflictResult;
 using managed::managedExcludedPaths;
 using managed::managedExecution;
 using managed::managedRenderFunc;
 using managed::prepareManagedExecution;
-
-/// The run's file rows of managed rows.
-std::vector<SwatchResult> managedSwatchRows(const std::vector<managed::managedResult>& rows);
-
-/// The "conflict" row of an ownership error; false for other errors.
-bool managedConflictResult(const Error& err, SwatchResult& row);
 
 /// Applies the prepared plan: the confirmed rows, beside the apply's error
 /// (the rows then hold the changes made before it).
