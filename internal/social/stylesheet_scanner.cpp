@@ -210,7 +210,13 @@ std::string stripCSSComments(std::string_view css) {
   return out;
 }
 
-std::optional<std::pair<size_t, char>> scanToBraceOrSemicolon(std::string_view s, size_t start) {
+namespace {
+
+// The position of the first character from `start` on, outside strings,
+// parentheses and brackets, for which `stop(i, c)` holds; npos when none
+// does. `stop` sees every such character but the brackets themselves.
+template <typename Stop>
+size_t findTopLevel(std::string_view s, size_t start, Stop stop) {
   int paren = 0, bracket = 0;
   size_t i = start;
   while (i < s.size()) {
@@ -223,10 +229,18 @@ std::optional<std::pair<size_t, char>> scanToBraceOrSemicolon(std::string_view s
     else if (c == ')') paren = paren > 0 ? paren - 1 : 0;
     else if (c == '[') ++bracket;
     else if (c == ']') bracket = bracket > 0 ? bracket - 1 : 0;
-    else if ((c == '{' || c == ';') && paren == 0 && bracket == 0) return std::make_pair(i, c);
+    else if (paren == 0 && bracket == 0 && stop(i, c)) return i;
     ++i;
   }
-  return std::nullopt;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::pair<size_t, char>> scanToBraceOrSemicolon(std::string_view s, size_t start) {
+  size_t i = findTopLevel(s, start, [](size_t, char c) { return c == '{' || c == ';'; });
+  if (i == std::string_view::npos) return std::nullopt;
+  return std::make_pair(i, s[i]);
 }
 
 namespace {
@@ -254,47 +268,22 @@ size_t findMatchingParen(std::string_view s, size_t start) { return findMatching
 
 std::vector<std::string> splitTopLevel(std::string_view s, char sep) {
   std::vector<std::string> out;
-  int paren = 0, bracket = 0;
-  size_t partStart = 0, i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == '"' || c == '\'') {
-      i = skipQuoted(s, i);
-      continue;
-    }
-    if (c == '(') ++paren;
-    else if (c == ')') paren = paren > 0 ? paren - 1 : 0;
-    else if (c == '[') ++bracket;
-    else if (c == ']') bracket = bracket > 0 ? bracket - 1 : 0;
-    else if (c == sep && paren == 0 && bracket == 0) {
+  size_t partStart = 0;
+  findTopLevel(s, 0, [&](size_t i, char c) {
+    if (c == sep) {
       out.push_back(trimSpace(s.substr(partStart, i - partStart)));
       partStart = i + 1;
     }
-    ++i;
-  }
+    return false;
+  });
   out.push_back(trimSpace(s.substr(std::min(partStart, s.size()))));
   return out;
 }
 
 commaSplit splitFirstTopLevelComma(std::string_view s) {
-  int paren = 0, bracket = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == '"' || c == '\'') {
-      i = skipQuoted(s, i);
-      continue;
-    }
-    if (c == '(') ++paren;
-    else if (c == ')') paren = paren > 0 ? paren - 1 : 0;
-    else if (c == '[') ++bracket;
-    else if (c == ']') bracket = bracket > 0 ? bracket - 1 : 0;
-    else if (c == ',' && paren == 0 && bracket == 0) {
-      return commaSplit{std::string(s.substr(0, i)), std::string(s.substr(i + 1)), true};
-    }
-    ++i;
-  }
-  return commaSplit{std::string(s), "", false};
+  size_t i = findTopLevel(s, 0, [](size_t, char c) { return c == ','; });
+  if (i == std::string_view::npos) return commaSplit{std::string(s), "", false};
+  return commaSplit{std::string(s.substr(0, i)), std::string(s.substr(i + 1)), true};
 }
 
 std::vector<std::string> splitTopLevelWhitespace(std::string_view s) {
