@@ -133,16 +133,8 @@ Result<dependabotBodies> renderDependabotBodies() {
 }
 
 std::optional<bool> recogniseDependabotState(std::string_view content, const dependabotBodies& bodies) {
-  const std::string marker = managed::managedMarker(kDependabotPath);
-  if (content.substr(0, marker.size()) != marker) return std::nullopt;
-  std::string_view rest = content.substr(marker.size());
-  if (rest.substr(0, 2) == "\r\n") {
-    rest.remove_prefix(2);
-  } else if (rest.substr(0, 1) == "\n") {
-    rest.remove_prefix(1);
-  } else {
-    return std::nullopt;
-  }
+  if (!managed::hasManagedMarker(content, kDependabotPath)) return std::nullopt;
+  std::string_view rest = content.substr(content.find('\n') + 1);
   std::vector<dependabotCanonicalBody> candidates = {{bodies.enabled, true}, {bodies.disabled, false}};
   candidates.insert(candidates.end(), bodies.legacy.begin(), bodies.legacy.end());
   std::optional<bool> state;

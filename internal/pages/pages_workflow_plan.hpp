@@ -21,8 +21,4 @@ inline constexpr std::string_view kPagesWorkflowMarker = "# Managed by Vestak: p
 Error preparePagesWorkflow(pagesPreparation* preparation, const std::string& projectDir, stage::ApplyMode mode,
                            const std::string& defaultBranch);
 
-/// Whether two YAML texts decode to the same values (key order, comments,
-/// quoting and layout aside). Either failing to decode is an error.
-Result<bool> pagesWorkflowEquivalent(std::string_view a, std::string_view b);
-
 }  // namespace vestak::pages

@@ -61,10 +61,6 @@ Result<std::optional<stage::SwatchResult>> wikiWorkflow(const platform::RootFS& 
 Error applyWikiWorkflow(const platform::RootFS& root, const stage::SwatchResult& row, const std::string& content,
                         const files::parentObserver* observer);
 
-/// True when two YAML texts parse to the same values (mappings compared
-/// without regard to key order, scalars by their resolved values).
-bool equivalentYAML(std::string_view a, std::string_view b);
-
 /// The report of the run's import: one line per page item.
 struct WikiReportItem {
   std::string Action;  ///< "import" or "replace with backup"

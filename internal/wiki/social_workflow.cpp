@@ -2,6 +2,7 @@
 
 #include "internal/config/validate_social.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/stage/owned_file.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::wiki {
@@ -27,12 +28,6 @@ void replaceOnce(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-bool ownedBy(std::string_view content, std::string_view marker) {
-  if (content.substr(0, marker.size()) != marker) return false;
-  std::string_view rest = content.substr(marker.size());
-  return rest.substr(0, 1) == "\n" || rest.substr(0, 2) == "\r\n";
-}
-
 Result<std::string> renderSocialWorkflow(const config::Config& cfg) {
   if (Error err = config::ValidateSocial(cfg)) return Error::Wrap("validating social workflow: ", err);
   std::string schedule = config::EffectiveSocialLiveSchedule(&cfg);
@@ -42,12 +37,16 @@ Result<std::string> renderSocialWorkflow(const config::Config& cfg) {
   auto tmpl = swatch::Content("social/vestak-social.yml");
   if (!tmpl.ok()) return Error::Wrap("reading social workflow template: ", tmpl.error());
   std::string out = *tmpl;
-  if (!ownedBy(out, kSocialMarker)) return Error::New("social workflow template lacks " + Quote(kSocialMarker));
+  if (!stage::HasOwnershipMarker(out, kSocialMarker)) {
+    return Error::New("social workflow template lacks " + Quote(kSocialMarker));
+  }
   if (countOf(out, "{{SCHEDULE}}") != 1) return Error::New("social workflow template must contain one {{SCHEDULE}} placeholder");
   if (countOf(out, "{{BRANCH}}") != 1) return Error::New("social workflow template must contain one {{BRANCH}} placeholder");
   replaceOnce(out, "{{SCHEDULE}}", schedule);
   replaceOnce(out, "{{BRANCH}}", branch);
-  if (!ownedBy(out, kSocialMarker)) return Error::New("rendered social workflow lacks " + Quote(kSocialMarker));
+  if (!stage::HasOwnershipMarker(out, kSocialMarker)) {
+    return Error::New("rendered social workflow lacks " + Quote(kSocialMarker));
+  }
   return out;
 }
 
@@ -62,29 +61,16 @@ Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Confi
   }
   auto root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return Error::Wrap("opening social project: ", root.error());
-  const std::string path(kSocialWorkflowPath);
-  if (Error err = files::checkParents(*root, path, "social workflow parent")) return err;
-  auto info = root->Lstat(path);
-  if (!info.ok()) {
-    if (!platform::IsNotExist(info.error())) return Error::Wrap("checking social workflow: ", info.error());
-    if (plan.Enabled) plan.Result = stage::SwatchResult{path, "would copy", ""};
-    return std::optional<SocialWorkflowPlan>(std::move(plan));
-  }
-  if (!info->IsRegular()) return Error::New("social workflow must be a regular file, not a directory or symlink");
-  auto text = root->ReadFileLimited(path, 16 << 20);
-  if (!text.ok()) return Error::Wrap("reading social workflow: ", text.error());
-  bool owned = ownedBy(*text, kSocialMarker);
-  if (owned && plan.Enabled) {
-    plan.Result = stage::SwatchResult{
-        path, files::contentHash(*text) == files::contentHash(plan.Content) ? "no change" : "would overwrite", ""};
-  } else if (owned) {
-    plan.Result = stage::SwatchResult{path, "would remove", ""};
-  } else if (plan.Enabled) {
-    return Error::New("social workflow ownership conflict: " + path + " lacks " + Quote(kSocialMarker));
-  } else {
-    plan.Result =
-        stage::SwatchResult{path, "skipped", "not managed by Vestak, remove manually to disable social workflow"};
-  }
+  stage::OwnedFileRequest request;
+  request.Path = std::string(kSocialWorkflowPath);
+  request.Name = "social workflow";
+  request.Marker = std::string(kSocialMarker);
+  request.Enabled = plan.Enabled;
+  if (plan.Enabled) request.Content = plan.Content;
+  request.UnownedReason = "not managed by Vestak, remove manually to disable social workflow";
+  auto row = stage::PlanOwnedFile(*root, request);
+  if (!row.ok()) return row.error();
+  plan.Result = std::move(*row);
   return std::optional<SocialWorkflowPlan>(std::move(plan));
 }
 

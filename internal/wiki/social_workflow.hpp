@@ -31,7 +31,4 @@ Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Confi
 Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
                                                                const files::parentObserver* observer);
 
-/// True when `content` begins with `marker` and a line end (LF or CR LF).
-bool ownedBy(std::string_view content, std::string_view marker);
-
 }  // namespace vestak::wiki
