@@ -13,6 +13,7 @@
 
 #include <openssl/evp.h>
 
+#include "test/support/browser.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
@@ -115,6 +116,38 @@ TEST_F(SocialE2ETest, StaticRunWritesTheStaticSetWithoutAToken) {
   RunOutput again = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
   EXPECT_THAT(again.out, Not(HasSubstr("created")));
   EXPECT_THAT(again.out, HasSubstr("unchanged README.md\n"));
+}
+
+TEST_F(SocialE2ETest, AWideScriptTaglineWrapsOntoTheSecondLine) {
+  // 43 Japanese characters, 86 display cells, and no space: more than the
+  // card's first line holds, less than its two lines.
+  const std::string tagline =
+      "\u30ea\u30dd\u30b8\u30c8\u30ea\u306e\u305f\u3081\u306e\u3001\u30d7\u30ed\u30b8\u30a7\u30af\u30c8"
+      "\u306b\u5408\u308f\u305b\u3066\u4f5c\u3089\u308c\u305f\u30c6\u30f3\u30d7\u30ec\u30fc\u30c8\u3092"
+      "\u7c21\u5358\u306b\u6574\u3048\u308b\u9053\u5177\u3067\u3059\u3002";
+  repo.WriteFile(".vestak.yml", "repository:\n  description: " + tagline + "\nswatches: []\n");
+  RunOutput r = social({}, {"GH_ENTERPRISE_TOKEN"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"hero-dark.svg", "hero-light.svg"}) {
+    std::string hero = readFile(card(name));
+    std::vector<std::string> lines;
+    for (size_t at = hero.find("<text class=\"h-tag\""); at != std::string::npos;
+         at = hero.find("<text class=\"h-tag\"", at + 1)) {
+      size_t open = hero.find('>', at) + 1;
+      lines.push_back(hero.substr(open, hero.find("</text>", open) - open));
+    }
+    ASSERT_EQ(lines.size(), 2u) << name << hero;
+    EXPECT_EQ(lines[0] + lines[1], tagline) << name << ": the tagline goes on in the second line, uncut";
+    EXPECT_GT(lines[0].size(), lines[1].size()) << name << ": the first line is filled first";
+    EXPECT_NE(lines[1].substr(0, 3), "\u3002") << name << ": no line begins with a closing mark";
+    expectValid(name);
+  }
+  // For a look at the drawn text.
+  std::string shots = testsupport::ArtefactDir("social-wide-script");
+  for (const char* name : {"hero-dark.svg", "hero-light.svg"}) {
+    auto png = testsupport::RunCommand({"rsvg-convert", "-o", shots + "/" + name + ".png", card(name)});
+    EXPECT_EQ(png.status, 0) << png.err;
+  }
 }
 
 TEST_F(SocialE2ETest, LiveRunDrawsTheLiveSetFromGitHub) {
