@@ -46,6 +46,13 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A README with the blocks of cards the static set writes (header,
+// community) and of one it does not (stars).
+const char* kBlocksReadme =
+    "# Hello\n<!-- vestak:social-header:start -->\n<!-- vestak:social-header:end -->\n"
+    "<!-- vestak:social-community:start -->\n<!-- vestak:social-community:end -->\n"
+    "<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->\n";
+
 class SocialE2ETest : public testsupport::StandinCloneTest {
  protected:
   void SetUp() override {
@@ -92,6 +99,7 @@ class SocialE2ETest : public testsupport::StandinCloneTest {
 };
 
 TEST_F(SocialE2ETest, DryRunListsEveryCardAndWritesNothing) {
+  repo.WriteFile("README.md", kBlocksReadme);
   RunOutput r = social({"--dry-run", "--update-readme"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -105,17 +113,60 @@ TEST_F(SocialE2ETest, DryRunListsEveryCardAndWritesNothing) {
 }
 
 TEST_F(SocialE2ETest, StaticRunWritesTheStaticSetWithoutAToken) {
+  repo.WriteFile("README.md", kBlocksReadme);
   RunOutput r = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("created pages/social/hero-dark.svg\n"));
   EXPECT_THAT(r.out, HasSubstr("updated README.md\n"));
   for (const char* name : {"hero-dark.svg", "hero-light.svg", "community-dark.svg", "footer-light.svg"}) expectValid(name);
-  // The static run points the README's live blocks at the live asset branch.
-  EXPECT_THAT(readFile(repo.Join("README.md")),
-              HasSubstr("https://raw.githubusercontent.com/octo/hello/social-assets/stars-dark.svg"));
+  // Nothing publishes the live asset branch here: the README shows the
+  // cards that were written, and no picture of a card that was not.
+  std::string readme = readFile(repo.Join("README.md"));
+  EXPECT_THAT(readme, HasSubstr("srcset=\"pages/social/hero-dark.svg\"><img src=\"pages/social/hero-light.svg\""));
+  EXPECT_THAT(readme, HasSubstr("<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->"));
+  EXPECT_THAT(readme, Not(HasSubstr("/raw/")));
+  EXPECT_THAT(readme, Not(HasSubstr("raw.githubusercontent.com")));
   RunOutput again = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
   EXPECT_THAT(again.out, Not(HasSubstr("created")));
   EXPECT_THAT(again.out, HasSubstr("unchanged README.md\n"));
+}
+
+TEST_F(SocialE2ETest, ReadmeImagesPointWhereTheCardsArePublished) {
+  const std::string raw = "https://" + server.host() + "/octo/hello/raw/";
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> args;
+    std::string hero, stars;
+  };
+  const std::vector<Case> cases = {
+      {"not published", kConfig, {"--update-readme"}, "pages/social/hero-dark.svg", ""},
+      {"published by the social workflow", std::string(kConfig) + "social:\n  enabled: true\n", {"--update-readme"},
+       raw + "social-assets/hero-dark.svg", raw + "social-assets/stars-dark.svg"},
+      {"a named revision", kConfig, {"--update-readme", "--assets-sha", "abc1234"}, raw + "abc1234/hero-dark.svg",
+       raw + "abc1234/stars-dark.svg"},
+  };
+  for (const Case& c : cases) {
+    repo.WriteFile(".vestak.yml", c.config);
+    repo.WriteFile("README.md", kBlocksReadme);
+    RunOutput r = social(c.args, {"GH_ENTERPRISE_TOKEN"});
+    ASSERT_EQ(r.status, 0) << c.what << r.err;
+    std::string readme = readFile(repo.Join("README.md"));
+    EXPECT_THAT(readme, HasSubstr("srcset=\"" + c.hero + "\"")) << c.what;
+    if (c.stars.empty()) {
+      EXPECT_THAT(readme, HasSubstr("<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->")) << c.what;
+    } else {
+      EXPECT_THAT(readme, HasSubstr("srcset=\"" + c.stars + "\"")) << c.what;
+    }
+    // Cards and links on the project's own (Enterprise) host, never on
+    // github.com.
+    EXPECT_THAT(readme, Not(HasSubstr("github.com"))) << c.what;
+    EXPECT_THAT(readme, Not(HasSubstr("githubusercontent"))) << c.what;
+    EXPECT_THAT(readme, HasSubstr("<a href=\"https://" + server.host() + "/octo/hello\">")) << c.what;
+    EXPECT_THAT(readme, HasSubstr("<a href=\"https://" + server.host() + "/octo/hello/discussions\">")) << c.what;
+  }
+  EXPECT_THAT(readFile(card("hero-dark.svg")), HasSubstr(">" + server.host() + "/octo/hello</text>"))
+      << "the card's footer names the repository on its own host";
 }
 
 TEST_F(SocialE2ETest, AWideScriptTaglineWrapsOntoTheSecondLine) {
