@@ -32,7 +32,7 @@ Error MeasureCmd::Run() {
   char buf[PATH_MAX];
   if (!::getcwd(buf, sizeof buf)) {
     return fail(Error::Wrap("getting working directory: ",
-                            Error::Make<platform::PathError>("getwd", ".", errno)));
+                            Error::Make<platform::PathError>("getcwd", ".", errno)));
   }
   const std::string dir = buf;
   Result<measure::MeasureResult> measured = measure::Measure(dir);

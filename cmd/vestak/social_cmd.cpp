@@ -107,6 +107,7 @@ Error SocialCmd::Run() {
   options.UpdateReadme = UpdateReadme;
   options.AssetsSHA = AssetsSHA;
   if (repo->found) {
+    options.Host = repo->host;
     options.Owner = repo->owner;
     options.Repo = repo->name;
   }

@@ -212,7 +212,11 @@ Error run::stageConfig() {
   if (Error err = preflightIgnoreRoot(cfg_, dir_)) return err;
   if (Error err = inspectPolicies()) return err;
 
-  Result<goSwatchMap> goSwatches = prepareGoSwatches(cfg_, dir_, mode_, "");
+  Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir_);
+  if (!ctx.ok()) return ctx.error();
+  repoContext_ = *ctx;
+
+  Result<goSwatchMap> goSwatches = prepareGoSwatches(cfg_, dir_, mode_, "", repoContext_.host);
   if (!goSwatches.ok()) return goSwatches.error();
   goSwatches_ = std::move(*goSwatches);
 
@@ -225,13 +229,14 @@ Error run::stageConfig() {
     std::string dir = dir_;
     config::Config* cfg = cfg_;
     render = [cfg, dir](const std::vector<managed::managedSelection>& selections) {
-      std::string owner, repo;
+      std::string owner, repo, host;
       Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
       if (ctx.ok() && ctx->found) {
         owner = ctx->owner;
         repo = ctx->name;
+        host = ctx->host;
       }
-      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo);
+      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo, host);
     };
   }
   Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);
@@ -247,9 +252,6 @@ Error run::stageConfig() {
 
   reserved_ = managedExcludedPaths();
 
-  Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir_);
-  if (!ctx.ok()) return ctx.error();
-  repoContext_ = *ctx;
   if (!repoContext_.owner.empty() && !repoContext_.name.empty()) {
     context_ = repoContext_.owner + "/" + repoContext_.name;
   }
@@ -331,6 +333,7 @@ ExecuteOutcome run::execute() {
   pagesRun_ = *pages;
   complete("pages-preflight", "Pages readiness checked", "Pages readiness updated");
   if (Error err = resolveGoBuilder(goSwatches_, cfg_, pagesRun_.get(), target_)) return fail(err);
+  tokens_.Host = repoContext_.host;
   tokens_.Owner = repoContext_.owner;
   tokens_.Repo = repoContext_.name;
   tokens_.DefaultBranch = "";

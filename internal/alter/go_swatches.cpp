@@ -49,7 +49,7 @@ Result<bool> isRegularFile(const platform::RootFS& root, std::string_view path) 
 }  // namespace
 
 Result<goSwatchMap> prepareGoSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                      const std::string& defaultBranch) {
+                                      const std::string& defaultBranch, const std::string& host) {
   goSwatchMap rendered;
   if (!cfg) return rendered;
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
@@ -95,6 +95,7 @@ Result<goSwatchMap> prepareGoSwatches(const config::Config* cfg, const std::stri
 
   for (const std::string& path : wanted) {
     goproject::RenderFacts facts = goFacts(cfg, defaultBranch);
+    facts.host = host;
     if (path == goproject::kReleaseConfigPath) {
       facts.builds = builds;
       if (cfg->Repository && cfg->Repository->Description) facts.description = *cfg->Repository->Description;

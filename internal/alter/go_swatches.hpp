@@ -16,8 +16,9 @@ namespace vestak::alter {
 /// Rendered Go swatches by project path.
 using goSwatchMap = std::map<std::string, std::string>;
 
+/// `host` is the repository's GitHub host (empty: github.com).
 Result<goSwatchMap> prepareGoSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                      const std::string& defaultBranch);
+                                      const std::string& defaultBranch, const std::string& host = "");
 
 /// May replace the build workflow in `swatches` with one rendered for the
 /// repository's default branch. `pages` may be absent.

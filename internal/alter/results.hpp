@@ -93,6 +93,8 @@ struct ExecuteResult {
 /// swatches by project path.
 struct TokenContext {
   std::string Username;
+  /// The repository's GitHub host; empty: github.com.
+  std::string Host;
   std::string Owner;
   std::string Repo;
   /// Used for the Go swatches only when GoSwatches is absent.

@@ -10,6 +10,7 @@
 #include "internal/alter/swatch_write.hpp"
 #include "internal/config/scalar_emitter.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -66,8 +67,7 @@ std::string TokenContext::Substitute(std::string_view content, std::string_view 
     return replaceAll(content, "\"{{GITHUB_USERNAME}}\"", quoted.ok() ? *quoted : std::string("\"\""));
   }
   bool repoKnown = !Owner.empty() && !Repo.empty();
-  std::string base = "https://" + std::string(kPublicGitHubWebHost) + "/" + escapeSegment(Owner) + "/" +
-                     escapeSegment(Repo);
+  std::string base = platform::RepoWebURL(Host, escapeSegment(Owner), escapeSegment(Repo));
   if (path == ".github/ISSUE_TEMPLATE/config.yml" && repoKnown) {
     return replaceAll(content, "{{SUPPORT_URL}}", base + "/blob/HEAD/SUPPORT.md");
   }
@@ -148,7 +148,7 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
   if (ctx.GoSwatches) {
     goSwatches = *ctx.GoSwatches;
   } else {
-    auto prepared = prepareGoSwatches(cfg, projectDir, mode, ctx.DefaultBranch);
+    auto prepared = prepareGoSwatches(cfg, projectDir, mode, ctx.DefaultBranch, ctx.Host);
     if (!prepared.ok()) return {{}, prepared.error()};
     goSwatches = std::move(*prepared);
   }

@@ -18,10 +18,6 @@
 
 namespace vestak::alter {
 
-/// The web host of the addresses placed into swatches. The public host
-/// also for repositories on another GitHub host.
-inline constexpr std::string_view kPublicGitHubWebHost = "github.com";
-
 /// One row per handled entry, in the order of `swatches`. `tokens` may be
 /// absent (an empty context is used); paths in `reserved` are left to
 /// their own stages. On failure the rows of the entries handled before it

@@ -65,6 +65,13 @@ TEST(TokenContextTest, SubstitutesThePlaceholdersOfTheirSwatchesOnly) {
   EXPECT_EQ(ctx.Substitute("url: \"{{SUPPORT_URL}}\"", ".github/ISSUE_TEMPLATE/config.yml"),
             "url: \"https://github.com/OWNER/REPO/blob/HEAD/SUPPORT.md\"");
   EXPECT_EQ(ctx.Substitute("github: \"{{GITHUB_USERNAME}}\"", ".github/FUNDING.yml"), "github: \"octo\"");
+  // A repository on an Enterprise host is advised and supported there.
+  TokenContext enterprise = ctx;
+  enterprise.Host = "ghe.example";
+  EXPECT_EQ(enterprise.Substitute("{{ADVISORY_URL}}", "SECURITY.md"),
+            "https://ghe.example/OWNER/REPO/security/advisories/new");
+  EXPECT_EQ(enterprise.Substitute("{{SUPPORT_URL}}", ".github/ISSUE_TEMPLATE/config.yml"),
+            "https://ghe.example/OWNER/REPO/blob/HEAD/SUPPORT.md");
   // Exact paths only; other placeholders stay.
   EXPECT_EQ(ctx.Substitute("{{ADVISORY_URL}} {{GITHUB_USERNAME}}", "./SECURITY.md"),
             "{{ADVISORY_URL}} {{GITHUB_USERNAME}}");

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "internal/platform/quote.hpp"
+
 namespace vestak::gh {
 
 namespace {
@@ -59,9 +61,19 @@ Error CheckAuth(const std::string& host) {
   Token t = tokenForHost ? tokenForHost(h) : Token{};
   if (t.error) return t.error;
   if (!t.value.empty()) return CheckTokenText(t.value, t.source);
-  return Error::New(
-      "vestak requires GitHub authentication. Set the GH_TOKEN or GITHUB_TOKEN environment variable, or run 'gh "
-      "auth login'");
+  if (IsPublicHost(h)) {
+    return Error::New(
+        "vestak requires GitHub authentication. Set the GH_TOKEN or GITHUB_TOKEN environment variable, or run 'gh "
+        "auth login'");
+  }
+  // The public host's variables and a bare `gh auth login` never give a
+  // token for another host: name the ones that do. The host goes into a
+  // command line, so only a well-formed one is named there.
+  if (Error err = ValidateHost(h)) return err;
+  return Error::New("vestak requires GitHub authentication. No token for the GitHub host " + platform::Quote(h) +
+                    ": set the GH_ENTERPRISE_TOKEN or GITHUB_ENTERPRISE_TOKEN environment variable, or run 'gh auth "
+                    "login --hostname " +
+                    h + "'");
 }
 
 Result<VerifiedLogin> VerifyAuth(const std::string& host) {

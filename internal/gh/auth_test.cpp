@@ -26,10 +26,29 @@ TEST_F(AuthTest, CheckAuthNeedsAToken) {
   EXPECT_FALSE(CheckAuth(""));  // the default host is the stand-in
   set("GH_ENTERPRISE_TOKEN", std::nullopt);
   Error err = CheckAuth("");
-  EXPECT_EQ(err.Message(),
-            "vestak requires GitHub authentication. Set the GH_TOKEN or GITHUB_TOKEN environment variable, or run 'gh "
-            "auth login'");
+  EXPECT_EQ(err.Message(), "vestak requires GitHub authentication. No token for the GitHub host \"" + server.host() +
+                               "\": set the GH_ENTERPRISE_TOKEN or GITHUB_ENTERPRISE_TOKEN environment variable, or "
+                               "run 'gh auth login --hostname " +
+                               server.host() + "'");
   EXPECT_THAT(server.Log(), IsEmpty()) << "the token is not sent anywhere";
+}
+
+TEST_F(AuthTest, MissingTokenAdviceFitsTheHost) {
+  set("GH_ENTERPRISE_TOKEN", std::nullopt);
+  set("GH_TOKEN", std::nullopt);
+  set("GITHUB_TOKEN", std::nullopt);
+  for (const char* host : {"github.com", "GitHub.com"}) {
+    EXPECT_EQ(CheckAuth(host).Message(),
+              "vestak requires GitHub authentication. Set the GH_TOKEN or GITHUB_TOKEN environment variable, or run "
+              "'gh auth login'")
+        << host;
+  }
+  // A public-host token is no token for an Enterprise host.
+  set("GH_TOKEN", "public-only");
+  EXPECT_THAT(CheckAuth("ghe.example").Message(),
+              HasSubstr("\"ghe.example\": set the GH_ENTERPRISE_TOKEN or GITHUB_ENTERPRISE_TOKEN environment "
+                        "variable, or run 'gh auth login --hostname ghe.example'"));
+  EXPECT_FALSE(CheckAuth("github.com"));
 }
 
 TEST_F(AuthTest, VerifyAuthReturnsClientAndLogin) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "internal/platform/quote.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -124,8 +125,8 @@ Result<std::string> releaseConfiguration(std::string_view catalogue, const Rende
     dockers += "      - '{{ if and (not .Prerelease) (not .IsSnapshot) }}latest{{ end }}'\n";
     dockers += "    platforms: [linux/amd64, linux/arm64]\n";
     dockers += "    labels:\n";
-    dockers += "      org.opencontainers.image.source: 'https://" + std::string(kPublicWebHost) +
-               "/{{ .Env.GITHUB_REPOSITORY }}'\n";
+    dockers += "      org.opencontainers.image.source: '" +
+               platform::HostWebURL(facts.host, "/{{ .Env.GITHUB_REPOSITORY }}") + "'\n";
     dockers += "    build_args:\n";
     dockers += "      BINARY: " + QuoteYAMLValue(b.Binary) + "\n";
   }

@@ -23,8 +23,6 @@ inline constexpr std::string_view kDockerfilePath = "Dockerfile";
 
 /// The host of GitHub's container registry that release images go to.
 inline constexpr std::string_view kContainerRegistryHost = "ghcr.io";
-/// The public GitHub web host of the images' source label.
-inline constexpr std::string_view kPublicWebHost = "github.com";
 
 /// The Go facts of one rendering.
 struct RenderFacts {
@@ -41,6 +39,9 @@ struct RenderFacts {
   std::vector<Build> builds;
   std::string description;
   std::string licence;
+  /// The repository's GitHub host, in the images' source label; empty:
+  /// github.com.
+  std::string host;
 };
 
 /// The final bytes of the catalogue swatch at `path`; every path but the

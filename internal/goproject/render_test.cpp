@@ -83,6 +83,13 @@ TEST(Render, OneBuildReleaseConfiguration) {
   EXPECT_THAT(out, Not(HasSubstr("[[VESTAK_")));
 }
 
+TEST(Render, TheImageSourceIsOnTheRepositorysHost) {
+  RenderFacts facts = release({{"tool", "tool", "."}});
+  facts.host = "GHE.example";
+  EXPECT_THAT(mustRender(kReleaseConfigPath, facts),
+              HasSubstr("      org.opencontainers.image.source: 'https://ghe.example/{{ .Env.GITHUB_REPOSITORY }}'\n"));
+}
+
 TEST(Render, SeveralBuildsGetImageSuffixes) {
   std::string out = mustRender(kReleaseConfigPath, release({{"My_Tool", "My_Tool", "./cmd/My_Tool"},
                                                             {"my.tool", "my.tool", "./cmd/my.tool"},

@@ -5,6 +5,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/text.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/social/emoji.hpp"
 #include "internal/social/project_assets.hpp"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::string_view kPlaceholder = "[[VESTAK_OG_ARGS]]";
 // The public GitHub web host of the footer's repository address.
-constexpr std::string_view kGitHubWebHost = "github.com";
 
 
 const model::SocialSettings* social(const config::Config* cfg) {
@@ -45,7 +45,8 @@ std::string shellQuoteJustArg(std::string_view text) {
   return out;
 }
 
-std::string resolveOGFooter(const config::Config* cfg, const std::string& owner, const std::string& repo) {
+std::string resolveOGFooter(const config::Config* cfg, const std::string& owner, const std::string& repo,
+                            const std::string& host) {
   if (cfg && cfg->Pages && cfg->Pages->CNAME) {
     std::string cname = trimURLScheme(*cfg->Pages->CNAME);
     if (!cname.empty()) return cname;
@@ -54,7 +55,7 @@ std::string resolveOGFooter(const config::Config* cfg, const std::string& owner,
     std::string homepage = trimURLScheme(*cfg->Repository->Homepage);
     if (!homepage.empty()) return homepage;
   }
-  if (!owner.empty() && !repo.empty()) return std::string(kGitHubWebHost) + "/" + owner + "/" + repo;
+  if (!owner.empty() && !repo.empty()) return trimURLScheme(platform::RepoWebURL(host, owner, repo));
   return "";
 }
 
@@ -75,7 +76,7 @@ Result<std::string> resolveOGStyleCSS(const config::Config* cfg, const std::stri
 }
 
 std::vector<ogArg> buildOGArgs(const config::Config* cfg, const std::string& owner, const std::string& repo,
-                               const std::string& styleCSS) {
+                               const std::string& styleCSS, const std::string& host) {
   const model::SocialSettings* s = social(cfg);
   const model::SocialOGSettings* o = og(cfg);
   std::vector<ogArg> out;
@@ -94,7 +95,7 @@ std::vector<ogArg> buildOGArgs(const config::Config* cfg, const std::string& own
   if (cfg && cfg->Repository && cfg->Repository->Description) {
     add("--tagline", trimSpace(social::StripTrailingEmoji(*cfg->Repository->Description)));
   }
-  add("--footer", trimSpace(resolveOGFooter(cfg, std::string(trimSpace(owner)), std::string(trimSpace(repo)))));
+  add("--footer", trimSpace(resolveOGFooter(cfg, std::string(trimSpace(owner)), std::string(trimSpace(repo)), host)));
   add("--platforms", trimSpace(s ? value(s->Platforms) : ""));
   if (o && o->IncludePreview.value_or(false)) out.push_back({"--include-preview", "", true});
   add("--image", trimSpace(o ? value(o->Image) : ""));
@@ -120,7 +121,7 @@ Result<std::vector<std::string>> formatOGArgs(const std::vector<ogArg>& args) {
 }
 
 Result<std::string> renderManagedOG(const config::Config* cfg, const std::string& tmpl, const std::string& root,
-                                    const std::string& owner, const std::string& repo) {
+                                    const std::string& owner, const std::string& repo, const std::string& host) {
   if (cfg) {
     if (Error err = config::ValidateSocial(*cfg)) return Error::Wrap("validating social Open Graph recipe: ", err);
   }
@@ -129,7 +130,7 @@ Result<std::string> renderManagedOG(const config::Config* cfg, const std::string
   }
   Result<std::string> css = resolveOGStyleCSS(cfg, root);
   if (!css.ok()) return css.error();
-  Result<std::vector<std::string>> lines = formatOGArgs(buildOGArgs(cfg, owner, repo, *css));
+  Result<std::vector<std::string>> lines = formatOGArgs(buildOGArgs(cfg, owner, repo, *css, host));
   if (!lines.ok()) return lines.error();
   std::string joined;
   for (size_t i = 0; i < lines->size(); ++i) joined += (i ? "\n        " : "") + (*lines)[i];

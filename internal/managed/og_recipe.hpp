@@ -27,14 +27,16 @@ Result<std::string> resolveOGStyleCSS(const config::Config* cfg, const std::stri
 
 /// The arguments in their fixed order.
 std::vector<ogArg> buildOGArgs(const config::Config* cfg, const std::string& owner, const std::string& repo,
-                               const std::string& styleCSS);
+                               const std::string& styleCSS, const std::string& host = "");
 
 /// One line per argument; a value holding NUL, CR or LF is refused.
 Result<std::vector<std::string>> formatOGArgs(const std::vector<ogArg>& args);
 
 /// The footer address: `pages.cname`, `repository.homepage` or the
-/// repository's GitHub address, each without its scheme.
-std::string resolveOGFooter(const config::Config* cfg, const std::string& owner, const std::string& repo);
+/// repository's address on its GitHub host (empty: github.com), each
+/// without its scheme.
+std::string resolveOGFooter(const config::Config* cfg, const std::string& owner, const std::string& repo,
+                            const std::string& host = "");
 
 /// Trimmed, one leading "https://" then one "http://" removed, trailing
 /// slashes removed.

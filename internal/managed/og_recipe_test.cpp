@@ -50,6 +50,7 @@ TEST(ManagedOGRecipe, FooterAndStylesheet) {
   config::Config none;
   EXPECT_EQ(resolveOGFooter(&none, "", ""), "");
   EXPECT_EQ(resolveOGFooter(&none, "o", "r"), "github.com/o/r");
+  EXPECT_EQ(resolveOGFooter(&none, "o", "r", "GHE.example:8443"), "ghe.example:8443/o/r");
   config::Config scheme = loadConfig("repository:\n  homepage: \"https:///\"\n");
   EXPECT_EQ(resolveOGFooter(&scheme, "o", "r"), "github.com/o/r");
   config::Config cname = loadConfig("pages:\n  cname: docs.example.org\nrepository:\n  homepage: https://x.org\n");

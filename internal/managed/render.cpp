@@ -160,7 +160,7 @@ Result<std::string> renderManagedPages(const config::Config* cfg, const std::str
 Result<managedRenderedFiles> renderManagedFilesFromRegistriesWithContext(
     const config::Config* cfg, const std::vector<managedSelection>& selections,
     const std::vector<managedRegistryEntry>& registry, const std::vector<managedMCPServerDefinition>& servers,
-    const std::string& root, const std::string& owner, const std::string& repo) {
+    const std::string& root, const std::string& owner, const std::string& repo, const std::string& host) {
   if (!cfg) return Error::New("managed file rendering requires a config");
   if (Error err = config::ValidateEbitengine(cfg)) return err;
   if (Error err = validateManagedRegistry(registry)) return Error::Wrap("validating managed registry: ", err);
@@ -197,7 +197,7 @@ Result<managedRenderedFiles> renderManagedFilesFromRegistriesWithContext(
       } else if (path == "just/pages.just") {
         bytes = renderManagedPages(cfg, *tmpl);
       } else if (path == "just/og.just") {
-        bytes = renderManagedOG(cfg, *tmpl, root, owner, repo);
+        bytes = renderManagedOG(cfg, *tmpl, root, owner, repo, host);
       } else {
         bytes = *tmpl;
       }
@@ -211,9 +211,9 @@ Result<managedRenderedFiles> renderManagedFilesFromRegistriesWithContext(
 Result<managedRenderedFiles> renderManagedFilesWithContext(const config::Config* cfg,
                                                            const std::vector<managedSelection>& selections,
                                                            const std::string& root, const std::string& owner,
-                                                           const std::string& repo) {
+                                                           const std::string& repo, const std::string& host) {
   return renderManagedFilesFromRegistriesWithContext(cfg, selections, fixedManagedRegistry(),
-                                                     fixedManagedMCPRegistry(), root, owner, repo);
+                                                     fixedManagedMCPRegistry(), root, owner, repo, host);
 }
 
 Result<managedRenderedFiles> renderManagedFiles(const config::Config* cfg,

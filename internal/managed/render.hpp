@@ -21,11 +21,12 @@
 namespace vestak::managed {
 
 /// Renders every enabled selection with the fixed registries; `root`,
-/// `owner` and `repo` (each may be empty) fill the Open Graph recipe.
+/// `owner`, `repo` and the repository's GitHub `host` (each may be empty)
+/// fill the Open Graph recipe.
 Result<managedRenderedFiles> renderManagedFilesWithContext(const config::Config* cfg,
                                                            const std::vector<managedSelection>& selections,
                                                            const std::string& root, const std::string& owner,
-                                                           const std::string& repo);
+                                                           const std::string& repo, const std::string& host = "");
 
 /// The same without a project root or repository.
 Result<managedRenderedFiles> renderManagedFiles(const config::Config* cfg,
@@ -35,7 +36,7 @@ Result<managedRenderedFiles> renderManagedFiles(const config::Config* cfg,
 Result<managedRenderedFiles> renderManagedFilesFromRegistriesWithContext(
     const config::Config* cfg, const std::vector<managedSelection>& selections,
     const std::vector<managedRegistryEntry>& registry, const std::vector<managedMCPServerDefinition>& servers,
-    const std::string& root, const std::string& owner, const std::string& repo);
+    const std::string& root, const std::string& owner, const std::string& repo, const std::string& host = "");
 
 /// A loader's guarded import of every fragment the registry can place
 /// beside it.
@@ -49,7 +50,7 @@ Result<std::string> renderManagedGoHook(const config::Config* cfg, const std::st
 Result<std::string> renderManagedPages(const config::Config* cfg, const std::string& tmpl);
 /// The generator arguments of `just/og.just`.
 Result<std::string> renderManagedOG(const config::Config* cfg, const std::string& tmpl, const std::string& root,
-                                    const std::string& owner, const std::string& repo);
+                                    const std::string& owner, const std::string& repo, const std::string& host = "");
 
 /// `text` with every "{{" written so that Just reads it literally.
 std::string escapeJustInterpolation(std::string_view text);

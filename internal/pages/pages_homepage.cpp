@@ -4,6 +4,7 @@
 
 #include "internal/gh/repo_settings.hpp"
 #include "internal/pages/pages_preflight.hpp"
+#include "internal/platform/repo_address.hpp"
 
 namespace vestak::pages {
 
@@ -16,7 +17,7 @@ Result<std::vector<stage::RepoSettingResult>> processPagesHomepage(const config:
   std::string current = repository->Homepage;
   std::string trimmed = current;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
-  std::string ownPage = "https://" + std::string(kPublicGitHubHost) + "/" + target.Owner + "/" + target.Repo;
+  std::string ownPage = platform::RepoWebURL(target.Host, target.Owner, target.Repo);
   if (trimmed != ownPage) return rows;
 
   std::string address = !site->CNAME.empty() ? "https://" + site->CNAME + "/" : site->HTMLURL;

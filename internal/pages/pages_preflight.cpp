@@ -11,6 +11,7 @@
 #include "internal/pages/pages_starter.hpp"
 #include "internal/pages/pages_text.hpp"
 #include "internal/pages/pages_workflow_plan.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/platform/rootfs.hpp"
 
 namespace vestak::pages {
@@ -90,7 +91,7 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
   }
   pagesPreparation& prep = *preparation;
   prep.ProjectName = target.Repo;
-  prep.RepoURL = "https://" + std::string(kPublicGitHubHost) + "/" + target.Owner + "/" + target.Repo;
+  prep.RepoURL = platform::RepoWebURL(target.Host, target.Owner, target.Repo);
   if (prep.Starter) {
     FileRows dry = processPagesStarter(cfg, projectDir, stage::ApplyMode::ModePreview, prep);
     if (dry.err) return dry.err;
@@ -192,7 +193,7 @@ void pagesPendingGuidance(const config::Config& cfg, const gh::PagesState& site,
   std::optional<std::string> declared = declaredCNAME(cfg);
   std::string domain = declared ? *declared : site.CNAME;
   std::string reason = lowerASCII(pending.reason);
-  std::string web = "https://" + std::string(kPublicGitHubHost);
+  std::string web = platform::HostWebURL(target.Host, "");
   std::string line;
   if (reason.find("verif") != std::string::npos || reason.find("ownership") != std::string::npos) {
     line = "pages: verify " + domain + " with the TXT record shown in account Pages settings (" + web +

@@ -22,10 +22,6 @@
 
 namespace vestak::pages {
 
-/// The public GitHub web host of every repository address the Pages steps
-/// write and compare.
-inline constexpr std::string_view kPublicGitHubHost = "github.com";
-
 /// What the preflight found, kept for the rest of the run.
 struct pagesRun {
   /// The run's Pages plan (shared, not copied).

@@ -36,7 +36,7 @@ struct pagesPreparation {
   /// The branch that publishes the site; empty until the preflight fills
   /// it with the repository's default branch.
   std::string Branch;
-  /// The repository's address on the public GitHub web host; empty before
+  /// The repository's address on its GitHub web host; empty before
   /// the preflight and without a repository context.
   std::string RepoURL;
   /// The static page holds a repository-link region, or the starter is

@@ -295,7 +295,7 @@ Error RootFS::Close() {
 }
 
 Result<FileInfo> RootFS::Lstat(std::string_view path) const {
-  const std::string op = "lstatat";
+  const std::string op = "fstatat";
   if (path.empty()) return SysErr(op, path, ENOENT);
   Split s = SplitPath(path);
   struct stat st;
@@ -304,7 +304,7 @@ Result<FileInfo> RootFS::Lstat(std::string_view path) const {
     int fd = OpenBeneath(fd_, std::string(path), O_PATH | O_DIRECTORY, 0);
     if (fd < 0) return ResolveErr(op, path, -fd);
     UniqueFd holder(fd);
-    if (::fstat(fd, &st) != 0) return SysErr(op, path, errno);
+    if (::fstat(fd, &st) != 0) return SysErr("fstat", path, errno);
     return InfoOf(st);
   }
   auto parent = OpenParent(fd_, op, path);
@@ -323,7 +323,7 @@ Result<FileInfo> LstatPath(const std::string& path) {
 
 Result<FileInfo> RootFS::LstatRoot() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return SysErr("lstat", name_, errno);
+  if (::fstat(fd_, &st) != 0) return SysErr("fstat", name_, errno);
   return InfoOf(st);
 }
 
@@ -446,23 +446,23 @@ Error RootFS::Link(std::string_view from, std::string_view to) const {
 }
 
 Error RootFS::RemoveFile(std::string_view path) const {
-  auto parent = OpenParent(fd_, "removeat", path);
+  auto parent = OpenParent(fd_, "unlinkat", path);
   if (!parent.ok()) return parent.error();
-  if (::unlinkat((*parent)->dir.get(), (*parent)->base.c_str(), 0) != 0) return SysErr("removeat", path, errno);
+  if (::unlinkat((*parent)->dir.get(), (*parent)->base.c_str(), 0) != 0) return SysErr("unlinkat", path, errno);
   return Error();
 }
 
 Error RootFS::RemoveDir(std::string_view path) const {
-  auto parent = OpenParent(fd_, "removeat", path);
+  auto parent = OpenParent(fd_, "unlinkat", path);
   if (!parent.ok()) return parent.error();
   if (::unlinkat((*parent)->dir.get(), (*parent)->base.c_str(), AT_REMOVEDIR) != 0) {
-    return SysErr("removeat", path, errno);
+    return SysErr("unlinkat", path, errno);
   }
   return Error();
 }
 
 Error RootFS::Remove(std::string_view path) const {
-  auto parent = OpenParent(fd_, "removeat", path);
+  auto parent = OpenParent(fd_, "unlinkat", path);
   if (!parent.ok()) return parent.error();
   int dir = (*parent)->dir.get();
   const char* base = (*parent)->base.c_str();
@@ -471,7 +471,7 @@ Error RootFS::Remove(std::string_view path) const {
   if (::unlinkat(dir, base, AT_REMOVEDIR) == 0) return Error();
   int e2 = errno;
   // Report the error of the call that fits the entry's kind.
-  return SysErr("removeat", path, e2 == ENOTDIR ? e1 : e2);
+  return SysErr("unlinkat", path, e2 == ENOTDIR ? e1 : e2);
 }
 
 Result<std::string> RootFS::Readlink(std::string_view path) const {
@@ -504,7 +504,7 @@ Result<std::vector<DirEntry>> RootFS::ReadDir(std::string_view path) const {
   if (!d) {
     int e = errno;
     ::close(fd);
-    return SysErr("readdirent", path, e);
+    return SysErr("fdopendir", path, e);
   }
   std::vector<DirEntry> out;
   while (true) {
@@ -514,7 +514,7 @@ Result<std::vector<DirEntry>> RootFS::ReadDir(std::string_view path) const {
       int e = errno;
       if (e != 0) {
         ::closedir(d);
-        return SysErr("readdirent", path, e);
+        return SysErr("readdir", path, e);
       }
       break;
     }

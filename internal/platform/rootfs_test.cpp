@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -74,10 +75,10 @@ TEST_F(RootFSTest, MissingEntryIsNotExistWithPathInMessage) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(IsNotExist(r.error()));
   EXPECT_FALSE(IsExist(r.error()));
-  EXPECT_EQ(r.error().Message(), "lstatat a/b: no such file or directory");
+  EXPECT_EQ(r.error().Message(), "fstatat a/b: no such file or directory");
   auto* pe = r.error().As<PathError>();
   ASSERT_NE(pe, nullptr);
-  EXPECT_EQ(pe->op(), "lstatat");
+  EXPECT_EQ(pe->op(), "fstatat");
   EXPECT_EQ(pe->path(), "a/b");
   EXPECT_EQ(pe->err(), ENOENT);
 
@@ -336,6 +337,29 @@ TEST_F(RootFSTest, LinkMakesASecondNameAndDoesNotFollowLinks) {
   auto s2 = root_.Lstat("sym2");
   ASSERT_TRUE(s2.ok());
   EXPECT_EQ(s2->type, FileType::Symlink);
+}
+
+TEST_F(RootFSTest, MessagesNameTheSystemCallThatFailed) {
+  dir_.WriteFile("f", "x");
+  struct Case {
+    const char* what;
+    std::function<Error()> run;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"lstat", [&] { return root_.Lstat("a/b").error(); }, "fstatat a/b: no such file or directory"},
+      {"lstat below a file", [&] { return root_.Lstat("f/x").error(); }, "fstatat f/x: not a directory"},
+      {"remove file", [&] { return root_.RemoveFile("gone"); }, "unlinkat gone: no such file or directory"},
+      {"remove dir", [&] { return root_.RemoveDir("f"); }, "unlinkat f: not a directory"},
+      {"remove", [&] { return root_.Remove("gone"); }, "unlinkat gone: no such file or directory"},
+      {"read dir", [&] { return root_.ReadDir("f").error(); }, "openat f: not a directory"},
+      {"readlink", [&] { return root_.Readlink("f").error(); }, "readlinkat f: invalid argument"},
+  };
+  for (const auto& c : cases) {
+    Error err = c.run();
+    ASSERT_TRUE(err) << c.what;
+    EXPECT_EQ(err.Message(), c.message) << c.what;
+  }
 }
 
 TEST_F(RootFSTest, RemovalByKind) {

@@ -60,6 +60,56 @@ std::string ellipsisWithin(std::string_view line, int maxUnits, measureFn measur
   return s + std::string(kEllipsis);
 }
 
+// A piece of text a line may end after; `spaced` when a space parts it
+// from the piece before.
+struct breakPiece {
+  std::string text;
+  bool spaced = true;
+};
+
+bool isWideRune(char32_t c) {
+  std::string s;
+  platform::AppendRune(s, c);
+  return platform::DisplayWidth(s) >= 2;
+}
+
+// Closing marks of wide scripts that stay on the line of the character
+// before them.
+bool staysWithPrevious(char32_t c) {
+  static constexpr std::u32string_view kClosing = U"、。，．）」』】〉》"
+                                                  U"！？：；ー・…";
+  return kClosing.find(c) != std::u32string_view::npos;
+}
+
+// The words as pieces. Wide scripts (Chinese, Japanese, Korean) write no
+// spaces between words and break between characters: a word holding a
+// wide character may end a line before or after each of them; a run of
+// narrow characters stays whole.
+std::vector<breakPiece> breakPieces(const std::vector<std::string>& words) {
+  std::vector<breakPiece> out;
+  for (const std::string& w : words) {
+    std::u32string r = platform::DecodeAll(w);
+    if (std::none_of(r.begin(), r.end(), isWideRune)) {
+      out.push_back({w, true});
+      continue;
+    }
+    std::string token;
+    bool first = true, prevWide = false;
+    for (char32_t c : r) {
+      bool wide = isWideRune(c);
+      if (!token.empty() && (wide || prevWide) && !staysWithPrevious(c)) {
+        out.push_back({token, first});
+        first = false;
+        token.clear();
+      }
+      platform::AppendRune(token, c);
+      prevWide = wide;
+    }
+    if (!token.empty()) out.push_back({token, first});
+  }
+  return out;
+}
+
 std::vector<std::string> wrapMeasured(std::string_view text, int maxChars, int maxLines, measureFn measure) {
   std::vector<std::string> lines;
   if (maxLines <= 0) return lines;
@@ -71,11 +121,13 @@ std::vector<std::string> wrapMeasured(std::string_view text, int maxChars, int m
     lines.push_back(all);
     return lines;
   }
+  const std::vector<breakPiece> pieces = breakPieces(words);
   const size_t M = static_cast<size_t>(maxChars), N = static_cast<size_t>(maxLines);
   std::string cur;
   bool truncated = false;
-  for (size_t idx = 0; idx < words.size(); ++idx) {
-    const std::string& w = words[idx];
+  for (size_t idx = 0; idx < pieces.size(); ++idx) {
+    const std::string& w = pieces[idx].text;
+    const std::string sep = pieces[idx].spaced ? " " : "";
     if (cur.empty()) {
       if (measure(w) <= M) {
         cur = w;
@@ -87,14 +139,14 @@ std::vector<std::string> wrapMeasured(std::string_view text, int maxChars, int m
         break;
       }
       lines.push_back(shorten(w, M, measure));
-      if (idx + 1 < words.size() && lines.size() == N) {
+      if (idx + 1 < pieces.size() && lines.size() == N) {
         truncated = true;
         break;
       }
       continue;
     }
-    if (measure(cur) + 1 + measure(w) <= M) {
-      cur += " " + w;
+    if (measure(cur) + sep.size() + measure(w) <= M) {
+      cur += sep + w;
       continue;
     }
     if (lines.size() + 1 >= N) {

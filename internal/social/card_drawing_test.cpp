@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/platform/utf8.hpp"
+
 namespace vestak::social {
 namespace {
 
@@ -84,6 +86,34 @@ TEST(CardDrawingTest, WrapTextByCodePointsAndLines) {
   EXPECT_THAT(WrapText("日本語のテキスト です", 8, 2), ElementsAre("日本語のテキスト", "です"));
   EXPECT_EQ(appendEllipsis("cut\u2026", 1), "cut\u2026");
   EXPECT_EQ(appendEllipsis("word, ;", 10), "word\u2026");
+}
+
+TEST(CardDrawingTest, WideTextWrapsOntoTheNextLineByDisplayWidth) {
+  struct Case {
+    const char* text;
+    int cells, lines;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      // No spaces at all: the line ends between characters, as Latin text
+      // ends between words.
+      {"日本語のテキストです", 8, 2, {"日本語の", "テキス…"}},
+      {"日本語のテキスト", 8, 2, {"日本語の", "テキスト"}},
+      // More than fits: the last line is cut within its width.
+      {"日本語のテキストです", 8, 1, {"日本語…"}},
+      // A closing mark stays with the character before it.
+      {"テストです。次", 10, 2, {"テストで", "す。次"}},
+      // A narrow run inside wide text stays whole; a spaced word keeps its
+      // space.
+      {"Go言語で書く vestak", 10, 2, {"Go言語で書", "く vestak"}},
+      // Latin text is wrapped as before.
+      {"Bespoke project templates", 10, 2, {"Bespoke", "project…"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = wrapTextCells(c.text, c.cells, c.lines);
+    EXPECT_EQ(got, c.want) << c.text;
+    for (const std::string& line : got) EXPECT_LE(platform::DisplayWidth(line), static_cast<size_t>(c.cells)) << line;
+  }
 }
 
 TEST(CardDrawingTest, FormatCountShortForms) {

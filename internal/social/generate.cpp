@@ -33,6 +33,7 @@ struct readmeFacts {
   std::vector<ReadmePackageEntry> packages;
   ProjectAssets assets;
   std::string revision;
+  std::string host;
 };
 
 Error updateProjectReadme(const platform::RootFS& root, const config::Config* cfg, const std::string& staticDir,
@@ -45,8 +46,13 @@ Error updateProjectReadme(const platform::RootFS& root, const config::Config* cf
     return Error();
   }
   bool knownRepo = !owner.empty() && !repo.empty();
+  // The live-assets branch exists only where the social workflow publishes
+  // it, or where the caller names the revision that holds the cards.
+  bool published = config::SocialEnabled(cfg) || !facts.revision.empty();
   ReadmeBlockRequest r;
   r.AssetDir = staticDir;
+  r.Host = facts.host;
+  r.WrittenAssetsOnly = !published;
   r.Owner = owner;
   r.Repo = repo;
   r.LiveBranch = config::EffectiveSocialLiveBranch(cfg);
@@ -62,7 +68,7 @@ Error updateProjectReadme(const platform::RootFS& root, const config::Config* cf
     r.Footer = facts.statics.footerWritten;
     if (staticSponsorsEnabled(cfg)) {
       r.Sponsors = true;
-      r.SponsorsLink = resolveSponsorsURL(cfg, owner);
+      r.SponsorsLink = resolveSponsorsURL(cfg, owner, facts.host);
     }
   }
   if (facts.lives.communityWritten || facts.staticRan) r.Community = facts.community;
@@ -70,7 +76,7 @@ Error updateProjectReadme(const platform::RootFS& root, const config::Config* cf
     r.Stats = config::EffectiveSocialReadmeStats(cfg);
     r.Stars = facts.lives.starsWritten;
     r.Contributors = facts.lives.contributorsWritten;
-  } else if (facts.staticRan && knownRepo) {
+  } else if (facts.staticRan && knownRepo && published) {
     r.Stats = config::EffectiveSocialReadmeStats(cfg);
     r.Stars = config::EffectiveSocialStarHistoryEnabled(cfg);
     r.Contributors = config::EffectiveSocialContributors(cfg);
@@ -141,7 +147,7 @@ Result<GenerateResult> Generate(const LiveContext& ctx, const GenerateOptions& o
     auto theme = ExtractTheme(&*root, *pages, cfg->Social ? &*cfg->Social : nullptr);
     if (!theme.ok()) return theme.error();
     std::string fullName = formatRepoFullName(owner, repo, dir);
-    auto assets = ResolveProjectAssets(&*root, *pages, cfg, fullName);
+    auto assets = ResolveProjectAssets(&*root, *pages, cfg, fullName, o.Host);
     if (!assets.ok()) return assets.error();
     auto target = openOutputTarget(*root, *pages, o.OutputDir, o.DryRun);
     if (!target.ok()) return target.error();
@@ -149,8 +155,9 @@ Result<GenerateResult> Generate(const LiveContext& ctx, const GenerateOptions& o
     readmeFacts facts;
     facts.assets = *assets;
     facts.revision = revision;
+    facts.host = o.Host;
     facts.links = resolvePreferredLinks(cfg);
-    facts.community = resolveCommunity(cfg, owner, repo);
+    facts.community = resolveCommunity(cfg, owner, repo, o.Host);
     bool liveCommunity = isLiveCommunity(facts.community);
     facts.packages = resolvePackages(cfg, fullName, repo);
     if (runStatic) {

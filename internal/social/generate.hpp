@@ -21,6 +21,8 @@ struct GenerateOptions {
   std::string OutputDir;
   bool UpdateReadme = false;
   std::string AssetsSHA;
+  /// The repository's GitHub host; empty: github.com.
+  std::string Host;
   std::string Owner;
   std::string Repo;
   std::shared_ptr<LiveFetcher> Fetcher;

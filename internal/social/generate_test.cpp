@@ -16,6 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // A fetcher with canned figures that records what it was asked.
 class fakeFetcher : public LiveFetcher {
@@ -170,7 +171,15 @@ TEST_F(GenerateTest, ReadmeStepCases) {
   EXPECT_THAT(rows(*live), ::testing::Contains("contributors-dark.svg skipped"));
   std::string text = dir_.ReadFile("README.md");
   EXPECT_THAT(text, HasSubstr(MarkerStart("contributors") + "\n" + MarkerEnd("contributors")));
-  EXPECT_THAT(text, HasSubstr("raw.githubusercontent.com/octo/hello/social-assets/stats-dark.svg"));
+  // Nothing publishes the live asset branch: the pictures are the cards
+  // the run wrote.
+  EXPECT_THAT(text, HasSubstr("srcset=\"pages/social/stats-dark.svg\""));
+  EXPECT_THAT(text, Not(HasSubstr("raw.githubusercontent.com")));
+
+  // Published (here at a named revision): the pictures are on the branch.
+  o.AssetsSHA = "abc1234";
+  ASSERT_TRUE(run(o).ok());
+  EXPECT_THAT(dir_.ReadFile("README.md"), HasSubstr("raw.githubusercontent.com/octo/hello/abc1234/stats-dark.svg"));
 }
 
 TEST_F(GenerateTest, AFailingLiveReadStopsTheRun) {

@@ -4,6 +4,7 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/emoji.hpp"
 #include "internal/social/root_files.hpp"
@@ -114,7 +115,8 @@ Result<std::string> cleanRelativeFile(std::string_view text) {
   return cleaned;
 }
 
-std::string resolveFooterURL(const config::Config* cfg, std::string_view owner, std::string_view repo) {
+std::string resolveFooterURL(const config::Config* cfg, std::string_view owner, std::string_view repo,
+                             std::string_view host) {
   if (cfg && cfg->Pages && cfg->Pages->CNAME) {
     std::string cname = trimSpace(*cfg->Pages->CNAME);
     if (!cname.empty()) {
@@ -127,13 +129,14 @@ std::string resolveFooterURL(const config::Config* cfg, std::string_view owner, 
     if (!homepage.empty()) return homepage;
   }
   if (!owner.empty() && !repo.empty()) {
-    return "https://" + std::string(kPublicGitHubHost) + "/" + std::string(owner) + "/" + std::string(repo);
+    return platform::RepoWebURL(host, owner, repo);
   }
   return "";
 }
 
 Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::string_view pagesDir,
-                                           const config::Config* cfg, std::string_view fullName) {
+                                           const config::Config* cfg, std::string_view fullName,
+                                           std::string_view host) {
   std::string dirText(pagesDir);
   if (trimSpace(dirText).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
   auto dir = cleanRelativeDir(dirText);
@@ -144,7 +147,7 @@ Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::st
   if (cfg && cfg->Repository && cfg->Repository->Description) {
     out.Description = StripTrailingEmoji(*cfg->Repository->Description);
   }
-  out.FooterURL = resolveFooterURL(cfg, owner, repo);
+  out.FooterURL = resolveFooterURL(cfg, owner, repo, host);
   out.Platforms = config::EffectiveSocialPlatforms(cfg);
   if (root) {
     auto icon = resolveIcon(*root, *dir);

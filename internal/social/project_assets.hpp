@@ -29,9 +29,11 @@ struct ProjectAssets {
 };
 
 /// Resolves the record; `root` and `cfg` may be null. On an error nothing
-/// of the record is used.
+/// of the record is used. `host` is the repository's GitHub host (empty:
+/// github.com).
 Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::string_view pagesDir,
-                                           const config::Config* cfg, std::string_view fullName);
+                                           const config::Config* cfg, std::string_view fullName,
+                                           std::string_view host = {});
 
 /// The display title of a repository name: "owner/hello-world" gives
 /// "Hello World"; a name with a part of two characters or fewer is kept.
@@ -53,6 +55,7 @@ Result<std::string> cleanRelativeFile(std::string_view text);
 
 /// The project's web address: `pages.cname`, `repository.homepage`, the
 /// repository's page, or empty.
-std::string resolveFooterURL(const config::Config* cfg, std::string_view owner, std::string_view repo);
+std::string resolveFooterURL(const config::Config* cfg, std::string_view owner, std::string_view repo,
+                             std::string_view host = {});
 
 }  // namespace vestak::social

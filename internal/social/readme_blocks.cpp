@@ -4,6 +4,7 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/tables.hpp"
 #include "internal/social/text_util.hpp"
@@ -98,8 +99,7 @@ std::string centered(const std::string& element) { return "<p align=\"center\">\
 
 std::string githubPage(const ReadmeBlockRequest& r, std::string_view suffix) {
   if (trimSpace(r.Owner).empty() || trimSpace(r.Repo).empty()) return "";
-  return "https://" + std::string(kPublicGitHubHost) + "/" + trimSpace(r.Owner) + "/" + trimSpace(r.Repo) +
-         std::string(suffix);
+  return platform::RepoWebURL(r.Host, trimSpace(r.Owner), trimSpace(r.Repo), suffix);
 }
 
 }  // namespace
@@ -135,10 +135,13 @@ std::pair<std::string, std::string> StaticAssetPair(std::string_view dir, std::s
 }
 
 std::pair<std::string, std::string> LiveAssetPair(std::string_view owner, std::string_view repo,
-                                                  std::string_view revision, std::string_view name) {
-  std::string base = "https://" + std::string(kRawContentHost) + "/" + trimSpace(owner) + "/" + trimSpace(repo) + "/" +
-                     trimSpace(revision);
-  return {base + "/" + std::string(name) + "-dark.svg", base + "/" + std::string(name) + "-light.svg"};
+                                                  std::string_view revision, std::string_view name,
+                                                  std::string_view host) {
+  auto raw = [&](std::string_view theme) {
+    return platform::RepoRawURL(host, trimSpace(owner), trimSpace(repo), trimSpace(revision),
+                                std::string(name) + "-" + std::string(theme) + ".svg");
+  };
+  return {raw("dark"), raw("light")};
 }
 
 std::string normalizeLinkHref(std::string_view key, std::string_view address) {
@@ -164,12 +167,12 @@ std::vector<std::vector<std::string>> balancePackageRows(const std::vector<std::
 readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   readmeBlockTable out;
   std::string owner = trimSpace(r.Owner), repo = trimSpace(r.Repo);
-  bool live = !owner.empty() && !repo.empty();
+  bool live = !owner.empty() && !repo.empty() && !r.WrittenAssetsOnly;
   std::string revision = trimSpace(r.AssetRevision);
   if (revision.empty()) revision = trimSpace(r.LiveBranch);
   if (revision.empty()) revision = "social-assets";
   auto pair = [&](const std::string& name) {
-    return live ? LiveAssetPair(owner, repo, revision, name) : StaticAssetPair(r.AssetDir, name);
+    return live ? LiveAssetPair(owner, repo, revision, name, r.Host) : StaticAssetPair(r.AssetDir, name);
   };
   std::string title = trimSpace(r.Title);
   if (title.empty()) title = repo;
@@ -235,7 +238,7 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   if (r.Stats) out["stats"] = centered(picture("stats", githubPage(r, "/pulse"), title + " statistics"));
   if (r.Sponsors) {
     std::string link = trimSpace(r.SponsorsLink);
-    if (link.empty() && !owner.empty()) link = "https://" + std::string(kPublicGitHubHost) + "/sponsors/" + owner;
+    if (link.empty() && !owner.empty()) link = platform::HostWebURL(r.Host, "/sponsors/" + owner);
     out["sponsors"] = centered(picture("sponsors", link, title + " sponsors"));
   }
   if (r.Stars) out["stars"] = centered(picture("stars", githubPage(r, ""), title + " star history"));

@@ -26,8 +26,14 @@ using readmeBlockTable = std::map<std::string, std::string>;
 
 struct ReadmeBlockRequest {
   std::string AssetDir;
+  /// The repository's GitHub host; empty: github.com.
+  std::string Host;
   std::string Owner;
   std::string Repo;
+  /// Nothing publishes the live-assets branch: every picture points at the
+  /// cards written under AssetDir (relative to README.md), never at the
+  /// branch.
+  bool WrittenAssetsOnly = false;
   std::string LiveBranch;
   std::string AssetRevision;
   std::string Title;
@@ -58,12 +64,12 @@ std::string FormatPicture(std::string_view dark, std::string_view light, std::st
 std::string FormatLinkedPicture(std::string_view link, std::string_view dark, std::string_view light,
                                 std::string_view alt);
 std::pair<std::string, std::string> StaticAssetPair(std::string_view dir, std::string_view name);
+/// The raw addresses of a card pair at `revision` on the repository's
+/// host (empty: github.com).
 std::pair<std::string, std::string> LiveAssetPair(std::string_view owner, std::string_view repo,
-                                                  std::string_view revision, std::string_view name);
+                                                  std::string_view revision, std::string_view name,
+                                                  std::string_view host = {});
 std::string normalizeLinkHref(std::string_view key, std::string_view address);
 std::vector<std::vector<std::string>> balancePackageRows(const std::vector<std::string>& lines);
-
-/// GitHub's raw-content host, where the live cards are published.
-inline constexpr std::string_view kRawContentHost = "raw.githubusercontent.com";
 
 }  // namespace vestak::social

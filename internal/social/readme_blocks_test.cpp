@@ -130,6 +130,38 @@ TEST(ReadmeBlocksTest, LiveAddressesWithARepository) {
             "alt=\"d&amp;&#39;e\"></picture>");
 }
 
+TEST(ReadmeBlocksTest, AnEnterpriseRepositoryKeepsItsCardsAndLinksOnItsHost) {
+  ReadmeBlockRequest r;
+  r.Host = "GHE.example";
+  r.Owner = "o";
+  r.Repo = "r";
+  r.Stars = true;
+  r.Stats = true;
+  r.Sponsors = true;
+  readmeBlockTable t = FormatReadmeBlocks(r);
+  EXPECT_THAT(t["stars"], HasSubstr("<a href=\"https://ghe.example/o/r\"><picture><source media=\"(prefers-color-scheme: "
+                                    "dark)\" srcset=\"https://ghe.example/o/r/raw/social-assets/stars-dark.svg\">"));
+  EXPECT_THAT(t["stats"], HasSubstr("href=\"https://ghe.example/o/r/pulse\""));
+  EXPECT_THAT(t["sponsors"], HasSubstr("href=\"https://ghe.example/sponsors/o\""));
+  for (const auto& [name, body] : t) EXPECT_THAT(body, ::testing::Not(HasSubstr("github"))) << name;
+}
+
+TEST(ReadmeBlocksTest, WithoutAPublishedBranchThePicturesAreTheWrittenCards) {
+  ReadmeBlockRequest r;
+  r.Owner = "o";
+  r.Repo = "r";
+  r.AssetDir = "site/social/";
+  r.WrittenAssetsOnly = true;
+  r.Header = true;
+  r.HeaderLink = "https://github.com/o/r";
+  r.Stars = true;
+  readmeBlockTable t = FormatReadmeBlocks(r);
+  EXPECT_THAT(t["header"], HasSubstr("<a href=\"https://github.com/o/r\"><picture><source media=\"(prefers-color-scheme: "
+                                     "dark)\" srcset=\"site/social/hero-dark.svg\"><img src=\"site/social/hero-light.svg\""));
+  EXPECT_THAT(t["stars"], HasSubstr("srcset=\"site/social/stars-dark.svg\""));
+  EXPECT_THAT(t["stars"], ::testing::Not(HasSubstr("raw")));
+}
+
 TEST(ReadmeBlocksTest, PackageRowsAreBalanced) {
   auto sizes = [](size_t n) {
     std::vector<std::string> lines(n, "x");

@@ -7,6 +7,7 @@
 
 #include "internal/model/pages.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/root_files.hpp"
@@ -117,13 +118,12 @@ std::vector<ReadmeLinkEntry> resolvePreferredLinks(const config::Config* cfg) {
 }
 
 std::optional<ReadmeCommunityEntry> resolveCommunity(const config::Config* cfg, std::string_view owner,
-                                                     std::string_view repo) {
+                                                     std::string_view repo, std::string_view host) {
   std::string mode = config::EffectiveSocialCommunity(cfg);
   if (mode == "none") return std::nullopt;
   std::string discussions;
   if (!owner.empty() && !repo.empty()) {
-    discussions = "https://" + std::string(kPublicGitHubHost) + "/" + std::string(owner) + "/" + std::string(repo) +
-                  "/discussions";
+    discussions = platform::RepoWebURL(host, owner, repo, "/discussions");
   }
   if (mode == "auto") {
     if (cfg && cfg->Pages) {
@@ -170,10 +170,10 @@ std::vector<ReadmePackageEntry> resolvePackages(const config::Config* cfg, std::
   return out;
 }
 
-std::string resolveSponsorsURL(const config::Config* cfg, std::string_view owner) {
+std::string resolveSponsorsURL(const config::Config* cfg, std::string_view owner, std::string_view host) {
   std::string link = linkAddress(cfg, "github_sponsors");
   if (!link.empty()) return link;
-  if (!owner.empty()) return "https://" + std::string(kPublicGitHubHost) + "/sponsors/" + std::string(owner);
+  if (!owner.empty()) return platform::HostWebURL(host, "/sponsors/" + std::string(owner));
   return "";
 }
 

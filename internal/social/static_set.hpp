@@ -42,12 +42,14 @@ struct ReadmePackageEntry {
 };
 
 std::vector<ReadmeLinkEntry> resolvePreferredLinks(const config::Config* cfg);
+/// `host` is the repository's GitHub host (empty: github.com), here and
+/// below.
 std::optional<ReadmeCommunityEntry> resolveCommunity(const config::Config* cfg, std::string_view owner,
-                                                     std::string_view repo);
+                                                     std::string_view repo, std::string_view host = {});
 bool isLiveCommunity(const std::optional<ReadmeCommunityEntry>& entry);
 std::vector<ReadmePackageEntry> resolvePackages(const config::Config* cfg, std::string_view fullName,
                                                 std::string_view repo);
-std::string resolveSponsorsURL(const config::Config* cfg, std::string_view owner);
+std::string resolveSponsorsURL(const config::Config* cfg, std::string_view owner, std::string_view host = {});
 bool staticSponsorsEnabled(const config::Config* cfg);
 std::string formatRepoFullName(std::string_view owner, std::string_view repo, std::string_view dir);
 

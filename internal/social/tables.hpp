@@ -35,10 +35,6 @@ const IconInfo* LookupLinkIcon(std::string_view key);
 /// The row whose host is exactly `host` (callers trim and lower-case).
 const PackageHostInfo* LookupPackageHost(std::string_view host);
 
-/// The host of the public GitHub web site in the addresses the cards and
-/// the README blocks link to.
-inline constexpr std::string_view kPublicGitHubHost = "github.com";
-
 /// The shared patterns, compiled once.
 struct socialPatterns {
   RE2 assetsSHA{"^[0-9a-fA-F]{7,64}$"};

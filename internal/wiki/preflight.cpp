@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/wiki.hpp"
+#include "internal/platform/repo_address.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/wiki/guidance.hpp"
 #include "internal/wiki/run.hpp"
@@ -90,9 +91,8 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
   out.run = run;
   if (!run->enabled) return out;
 
-  const std::string host = target.Host.empty() ? std::string(kPublicHost) : target.Host;
-  const std::string page = "https://" + host + "/" + target.Owner + "/" + target.Repo + "/wiki";
-  const std::string remote = "https://" + host + "/" + target.Owner + "/" + target.Repo + ".wiki.git";
+  const std::string page = platform::RepoWebURL(target.Host, target.Owner, target.Repo, "/wiki");
+  const std::string remote = platform::RepoWebURL(target.Host, target.Owner, target.Repo, ".wiki.git");
 
   auto content = swatch::Content(kWikiWorkflowPath);
   if (!content.ok()) {

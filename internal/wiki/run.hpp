@@ -20,8 +20,6 @@ namespace vestak::wiki {
 
 inline constexpr std::string_view kWikiWorkflowPath = ".github/workflows/vestak-wiki.yml";
 inline constexpr std::string_view kWikiMarker = "# Managed by Vestak: wiki";
-/// The public GitHub host, for a run without a host of its own.
-inline constexpr std::string_view kPublicHost = "github.com";
 
 /// The one skip row of the wiki: section "wiki", field "publishing",
 /// "would skip" with the annotation.

@@ -126,6 +126,11 @@ TEST_F(FitTest, WithoutATokenNothingIsCreated) {
   RunOutput r = fit({"new-project"}, false);
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("vestak: error: vestak requires GitHub authentication."));
+  // The advice is the one that gives a token for this (Enterprise) host.
+  EXPECT_THAT(r.err, HasSubstr("No token for the GitHub host \"" + server.host() +
+                               "\": set the GH_ENTERPRISE_TOKEN or GITHUB_ENTERPRISE_TOKEN environment variable, or "
+                               "run 'gh auth login --hostname " +
+                               server.host() + "'\n"));
   EXPECT_FALSE(work.Exists("new-project"));
   EXPECT_THAT(server.Log(), IsEmpty());
 }

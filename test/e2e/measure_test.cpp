@@ -122,5 +122,17 @@ TEST(MeasureWithoutConfig, ShowsTheHealthRowsAndTheHint) {
   EXPECT_EQ(failed.out, "");
 }
 
+TEST(MeasureWithoutConfig, AWorkingDirectoryThatIsGoneIsNamedWithTheRealCall) {
+  testsupport::TempDir dir;
+  const std::string gone = dir.Join("gone");
+  ASSERT_EQ(::mkdir(gone.c_str(), 0755), 0);
+  RunOutput r = testsupport::RunCommand(
+      {"sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" --format plain measure", "sh", gone,
+       testsupport::VestakBinary()},
+      testsupport::MinimalEnv({"TERM=dumb"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vestak: error: getting working directory: getcwd .: no such file or directory\n");
+}
+
 }  // namespace
 }  // namespace vestak

@@ -66,7 +66,8 @@ TEST_F(PagesFilesTest, TheStarterSiteOpensInABrowser) {
   EXPECT_THAT(loaded.console, IsEmpty()) << "the page wrote to its console";
   EXPECT_THAT(loaded.dom, HasSubstr("<h1>hello</h1>"));
   EXPECT_THAT(loaded.dom, HasSubstr("<title>hello</title>"));
-  EXPECT_THAT(loaded.dom, HasSubstr("href=\"https://github.com/octo/hello/releases\">Download</a>"));
+  // The repository links are on the project's own (Enterprise) host.
+  EXPECT_THAT(loaded.dom, HasSubstr("href=\"https://" + server.host() + "/octo/hello/releases\">Download</a>"));
   // theme.js ran: the picker is shown and the year written.
   EXPECT_THAT(loaded.dom, Not(HasSubstr("class=\"theme-picker\" aria-label=\"Colour theme\" hidden")));
 
@@ -106,11 +107,11 @@ TEST_F(PagesFilesTest, AHandWrittenPageChangesOnlyInItsRegions) {
   EXPECT_EQ(repo.ReadFile("pages/index.html"),
             head + "    <!-- vestak:navigation:start -->\n" +
                 "    <li><a target=\"_blank\" rel=\"noopener noreferrer\" "
-                "href=\"https://github.com/octo/hello?tab=readme-ov-file\">Documentation</a></li>\n" +
+                "href=\"https://" + server.host() + "/octo/hello?tab=readme-ov-file\">Documentation</a></li>\n" +
                 "    <li><a target=\"_blank\" rel=\"noopener noreferrer\" "
-                "href=\"https://github.com/octo/hello/releases\">Download</a></li>\n" +
+                "href=\"https://" + server.host() + "/octo/hello/releases\">Download</a></li>\n" +
                 "    <!-- vestak:navigation:end -->\n" + between + "    <!-- vestak:license:start -->\n" +
-                "    <li><a href=\"https://github.com/octo/hello?tab=MIT-1-ov-file\">License</a></li>\n" +
+                "    <li><a href=\"https://" + server.host() + "/octo/hello?tab=MIT-1-ov-file\">License</a></li>\n" +
                 "    <!-- vestak:license:end -->\n" + tail);
   RunOutput lintAfter = testsupport::RunCommand({"xmllint", "--html", "--noout", repo.Join("pages/index.html")});
   EXPECT_EQ(lintAfter.status, 0) << lintAfter.err;

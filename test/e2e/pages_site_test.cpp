@@ -164,7 +164,7 @@ TEST_F(PagesSiteTest, APendingCertificateIsASkipWithGuidance) {
 
 TEST_F(PagesSiteTest, OnceTheCertificateIsIssuedHTTPSIsEnforcedAndTheHomepageMoves) {
   ASSERT_FALSE(server.Seed(
-      {{"pages", {{"certificate", "new"}}}, {"repository", {{"homepage", "https://github.com/octo/hello"}}}}));
+      {{"pages", {{"certificate", "new"}}}, {"repository", {{"homepage", "https://" + server.host() + "/octo/hello"}}}}));
   commitConfig("pages:\n  enabled: true\n");
   RunOutput first = vestak({"--format", "plain", "alter"});
   ASSERT_EQ(first.status, 0) << first.err;
@@ -194,7 +194,7 @@ TEST_F(PagesSiteTest, OnceTheCertificateIsIssuedHTTPSIsEnforcedAndTheHomepageMov
 }
 
 TEST_F(PagesSiteTest, BastePreviewsTheHomepageTheSiteWillHave) {
-  ASSERT_FALSE(server.Seed({{"repository", {{"homepage", "https://github.com/octo/hello/"}}}}));
+  ASSERT_FALSE(server.Seed({{"repository", {{"homepage", "https://" + server.host() + "/octo/hello/"}}}}));
   commitConfig("pages:\n  enabled: true\n");
   RunOutput unknown = vestak({"--format", "plain", "baste"});
   ASSERT_EQ(unknown.status, 0) << unknown.err;

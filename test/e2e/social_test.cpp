@@ -13,6 +13,7 @@
 
 #include <openssl/evp.h>
 
+#include "test/support/browser.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
@@ -44,6 +45,13 @@ std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A README with the blocks of cards the static set writes (header,
+// community) and of one it does not (stars).
+const char* kBlocksReadme =
+    "# Hello\n<!-- vestak:social-header:start -->\n<!-- vestak:social-header:end -->\n"
+    "<!-- vestak:social-community:start -->\n<!-- vestak:social-community:end -->\n"
+    "<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->\n";
 
 class SocialE2ETest : public testsupport::StandinCloneTest {
  protected:
@@ -91,6 +99,7 @@ class SocialE2ETest : public testsupport::StandinCloneTest {
 };
 
 TEST_F(SocialE2ETest, DryRunListsEveryCardAndWritesNothing) {
+  repo.WriteFile("README.md", kBlocksReadme);
   RunOutput r = social({"--dry-run", "--update-readme"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -104,17 +113,92 @@ TEST_F(SocialE2ETest, DryRunListsEveryCardAndWritesNothing) {
 }
 
 TEST_F(SocialE2ETest, StaticRunWritesTheStaticSetWithoutAToken) {
+  repo.WriteFile("README.md", kBlocksReadme);
   RunOutput r = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("created pages/social/hero-dark.svg\n"));
   EXPECT_THAT(r.out, HasSubstr("updated README.md\n"));
   for (const char* name : {"hero-dark.svg", "hero-light.svg", "community-dark.svg", "footer-light.svg"}) expectValid(name);
-  // The static run points the README's live blocks at the live asset branch.
-  EXPECT_THAT(readFile(repo.Join("README.md")),
-              HasSubstr("https://raw.githubusercontent.com/octo/hello/social-assets/stars-dark.svg"));
+  // Nothing publishes the live asset branch here: the README shows the
+  // cards that were written, and no picture of a card that was not.
+  std::string readme = readFile(repo.Join("README.md"));
+  EXPECT_THAT(readme, HasSubstr("srcset=\"pages/social/hero-dark.svg\"><img src=\"pages/social/hero-light.svg\""));
+  EXPECT_THAT(readme, HasSubstr("<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->"));
+  EXPECT_THAT(readme, Not(HasSubstr("/raw/")));
+  EXPECT_THAT(readme, Not(HasSubstr("raw.githubusercontent.com")));
   RunOutput again = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
   EXPECT_THAT(again.out, Not(HasSubstr("created")));
   EXPECT_THAT(again.out, HasSubstr("unchanged README.md\n"));
+}
+
+TEST_F(SocialE2ETest, ReadmeImagesPointWhereTheCardsArePublished) {
+  const std::string raw = "https://" + server.host() + "/octo/hello/raw/";
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> args;
+    std::string hero, stars;
+  };
+  const std::vector<Case> cases = {
+      {"not published", kConfig, {"--update-readme"}, "pages/social/hero-dark.svg", ""},
+      {"published by the social workflow", std::string(kConfig) + "social:\n  enabled: true\n", {"--update-readme"},
+       raw + "social-assets/hero-dark.svg", raw + "social-assets/stars-dark.svg"},
+      {"a named revision", kConfig, {"--update-readme", "--assets-sha", "abc1234"}, raw + "abc1234/hero-dark.svg",
+       raw + "abc1234/stars-dark.svg"},
+  };
+  for (const Case& c : cases) {
+    repo.WriteFile(".vestak.yml", c.config);
+    repo.WriteFile("README.md", kBlocksReadme);
+    RunOutput r = social(c.args, {"GH_ENTERPRISE_TOKEN"});
+    ASSERT_EQ(r.status, 0) << c.what << r.err;
+    std::string readme = readFile(repo.Join("README.md"));
+    EXPECT_THAT(readme, HasSubstr("srcset=\"" + c.hero + "\"")) << c.what;
+    if (c.stars.empty()) {
+      EXPECT_THAT(readme, HasSubstr("<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->")) << c.what;
+    } else {
+      EXPECT_THAT(readme, HasSubstr("srcset=\"" + c.stars + "\"")) << c.what;
+    }
+    // Cards and links on the project's own (Enterprise) host, never on
+    // github.com.
+    EXPECT_THAT(readme, Not(HasSubstr("github.com"))) << c.what;
+    EXPECT_THAT(readme, Not(HasSubstr("githubusercontent"))) << c.what;
+    EXPECT_THAT(readme, HasSubstr("<a href=\"https://" + server.host() + "/octo/hello\">")) << c.what;
+    EXPECT_THAT(readme, HasSubstr("<a href=\"https://" + server.host() + "/octo/hello/discussions\">")) << c.what;
+  }
+  EXPECT_THAT(readFile(card("hero-dark.svg")), HasSubstr(">" + server.host() + "/octo/hello</text>"))
+      << "the card's footer names the repository on its own host";
+}
+
+TEST_F(SocialE2ETest, AWideScriptTaglineWrapsOntoTheSecondLine) {
+  // 43 Japanese characters, 86 display cells, and no space: more than the
+  // card's first line holds, less than its two lines.
+  const std::string tagline =
+      "\u30ea\u30dd\u30b8\u30c8\u30ea\u306e\u305f\u3081\u306e\u3001\u30d7\u30ed\u30b8\u30a7\u30af\u30c8"
+      "\u306b\u5408\u308f\u305b\u3066\u4f5c\u3089\u308c\u305f\u30c6\u30f3\u30d7\u30ec\u30fc\u30c8\u3092"
+      "\u7c21\u5358\u306b\u6574\u3048\u308b\u9053\u5177\u3067\u3059\u3002";
+  repo.WriteFile(".vestak.yml", "repository:\n  description: " + tagline + "\nswatches: []\n");
+  RunOutput r = social({}, {"GH_ENTERPRISE_TOKEN"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"hero-dark.svg", "hero-light.svg"}) {
+    std::string hero = readFile(card(name));
+    std::vector<std::string> lines;
+    for (size_t at = hero.find("<text class=\"h-tag\""); at != std::string::npos;
+         at = hero.find("<text class=\"h-tag\"", at + 1)) {
+      size_t open = hero.find('>', at) + 1;
+      lines.push_back(hero.substr(open, hero.find("</text>", open) - open));
+    }
+    ASSERT_EQ(lines.size(), 2u) << name << hero;
+    EXPECT_EQ(lines[0] + lines[1], tagline) << name << ": the tagline goes on in the second line, uncut";
+    EXPECT_GT(lines[0].size(), lines[1].size()) << name << ": the first line is filled first";
+    EXPECT_NE(lines[1].substr(0, 3), "\u3002") << name << ": no line begins with a closing mark";
+    expectValid(name);
+  }
+  // For a look at the drawn text.
+  std::string shots = testsupport::ArtefactDir("social-wide-script");
+  for (const char* name : {"hero-dark.svg", "hero-light.svg"}) {
+    auto png = testsupport::RunCommand({"rsvg-convert", "-o", shots + "/" + name + ".png", card(name)});
+    EXPECT_EQ(png.status, 0) << png.err;
+  }
 }
 
 TEST_F(SocialE2ETest, LiveRunDrawsTheLiveSetFromGitHub) {

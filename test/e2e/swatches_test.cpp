@@ -111,10 +111,12 @@ TEST_F(SwatchesTest, BastePreviewsAlterWritesAndASecondAlterChangesNothing) {
   EXPECT_THAT(status(), HasSubstr("?? SECURITY.md\n"));
 
   std::string security = repo.ReadFile("SECURITY.md");
-  EXPECT_THAT(security, HasSubstr("https://github.com/octo/hello/security/advisories/new"));
+  // The advisory and support links are on the project's own (Enterprise)
+  // host.
+  EXPECT_THAT(security, HasSubstr("https://" + server.host() + "/octo/hello/security/advisories/new"));
   EXPECT_THAT(security, Not(HasSubstr("{{ADVISORY_URL}}")));
   EXPECT_THAT(repo.ReadFile(".github/ISSUE_TEMPLATE/config.yml"),
-              HasSubstr("\"https://github.com/octo/hello/blob/HEAD/SUPPORT.md\""));
+              HasSubstr("\"https://" + server.host() + "/octo/hello/blob/HEAD/SUPPORT.md\""));
   EXPECT_THAT(repo.ReadFile(".github/FUNDING.yml"), HasSubstr("github: \"octocat\""));
   EXPECT_EQ(repo.ReadFile(".gitignore"), readSource("swatches/.gitignore"));
 

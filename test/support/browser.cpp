@@ -42,6 +42,49 @@ BrowserPage runChromium(std::vector<std::string> args, const std::string& file) 
 
 BrowserPage LoadPage(const std::string& file) { return runChromium({"--dump-dom"}, file); }
 
+namespace {
+
+std::vector<std::string> viewportArgs(const Viewport& v) {
+  return {"--window-size=" + std::to_string(v.width) + "," + std::to_string(v.height),
+          // The colour scheme the page's prefers-color-scheme queries see.
+          std::string("--blink-settings=preferredColorScheme=") + (v.dark ? "0" : "1")};
+}
+
+}  // namespace
+
+BrowserPage LoadPageIn(const std::string& file, const Viewport& viewport) {
+  // A headless window is never narrower than 500 pixels: the page is laid
+  // out in a frame of the viewport's size instead, and once loaded its
+  // document takes the place of the frame's host, which is then dumped.
+  TempDir host;
+  std::string src = "file://" + file;
+  for (char c : src) {
+    if (c == '"' || c == '&' || c == '<') {
+      BrowserPage refused;
+      refused.log = "unusual character in page path " + file;
+      return refused;
+    }
+  }
+  host.WriteFile("host.html",
+                 "<!doctype html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
+                 "<iframe id=\"framed\" src=\"" + src + "\" width=\"" + std::to_string(viewport.width) +
+                     "\" height=\"" + std::to_string(viewport.height) +
+                     "\" style=\"border:0;display:block\"></iframe><script>"
+                     "document.getElementById(\"framed\").addEventListener(\"load\", function () {"
+                     "  var page = this.contentDocument.documentElement;"
+                     "  document.replaceChild(document.importNode(page, true), document.documentElement);"
+                     "});</script></body></html>\n");
+  std::vector<std::string> args{"--dump-dom", "--allow-file-access-from-files", "--hide-scrollbars"};
+  for (std::string& a : viewportArgs(viewport)) args.push_back(std::move(a));
+  return runChromium(args, host.Join("host.html"));
+}
+
+BrowserPage ScreenshotPageIn(const std::string& file, const std::string& png, const Viewport& viewport) {
+  std::vector<std::string> args{"--hide-scrollbars", "--screenshot=" + png};
+  for (std::string& a : viewportArgs(viewport)) args.push_back(std::move(a));
+  return runChromium(args, file);
+}
+
 BrowserPage ScreenshotPage(const std::string& file, const std::string& png, int width, int height) {
   return runChromium({"--hide-scrollbars", "--screenshot=" + png,
                       "--window-size=" + std::to_string(width) + "," + std::to_string(height)},

@@ -22,6 +22,20 @@ struct BrowserPage {
 /// Loads the page at the absolute path `file` and dumps its DOM.
 BrowserPage LoadPage(const std::string& file);
 
+/// A window of `width` x `height` pixels whose system colour scheme is
+/// dark or light.
+struct Viewport {
+  int width = 1280;
+  int height = 800;
+  bool dark = false;
+};
+
+/// Loads the page in `viewport` and dumps its DOM (scrollbars overlay the
+/// page, as on a phone).
+BrowserPage LoadPageIn(const std::string& file, const Viewport& viewport);
+/// Loads the page in `viewport` and writes a screenshot to `png`.
+BrowserPage ScreenshotPageIn(const std::string& file, const std::string& png, const Viewport& viewport);
+
 /// Loads the page in a window of `width` x `height` pixels and writes a
 /// screenshot to `png` (absolute path).
 BrowserPage ScreenshotPage(const std::string& file, const std::string& png, int width, int height);
