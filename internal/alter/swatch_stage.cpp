@@ -77,6 +77,11 @@ std::string TokenContext::Substitute(std::string_view content, std::string_view 
   return std::string(content);
 }
 
+bool TokenContext::WaitsForRepository(std::string_view path) const {
+  bool repoKnown = !Owner.empty() && !Repo.empty();
+  return !repoKnown && (path == ".github/ISSUE_TEMPLATE/config.yml" || path == "SECURITY.md");
+}
+
 Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
   if (Error err = files::checkParents(root, kIgnoreRoot, "swatch parent")) return err;
   auto info = root.Lstat(kIgnoreRoot);
@@ -184,6 +189,13 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
         rows.push_back({path, std::string(kSkipped), *reason});
         continue;
       }
+    }
+
+    // Written with its address once a run knows the repository, never
+    // with the raw placeholder.
+    if (entry.Alteration != swatch::kNever && ctx.WaitsForRepository(path)) {
+      rows.push_back({path, std::string(kSkipped), std::string(kReasonWaitsForRemote)});
+      continue;
     }
 
     std::string content;
