@@ -143,7 +143,8 @@ Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectD
 }
 
 RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                         const TokenContext* tokens, const std::set<std::string>& reserved) {
+                                         const TokenContext* tokens, const std::set<std::string>& reserved,
+                                         userBackups* backups) {
   static const TokenContext kNoTokens;
   const TokenContext& ctx = tokens ? *tokens : kNoTokens;
   const std::vector<config::SwatchEntry> none;
@@ -210,7 +211,7 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
     }
     content = ctx.Substitute(content, path);
 
-    auto row = processSwatch(*root, path, entry.Alteration, content, mode);
+    auto row = processSwatch(*root, path, entry.Alteration, content, mode, nullptr, backups);
     if (!row.ok()) return {std::move(rows), row.error()};
     rows.push_back(std::move(*row));
   }

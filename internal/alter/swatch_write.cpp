@@ -50,11 +50,14 @@ Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
 // Mode "always" with a regular file at the destination: rewritten only
 // when its bytes differ.
 Result<SwatchResult> processAlways(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                   ApplyMode mode) {
+                                   ApplyMode mode, userBackups* backups) {
   auto onDisk = files::contentHashFile(root, path);
   if (!onDisk.ok()) return onDisk.error();
   if (*onDisk == files::contentHash(content)) return SwatchResult{std::string(path), std::string(kNoChange), ""};
   if (Error err = refuseSharedSwatch(root, path)) return err;
+  if (backups) {
+    if (Error err = backups->keepBeforeReplace(root, path, ShouldWrite(mode))) return err;
+  }
   return replaceSwatch(root, path, content, ShouldWrite(mode));
 }
 
@@ -76,7 +79,7 @@ Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view 
 
 Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
                                    std::string_view alteration, std::string_view content, ApplyMode mode,
-                                   const files::managedApplyHooks* hooks) {
+                                   const files::managedApplyHooks* hooks, userBackups* backups) {
   const std::string p(path);
   if (alteration == swatch::kNever) return SwatchResult{p, std::string(kSkipped), std::string(kReasonModeNever)};
   if (path == ".shellcheckrc" || path == ".editorconfig") {
@@ -90,6 +93,11 @@ Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_vie
   if (mode == ApplyMode::ModeRecut) {
     if (!*present) return writeSwatch(root, path, content, true, kWouldCopy);
     if (Error err = refuseSharedSwatch(root, path)) return err;
+    auto same = files::contentHashFile(root, path);
+    if (!same.ok()) return same.error();
+    if (backups && *same != files::contentHash(content)) {
+      if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
+    }
     return replaceSwatch(root, path, content, true);
   }
   if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
@@ -100,7 +108,7 @@ Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_vie
   if (alteration == swatch::kFirstFit) {
     return SwatchResult{p, std::string(kSkipped), std::string(kReasonFirstFitExists)};
   }
-  return processAlways(root, path, content, mode);
+  return processAlways(root, path, content, mode, backups);
 }
 
 }  // namespace vestak::alter
