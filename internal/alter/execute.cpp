@@ -358,8 +358,9 @@ ExecuteOutcome run::execute() {
 
   if (ShouldWrite(mode_) && changed_) {
     start("config-write", "Writing configuration", "Writing configuration");
-    if (Error err = writeRefittedConfig(dir_, *cfg_)) return fail(err);
-    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), ""});
+    Result<std::string> reason = applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
+    if (!reason.ok()) return fail(reason.error());
+    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
     complete("config-write", "Configuration written", "Configuration written");
   }
 
@@ -428,7 +429,11 @@ ExecuteOutcome run::execute() {
     }
   }
 
-  if (!ShouldWrite(mode_) && changed_) files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), ""});
+  if (!ShouldWrite(mode_) && changed_) {
+    Result<std::string> reason = applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
+    if (!reason.ok()) return fail(reason.error());
+    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
+  }
 
   ExecuteResult result = build();
   opts_.stage("complete", "Complete", kPhaseComplete);
