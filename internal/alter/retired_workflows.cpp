@@ -52,6 +52,7 @@ RowsResult<SwatchResult> ProcessRetiredWorkflows(const std::string& projectDir, 
       }
       if (ShouldWrite(mode)) {
         if (Error err = root->RemoveFile(path)) {
+          if (backups) backups->dropLinked(*root, path);
           return Error::Wrap("removing retired workflow " + platform::Quote(path) + ": ", err);
         }
       }

@@ -58,7 +58,9 @@ Result<SwatchResult> processAlways(const platform::RootFS& root, std::string_vie
   if (backups) {
     if (Error err = backups->keepBeforeReplace(root, path, ShouldWrite(mode))) return err;
   }
-  return replaceSwatch(root, path, content, ShouldWrite(mode));
+  Result<SwatchResult> replaced = replaceSwatch(root, path, content, ShouldWrite(mode));
+  if (!replaced.ok() && backups) backups->dropLinked(root, path);
+  return replaced;
 }
 
 }  // namespace
@@ -98,7 +100,9 @@ Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_vie
     if (backups && *same != files::contentHash(content)) {
       if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
     }
-    return replaceSwatch(root, path, content, true);
+    Result<SwatchResult> replaced = replaceSwatch(root, path, content, true);
+    if (!replaced.ok() && backups) backups->dropLinked(root, path);
+    return replaced;
   }
   if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
     return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +

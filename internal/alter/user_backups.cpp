@@ -1,10 +1,13 @@
 #include "internal/alter/user_backups.hpp"
 
 #include <openssl/evp.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -166,21 +169,28 @@ Error userBackups::keepBeforeReplace(const platform::RootFS& root, std::string_v
   }
   const std::string& blob = committed_[p];
   if (!blob.empty() && blob == gitBlobID(*content)) return Error();
-  return keepBytes(root, path, *content, write);
+  return keep(root, path, *content, write, /*linkable=*/true);
 }
 
 Error userBackups::keepBytes(const platform::RootFS& root, std::string_view path, std::string_view content,
                              bool write) {
+  return keep(root, path, content, write, /*linkable=*/false);
+}
+
+Error userBackups::keep(const platform::RootFS& root, std::string_view path, std::string_view content, bool write,
+                        bool linkable) {
+  userBackup backup{std::string(path), "", false, "", false};
   if (!write) {
     locate();
-    std::string where = gitDir_ ? Quote(shown(*gitDir_ + "/" + std::string(kStorage) + "/"))
-                                : "a hidden file beside it";
-    kept_.push_back({std::string(path), where});
+    backup.location = gitDir_ ? Quote(shown(*gitDir_ + "/" + std::string(kStorage) + "/"))
+                              : "a hidden file beside it";
+    kept_.push_back(std::move(backup));
     return Error();
   }
-  Result<std::string> where = storeCopy(root, path, content);
-  if (!where.ok()) return Error::Wrap("keeping a backup of " + Quote(path) + ": ", where.error());
-  kept_.push_back({std::string(path), *where});
+  if (Error err = storeCopy(root, path, content, linkable, backup)) {
+    return Error::Wrap("keeping a backup of " + Quote(path) + ": ", err);
+  }
+  kept_.push_back(std::move(backup));
   return Error();
 }
 
@@ -202,10 +212,26 @@ std::string userBackups::shown(const std::string& absolute) const {
   return absolute;
 }
 
-Result<std::string> userBackups::storeCopy(const platform::RootFS& root, std::string_view path,
-                                           std::string_view content) {
+namespace {
+
+// The copy at `target` below `to`; without room for one, a second name of
+// the original at `path` below `from` (when `linkable`).
+Error storeAt(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
+              const std::string& target, std::string_view content, bool linkable, bool& linked) {
+  Error copied = createDurable(to, target, content);
+  int cause = platform::ErrnoOf(copied);
+  if (!copied || !linkable || (cause != ENOSPC && cause != EDQUOT)) return copied;
+  if (::linkat(from.Fd(), std::string(path).c_str(), to.Fd(), target.c_str(), 0) != 0) return copied;
+  linked = true;
+  return to.SyncDir(files::parentDir(target));
+}
+
+}  // namespace
+
+Error userBackups::storeCopy(const platform::RootFS& root, std::string_view path, std::string_view content,
+                             bool linkable, userBackup& backup) {
   locate();
-  if (gitDir_) return storeInGitDir(path, content);
+  if (gitDir_) return storeInGitDir(root, path, content, linkable, backup);
 
   // No Git directory: a hidden file beside the original, never over an
   // earlier backup.
@@ -214,17 +240,21 @@ Result<std::string> userBackups::storeCopy(const platform::RootFS& root, std::st
   for (int n = 1; n < 1000; n++) {
     std::string name = n == 1 ? hidden : hidden + "-" + std::to_string(n);
     std::string target = dir == "." ? name : dir + "/" + name;
-    Error err = createDurable(root, target, content);
-    if (!err) return target;
+    Error err = storeAt(root, path, root, target, content, linkable, backup.linked);
+    if (!err) {
+      backup.stored = backup.location = target;
+      return Error();
+    }
     if (!platform::IsExist(err)) return err;
   }
   return Error::New("too many backups beside " + Quote(path));
 }
 
-Result<std::string> userBackups::storeInGitDir(std::string_view path, std::string_view content) {
+Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                 bool linkable, userBackup& backup) {
   Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_);
   if (!git.ok()) return git.error();
-  auto body = [&]() -> Result<std::string> {
+  auto body = [&]() -> Error {
     if (Error err = files::checkParents(*git, std::string(kStorage) + "/run", "recovery storage")) return err;
     for (const char* d : {"vestak", "vestak/backups"}) {
       Error err = git->Mkdir(d, 0700);
@@ -245,14 +275,31 @@ Result<std::string> userBackups::storeInGitDir(std::string_view path, std::strin
     }
     std::string target = runDir_ + "/" + std::string(path);
     if (Error err = files::rootedMkdirAll(*git, files::parentDir(target), 0700)) return err;
-    if (Error err = createDurable(*git, target, content)) return err;
-    return *gitDir_ + "/" + target;
+    if (Error err = storeAt(root, path, *git, target, content, linkable, backup.linked)) return err;
+    backup.stored = target;
+    backup.inGitDir = true;
+    return Error();
   };
-  Result<std::string> stored = body();
+  Error stored = body();
   Error closed = git->Close();
-  if (!stored.ok()) return stored.error();
+  if (stored) return stored;
   if (closed) return closed;
-  return shown(*stored);
+  backup.location = shown(*gitDir_ + "/" + backup.stored);
+  return Error();
+}
+
+void userBackups::dropLinked(const platform::RootFS& root, std::string_view path) {
+  if (kept_.empty() || kept_.back().path != path || !kept_.back().linked) return;
+  const userBackup& b = kept_.back();
+  if (b.inGitDir) {
+    if (Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_); git.ok()) {
+      (void)git->RemoveFile(b.stored);
+      (void)git->Close();
+    }
+  } else {
+    (void)root.RemoveFile(b.stored);
+  }
+  kept_.pop_back();
 }
 
 std::string userBackups::guidance(bool apply) const {

@@ -27,6 +27,13 @@ struct userBackup {
   /// when it is inside it, absolute otherwise; in a preview the quoted
   /// storage directory or the words "a hidden file beside it".
   std::string location;
+  /// Without room for a copy, the backup is a second name of the original
+  /// file: it holds the old bytes once the replace has moved a new file
+  /// into place (or removed the original), and is dropped when it fails.
+  bool linked = false;
+  /// The backup's path below the Git directory or the project.
+  std::string stored;
+  bool inGitDir = false;
 };
 
 /// The backups of one run.
@@ -48,6 +55,16 @@ class userBackups {
   /// holds; `write` as above.
   Error keepBytes(const platform::RootFS& root, std::string_view path, std::string_view content, bool write);
 
+ private:
+  Error keep(const platform::RootFS& root, std::string_view path, std::string_view content, bool write,
+             bool linkable);
+
+ public:
+
+  /// After a failed replace of `path`: drops a backup that is only a second
+  /// name of the original, which keeps its bytes itself.
+  void dropLinked(const platform::RootFS& root, std::string_view path);
+
   const std::vector<userBackup>& kept() const { return kept_; }
 
   /// The report's words for the backups: a preview says which files will
@@ -58,8 +75,10 @@ class userBackups {
   void locate();
   std::string shown(const std::string& absolute) const;
   Error learnCommitted(const std::vector<std::string>& paths);
-  Result<std::string> storeCopy(const platform::RootFS& root, std::string_view path, std::string_view content);
-  Result<std::string> storeInGitDir(std::string_view path, std::string_view content);
+  Error storeCopy(const platform::RootFS& root, std::string_view path, std::string_view content, bool linkable,
+                  userBackup& backup);
+  Error storeInGitDir(const platform::RootFS& root, std::string_view path, std::string_view content, bool linkable,
+                      userBackup& backup);
 
   std::string projectDir_;
   std::vector<std::string> candidates_;
