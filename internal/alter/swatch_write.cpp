@@ -95,10 +95,13 @@ Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_vie
   if (mode == ApplyMode::ModeRecut) {
     if (!*present) return writeSwatch(root, path, content, true, kWouldCopy);
     if (Error err = refuseSharedSwatch(root, path)) return err;
-    auto same = files::contentHashFile(root, path);
-    if (!same.ok()) return same.error();
-    if (backups && *same != files::contentHash(content)) {
-      if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
+    if (backups) {
+      // A file that already holds the swatch's bytes loses nothing.
+      auto onDisk = files::contentHashFile(root, path);
+      if (!onDisk.ok()) return onDisk.error();
+      if (*onDisk != files::contentHash(content)) {
+        if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
+      }
     }
     Result<SwatchResult> replaced = replaceSwatch(root, path, content, true);
     if (!replaced.ok() && backups) backups->dropLinked(root, path);
