@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/config/config.hpp"
+#include "internal/config/defaults.hpp"
 #include "internal/config/load.hpp"
 #include "internal/config/writer.hpp"
 
@@ -73,6 +74,22 @@ TEST(KeepUserCommentsTest, TheWritersCommentsOfTheOldConfigurationAreNotTheUsers
   Config after = *before;
   after.MCP.reset();
   Result<std::string> rendered = RenderConfig(after, "2026-02-02", "Refitted");
+  ASSERT_TRUE(rendered.ok());
+  commentedConfig kept = KeepUserComments(*previous, *rendered);
+  EXPECT_EQ(kept.text, *rendered);
+  EXPECT_THAT(kept.dropped, IsEmpty());
+}
+
+// A file that `fit` wrote holds only the writer's comments: refitted, it
+// comes out exactly as the writer renders it, with nothing to keep aside.
+TEST(KeepUserCommentsTest, AFittedFileRefittedGainsAndLosesNoComment) {
+  Result<Config> fitted = DefaultConfig("MIT");
+  ASSERT_TRUE(fitted.ok()) << fitted.error().Message();
+  Result<std::string> previous = RenderConfig(*fitted, "2026-01-01", "Initially fitted");
+  ASSERT_TRUE(previous.ok());
+  Config refitted = *fitted;
+  refitted.License = "Apache-2.0";
+  Result<std::string> rendered = RenderConfig(refitted, "2026-02-02", "Refitted");
   ASSERT_TRUE(rendered.ok());
   commentedConfig kept = KeepUserComments(*previous, *rendered);
   EXPECT_EQ(kept.text, *rendered);
