@@ -12,6 +12,9 @@
 #include "internal/config/validate_social.hpp"
 #include "internal/config/validate_variables.hpp"
 #include "internal/config/writer.hpp"
+#include "internal/config/writer_comments.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/platform/rootfs.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -87,6 +90,57 @@ Error writeRefittedConfig(const std::string& projectDir, const config::Config& c
     return Error::Wrap("writing refitted config: ", err);
   }
   return Error();
+}
+
+}  // namespace vestak::alter
+
+namespace vestak::alter {
+
+Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const config::Config& cfg) {
+  Result<std::string> rendered = config::RenderConfig(cfg, localDateText(), "Refitted");
+  if (!rendered.ok()) return Error::Wrap("writing refitted config: rendering config template: ", rendered.error());
+  refittedConfig out;
+  Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
+  if (!root.ok()) {
+    return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
+  }
+  Result<std::string> previous = root->ReadFileLimited(".vestak.yml", config::kMaxConfigSize);
+  Error closed = root->Close();
+  (void)closed;  // a read-only handle: nothing to lose on close
+  if (!previous.ok()) {
+    if (!platform::IsNotExist(previous.error())) return Error::Wrap("reading config: ", previous.error());
+    out.text = std::move(*rendered);
+    return out;
+  }
+  config::commentedConfig kept = config::KeepUserComments(*previous, *rendered);
+  out.text = std::move(kept.text);
+  out.previous = std::move(*previous);
+  out.dropped = std::move(kept.dropped);
+  return out;
+}
+
+Result<std::string> applyRefittedConfig(const std::string& projectDir, const config::Config& cfg, ApplyMode mode,
+                                        userBackups& backups) {
+  Result<refittedConfig> refit = planRefittedConfig(projectDir, cfg);
+  if (!refit.ok()) return refit.error();
+  std::string reason;
+  if (!refit->dropped.empty()) {
+    Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
+    if (!root.ok()) {
+      return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
+    }
+    Error kept = backups.keepBytes(*root, ".vestak.yml", refit->previous, ShouldWrite(mode));
+    Error closed = root->Close();
+    if (kept) return kept;
+    if (closed) return Error::Wrap("closing project root " + platform::Quote(projectDir) + ": ", closed);
+    reason = std::string(kReasonCommentsKept);
+  }
+  if (ShouldWrite(mode)) {
+    if (Error err = config::WriteConfigText(projectDir, refit->text)) {
+      return Error::Wrap("writing refitted config: ", err);
+    }
+  }
+  return reason;
 }
 
 }  // namespace vestak::alter

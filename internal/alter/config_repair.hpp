@@ -6,8 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/alter/run_mode.hpp"
+#include "internal/alter/user_backups.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
@@ -31,5 +33,25 @@ std::string localDateText();
 
 /// Rewrites `.vestak.yml` with the repaired configuration ("Refitted").
 Error writeRefittedConfig(const std::string& projectDir, const config::Config& cfg);
+
+/// The reason of the `.vestak.yml` row when comments of the user's could
+/// not be carried into the rewrite.
+inline constexpr std::string_view kReasonCommentsKept = "comments it could not keep are in the backup";
+
+/// The rewrite of `.vestak.yml`: the repaired configuration in the
+/// writer's layout with the user's comments placed back, the file it
+/// replaces, and the comments that found no place.
+struct refittedConfig {
+  std::string text;
+  std::string previous;
+  std::vector<std::string> dropped;
+};
+Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const config::Config& cfg);
+
+/// The rewrite of `.vestak.yml` in this mode: the comments that found no
+/// place keep the old file in `backups` first. Writes nothing in a
+/// preview. Returns the reason of the file's row.
+Result<std::string> applyRefittedConfig(const std::string& projectDir, const config::Config& cfg, ApplyMode mode,
+                                        userBackups& backups);
 
 }  // namespace vestak::alter

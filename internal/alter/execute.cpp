@@ -21,6 +21,7 @@
 #include "internal/alter/social_workflow.hpp"
 #include "internal/alter/swatch_stage.hpp"
 #include "internal/alter/wiki_stage.hpp"
+#include "internal/config/defaults.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
@@ -138,6 +139,7 @@ class run {
   RepoTarget target_;
   TokenContext tokens_;
   std::string wikiNextSteps_;
+  std::optional<userBackups> backups_;
 
   std::vector<RepoSettingResult> settingsRows_;
   std::vector<LabelResult> labelRows_;
@@ -156,6 +158,7 @@ ExecuteResult run::build() {
   appendDependabotReporting(result, dependabotRows_, plan_.get());
   if (wikiRun_) appendGuidance(result, wikiNextSteps_, output::GuidanceKind::Step);
   appendWikiImportReporting(result, wikiRun_.get(), mode_);
+  if (backups_) appendGuidance(result, backups_->guidance(ShouldWrite(mode_)), output::GuidanceKind::Note);
   return result;
 }
 
@@ -309,7 +312,7 @@ Error run::stageFiles() {
     appendRows(files1_, managedRows_);
   }
 
-  RowsResult<SwatchResult> swatches = processSwatches(cfg_, dir_, mode_, &tokens_, reserved_);
+  RowsResult<SwatchResult> swatches = processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
   appendRows(files1_, swatches.rows);
   return swatches.err;
 }
@@ -318,6 +321,14 @@ ExecuteOutcome run::execute() {
   if (!cfg_) return fail(Error::New("alteration requires a loaded config"));
   if (opts_.AdoptWiki && !ShouldWrite(mode_)) return fail(Error::New("--adopt-wiki is only supported by alter"));
   hasWikiDeclared_ = cfg_->Repository && cfg_->Repository->HasWiki.has_value();
+
+  backups_.emplace(dir_);
+  {
+    // Every path a run may replace, so that Git is asked about them once.
+    std::vector<std::string> paths = config::RetiredWorkflowPaths();
+    for (const config::SwatchEntry& entry : cfg_->Swatches) paths.push_back(entry.Path);
+    backups_->consider(paths);
+  }
 
   start("config", "Checking configuration", "Preparing configuration");
   if (Error err = stageConfig()) return fail(err);
@@ -350,14 +361,15 @@ ExecuteOutcome run::execute() {
 
   if (ShouldWrite(mode_) && changed_) {
     start("config-write", "Writing configuration", "Writing configuration");
-    if (Error err = writeRefittedConfig(dir_, *cfg_)) return fail(err);
-    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), ""});
+    Result<std::string> reason = applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
+    if (!reason.ok()) return fail(reason.error());
+    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
     complete("config-write", "Configuration written", "Configuration written");
   }
 
   if (Error err = rowsStage({"retired-workflows", "Checking retired workflows", "Updating retired workflows",
                              "Retired workflows checked", "Retired workflows updated"},
-                            files2_, [&] { return ProcessRetiredWorkflows(dir_, mode_); })) {
+                            files2_, [&] { return ProcessRetiredWorkflows(dir_, mode_, &*backups_); })) {
     return fail(err);
   }
 
@@ -420,7 +432,11 @@ ExecuteOutcome run::execute() {
     }
   }
 
-  if (!ShouldWrite(mode_) && changed_) files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), ""});
+  if (!ShouldWrite(mode_) && changed_) {
+    Result<std::string> reason = applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
+    if (!reason.ok()) return fail(reason.error());
+    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
+  }
 
   ExecuteResult result = build();
   opts_.stage("complete", "Complete", kPhaseComplete);

@@ -36,6 +36,7 @@ using stage::kReasonNotConfigured;
 using stage::kReasonNotOwned;
 using stage::kReasonExistingRootPreserved;
 using stage::kReasonFirstFitExists;
+using stage::kReasonWaitsForRemote;
 using stage::SwatchResult;
 
 using stage::RepoSettingCategory;
@@ -103,6 +104,9 @@ struct TokenContext {
 
   /// The swatch content with its placeholders filled.
   std::string Substitute(std::string_view content, std::string_view path) const;
+  /// Whether the swatch at `path` holds a placeholder that only the
+  /// repository can fill, and no repository is known.
+  bool WaitsForRepository(std::string_view path) const;
 };
 
 }  // namespace vestak::alter

@@ -22,7 +22,8 @@ Result<std::optional<platform::FileInfo>> lstatRetiredWorkflow(const platform::R
 
 }  // namespace
 
-RowsResult<SwatchResult> ProcessRetiredWorkflows(const std::string& projectDir, ApplyMode mode) {
+RowsResult<SwatchResult> ProcessRetiredWorkflows(const std::string& projectDir, ApplyMode mode,
+                                                 userBackups* backups) {
   RowsResult<SwatchResult> out;
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
   if (!root.ok()) {
@@ -43,9 +44,15 @@ RowsResult<SwatchResult> ProcessRetiredWorkflows(const std::string& projectDir, 
       }
       found.push_back(path);
     }
+    if (backups) backups->consider(found);
     for (const std::string& path : found) {
+      // A workflow of the user's own at a retired path is kept first.
+      if (backups) {
+        if (Error err = backups->keepBeforeReplace(*root, path, ShouldWrite(mode))) return err;
+      }
       if (ShouldWrite(mode)) {
         if (Error err = root->RemoveFile(path)) {
+          if (backups) backups->dropLinked(*root, path);
           return Error::Wrap("removing retired workflow " + platform::Quote(path) + ": ", err);
         }
       }

@@ -6,11 +6,14 @@
 
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
+#include "internal/alter/user_backups.hpp"
 #include "internal/platform/error.hpp"
 
 namespace vestak::alter {
 
 /// One row per retired workflow found; rows come back beside an error too.
-RowsResult<SwatchResult> ProcessRetiredWorkflows(const std::string& projectDir, ApplyMode mode);
+/// A file about to be removed is first offered to `backups` (may be null).
+RowsResult<SwatchResult> ProcessRetiredWorkflows(const std::string& projectDir, ApplyMode mode,
+                                                 userBackups* backups = nullptr);
 
 }  // namespace vestak::alter

@@ -77,6 +77,11 @@ std::string TokenContext::Substitute(std::string_view content, std::string_view 
   return std::string(content);
 }
 
+bool TokenContext::WaitsForRepository(std::string_view path) const {
+  bool repoKnown = !Owner.empty() && !Repo.empty();
+  return !repoKnown && (path == ".github/ISSUE_TEMPLATE/config.yml" || path == "SECURITY.md");
+}
+
 Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
   if (Error err = files::checkParents(root, kIgnoreRoot, "swatch parent")) return err;
   auto info = root.Lstat(kIgnoreRoot);
@@ -138,7 +143,8 @@ Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectD
 }
 
 RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                         const TokenContext* tokens, const std::set<std::string>& reserved) {
+                                         const TokenContext* tokens, const std::set<std::string>& reserved,
+                                         userBackups* backups) {
   static const TokenContext kNoTokens;
   const TokenContext& ctx = tokens ? *tokens : kNoTokens;
   const std::vector<config::SwatchEntry> none;
@@ -186,6 +192,13 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
       }
     }
 
+    // Written with its address once a run knows the repository, never
+    // with the raw placeholder.
+    if (entry.Alteration != swatch::kNever && ctx.WaitsForRepository(path)) {
+      rows.push_back({path, std::string(kSkipped), std::string(kReasonWaitsForRemote)});
+      continue;
+    }
+
     std::string content;
     if (auto go = goSwatches.find(path); go != goSwatches.end()) {
       content = go->second;
@@ -198,7 +211,7 @@ RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::s
     }
     content = ctx.Substitute(content, path);
 
-    auto row = processSwatch(*root, path, entry.Alteration, content, mode);
+    auto row = processSwatch(*root, path, entry.Alteration, content, mode, nullptr, backups);
     if (!row.ok()) return {std::move(rows), row.error()};
     rows.push_back(std::move(*row));
   }

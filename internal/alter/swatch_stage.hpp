@@ -12,6 +12,7 @@
 #include "internal/files/atomic_write.hpp"
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
+#include "internal/alter/user_backups.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
@@ -22,8 +23,10 @@ namespace vestak::alter {
 /// absent (an empty context is used); paths in `reserved` are left to
 /// their own stages. On failure the rows of the entries handled before it
 /// come back with the error, so that the report shows what was written.
+/// Files about to be replaced are first offered to `backups` (may be null).
 RowsResult<SwatchResult> processSwatches(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                         const TokenContext* tokens, const std::set<std::string>& reserved);
+                                         const TokenContext* tokens, const std::set<std::string>& reserved,
+                                         userBackups* backups = nullptr);
 
 /// Checks the root `.gitignore` destination when that swatch is active
 /// and not "never", so that an unusable one stops a run before anything

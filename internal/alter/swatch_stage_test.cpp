@@ -215,11 +215,19 @@ TEST_F(SwatchStageTest, ALinkedGithubDirectoryStopsTheStageAndNothingIsWrittenOu
   EXPECT_FALSE(outside_.Exists("pull_request_template.md"));
 }
 
-TEST_F(SwatchStageTest, ANoneContextLeavesPlaceholders) {
+// Without a repository the placeholders cannot be filled: the file waits
+// rather than being written with them.
+TEST_F(SwatchStageTest, ANoneContextLeavesNoPlaceholdersAndTheFileWaits) {
   Add("SECURITY.md", "always");
+  Add(".github/ISSUE_TEMPLATE/config.yml", "first-fit");
+  Add("SUPPORT.md", "always");
   auto rows = processSwatches(&cfg_, dir_.path(), A, nullptr, {});
   ASSERT_FALSE(rows.err) << rows.err.Message();
-  EXPECT_THAT(dir_.ReadFile("SECURITY.md"), HasSubstr("{{ADVISORY_URL}}"));
+  EXPECT_EQ(rows.rows, (std::vector<SwatchResult>{{"SECURITY.md", "skipped", "waits for a remote"},
+                                                  {".github/ISSUE_TEMPLATE/config.yml", "skipped", "waits for a remote"},
+                                                  {"SUPPORT.md", "would copy", ""}}));
+  EXPECT_FALSE(dir_.Exists("SECURITY.md"));
+  EXPECT_FALSE(dir_.Exists(".github/ISSUE_TEMPLATE/config.yml"));
 }
 
 TEST_F(SwatchStageTest, AMissingProjectDirectoryIsNamed) {

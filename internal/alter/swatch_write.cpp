@@ -50,12 +50,17 @@ Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
 // Mode "always" with a regular file at the destination: rewritten only
 // when its bytes differ.
 Result<SwatchResult> processAlways(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                   ApplyMode mode) {
+                                   ApplyMode mode, userBackups* backups) {
   auto onDisk = files::contentHashFile(root, path);
   if (!onDisk.ok()) return onDisk.error();
   if (*onDisk == files::contentHash(content)) return SwatchResult{std::string(path), std::string(kNoChange), ""};
   if (Error err = refuseSharedSwatch(root, path)) return err;
-  return replaceSwatch(root, path, content, ShouldWrite(mode));
+  if (backups) {
+    if (Error err = backups->keepBeforeReplace(root, path, ShouldWrite(mode))) return err;
+  }
+  Result<SwatchResult> replaced = replaceSwatch(root, path, content, ShouldWrite(mode));
+  if (!replaced.ok() && backups) backups->dropLinked(root, path);
+  return replaced;
 }
 
 }  // namespace
@@ -76,7 +81,7 @@ Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view 
 
 Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
                                    std::string_view alteration, std::string_view content, ApplyMode mode,
-                                   const files::managedApplyHooks* hooks) {
+                                   const files::managedApplyHooks* hooks, userBackups* backups) {
   const std::string p(path);
   if (alteration == swatch::kNever) return SwatchResult{p, std::string(kSkipped), std::string(kReasonModeNever)};
   if (path == ".shellcheckrc" || path == ".editorconfig") {
@@ -90,7 +95,17 @@ Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_vie
   if (mode == ApplyMode::ModeRecut) {
     if (!*present) return writeSwatch(root, path, content, true, kWouldCopy);
     if (Error err = refuseSharedSwatch(root, path)) return err;
-    return replaceSwatch(root, path, content, true);
+    if (backups) {
+      // A file that already holds the swatch's bytes loses nothing.
+      auto onDisk = files::contentHashFile(root, path);
+      if (!onDisk.ok()) return onDisk.error();
+      if (*onDisk != files::contentHash(content)) {
+        if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
+      }
+    }
+    Result<SwatchResult> replaced = replaceSwatch(root, path, content, true);
+    if (!replaced.ok() && backups) backups->dropLinked(root, path);
+    return replaced;
   }
   if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
     return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
@@ -100,7 +115,7 @@ Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_vie
   if (alteration == swatch::kFirstFit) {
     return SwatchResult{p, std::string(kSkipped), std::string(kReasonFirstFitExists)};
   }
-  return processAlways(root, path, content, mode);
+  return processAlways(root, path, content, mode, backups);
 }
 
 }  // namespace vestak::alter

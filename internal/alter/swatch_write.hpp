@@ -7,6 +7,7 @@
 
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
+#include "internal/alter/user_backups.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
@@ -26,8 +27,10 @@ Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view 
 /// One swatch by its alteration mode and the run mode (content with
 /// placeholders already filled). Never writes in a preview. `hooks` are
 /// passed to the protected create of the root `.gitignore` (may be null).
+/// A file about to be replaced is first offered to `backups` (may be null).
 Result<SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
                                    std::string_view alteration, std::string_view content, ApplyMode mode,
-                                   const files::managedApplyHooks* hooks = nullptr);
+                                   const files::managedApplyHooks* hooks = nullptr,
+                                   userBackups* backups = nullptr);
 
 }  // namespace vestak::alter

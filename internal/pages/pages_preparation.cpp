@@ -26,6 +26,26 @@ Result<std::string> pagesReadFile(const platform::RootFS& root, std::string_view
   return root.ReadFileLimited(path, kPagesInputLimit);
 }
 
+namespace {
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Whether `dir` holds nothing but the cards that `vestak social` writes:
+// regular files named "<card>-dark.svg" or "<card>-light.svg".
+Result<bool> onlySocialCards(const platform::RootFS& root, const std::string& dir) {
+  Result<std::vector<platform::DirEntry>> entries = root.ReadDir(dir);
+  if (!entries.ok()) return entries.error();
+  for (const platform::DirEntry& entry : *entries) {
+    if (entry.type != platform::FileType::Regular) return false;
+    if (!endsWith(entry.name, "-dark.svg") && !endsWith(entry.name, "-light.svg")) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<bool> pagesStarterEmpty(const platform::RootFS& root, std::string_view path) {
   if (Error err = files::checkParents(root, pagesJoin(path, "index.html"), "pages source parent")) return err;
   Result<platform::FileInfo> info = root.Lstat(path);
@@ -36,7 +56,13 @@ Result<bool> pagesStarterEmpty(const platform::RootFS& root, std::string_view pa
   if (!info->IsDir()) return Error::New("pages source " + Quote(path) + " is not a directory");
   Result<std::vector<platform::DirEntry>> entries = root.ReadDir(path);
   if (!entries.ok()) return entries.error();
-  return entries->empty();
+  if (entries->empty()) return true;
+  // Cards written before Pages was switched on leave the site to start.
+  if (entries->size() == 1 && (*entries)[0].name == kSocialCardDirectory &&
+      (*entries)[0].type == platform::FileType::Dir) {
+    return onlySocialCards(root, pagesJoin(path, kSocialCardDirectory));
+  }
+  return false;
 }
 
 }  // namespace vestak::pages

@@ -59,8 +59,12 @@ struct pagesPreparation {
 /// file itself a regular file of at most 1 MiB.
 Result<std::string> pagesReadFile(const platform::RootFS& root, std::string_view path);
 
+/// The directory of the source where `vestak social` writes its cards.
+inline constexpr std::string_view kSocialCardDirectory = "social";
+
 /// Whether the source directory `path` is missing or holds no entry at all
-/// (hidden ones count). Anything but a directory there is an error.
+/// (hidden ones count) but the card directory with nothing but cards in it.
+/// Anything but a directory there is an error.
 Result<bool> pagesStarterEmpty(const platform::RootFS& root, std::string_view path);
 
 /// `dir` + "/" + `name`, cleaned ("." + "/a" is "a").

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "internal/pages/pages_test_support.hpp"
 
 namespace vestak::pages {
@@ -57,6 +59,34 @@ TEST_F(PagesStarterEmptyTest, MissingAndEmptyAreEmptyAHiddenFileIsNot) {
   Result<bool> hidden = pagesStarterEmpty(root_, "pages");
   ASSERT_TRUE(hidden.ok()) << hidden.error().Message();
   EXPECT_FALSE(*hidden);
+}
+
+TEST_F(PagesStarterEmptyTest, OnlyACardDirectoryOfCardsCountsAsEmpty) {
+  struct testCase {
+    const char* name;
+    std::vector<const char*> files;
+    bool empty;
+  };
+  const testCase cases[] = {
+      {"cards only", {"social/hero-dark.svg", "social/hero-light.svg"}, true},
+      {"a card directory with another file", {"social/hero-dark.svg", "social/notes.txt"}, false},
+      {"a nested directory in the card directory", {"social/old/hero-dark.svg"}, false},
+      {"cards beside a page", {"social/hero-dark.svg", "about.html"}, false},
+      {"cards in another directory", {"cards/hero-dark.svg"}, false},
+  };
+  for (const testCase& c : cases) {
+    testsupport::TempDir dir;
+    auto root = platform::RootFS::Open(dir.path());
+    ASSERT_TRUE(root.ok());
+    for (const char* f : c.files) dir.WriteFile(std::string("pages/") + f, "<svg/>");
+    Result<bool> empty = pagesStarterEmpty(*root, "pages");
+    ASSERT_TRUE(empty.ok()) << c.name << ": " << empty.error().Message();
+    EXPECT_EQ(*empty, c.empty) << c.name;
+  }
+  // A link named like the card directory is not it.
+  Mkdir("pages");
+  Symlink(outside_.path(), "pages/social");
+  EXPECT_FALSE(pagesStarterEmpty(root_, "pages").value_or(true));
 }
 
 TEST_F(PagesStarterEmptyTest, AFileOrALinkAtTheSourceIsRefused) {

@@ -32,6 +32,9 @@ inline constexpr std::string_view kReasonNotConfigured = "not configured or mode
 inline constexpr std::string_view kReasonNotOwned = "not owned by Vestak";
 inline constexpr std::string_view kReasonExistingRootPreserved = "existing root preserved";
 inline constexpr std::string_view kReasonFirstFitExists = "first-fit, exists";
+/// A swatch whose placeholders name the repository, in a project without
+/// a remote: written by the first run that knows the repository.
+inline constexpr std::string_view kReasonWaitsForRemote = "waits for a remote";
 
 /// One outcome for one file of the working tree.
 struct SwatchResult {

@@ -263,6 +263,30 @@ TEST_F(FullDiskTest, AnExistingSwatchKeepsItsBytesWhenTheDiskIsFull) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Without room for a copy, the backup of a file the run removes is a second
+// name of it, and still holds the user's bytes afterwards.
+TEST_F(FullDiskTest, AFullDiskStillKeepsAWorkflowOfTheUsersBeforeItsRemoval) {
+  const std::string repo = disk.Join("repo");
+  ASSERT_TRUE(testsupport::InitGitRepo(repo));
+  ASSERT_TRUE(testsupport::SetRemote(repo, "origin", server.remote_url()));
+  disk.WriteFile("repo/LICENSE", "MIT\n");
+  disk.WriteFile("repo/.vestak.yml", "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
+  RunOutput first = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string mine = "name: mine\non: push\n" + std::string(8192, '#') + "\n";
+  disk.WriteFile("repo/.github/workflows/vestak.yml", mine);
+  fill(disk.Join("filler"));
+
+  RunOutput r = testsupport::RunBinary({"--format", "plain", "alter"}, testsupport::StandinUserEnv(server, home), repo);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(disk.Exists("repo/.github/workflows/vestak.yml"));
+  std::smatch where;
+  ASSERT_TRUE(std::regex_search(r.out, where, std::regex("Backup: the previous \"\\.github/workflows/vestak\\.yml\" is kept at "
+                                                           "\"(\\.git/vestak/backups/[^\"]+)\"")))
+      << r.out;
+  EXPECT_EQ(disk.ReadFile("repo/" + where[1].str()), mine);
+}
+
 TEST_F(InterruptedWritesTest, AStageThatFailsPartWayReportsTheFilesItWrote) {
   ASSERT_TRUE(testsupport::InitGitRepo(work.path()));
   ASSERT_TRUE(testsupport::SetRemote(work.path(), "origin", server.remote_url()));

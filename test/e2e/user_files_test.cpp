@@ -1,0 +1,260 @@
+// What a run does with the user's own files and words: bytes it replaces
+// or removes are kept first, comments of `.vestak.yml` survive a rewrite,
+// cards written before Pages leave room for the starter site, and swatches
+// that name the repository wait for a remote. All through the built binary
+// in a real git working tree whose origin is the stand-in GitHub server.
+
+#include <dirent.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test/standin/fixture.hpp"
+#include "test/support/gitrepo.hpp"
+#include "test/support/plain_rows.hpp"
+#include "test/support/process_helpers.hpp"
+#include "test/support/standin_env.hpp"
+#include "test/support/tempdir.hpp"
+
+namespace vestak {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testsupport::PlainRowOf;
+using testsupport::RunOutput;
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") out.push_back(name);
+  }
+  ::closedir(d);
+  return out;
+}
+
+class UserFilesTest : public testsupport::StandinCloneTest {
+ protected:
+  RunOutput vestak(std::vector<std::string> args, const std::string& dir = "") {
+    args.insert(args.begin(), {"--format", "plain"});
+    return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), dir.empty() ? repo.path() : dir);
+  }
+  // The one run directory below the recovery storage.
+  std::string backupRun() {
+    std::vector<std::string> runs = entries(repo.Join(".git/vestak/backups"));
+    EXPECT_EQ(runs.size(), 1u);
+    return runs.empty() ? "" : ".git/vestak/backups/" + runs[0];
+  }
+};
+
+constexpr const char* kAlwaysConfig =
+    "license: MIT\n"
+    "swatches:\n"
+    "  - path: SECURITY.md\n"
+    "    alteration: always\n"
+    "  - path: CONTRIBUTING.md\n"
+    "    alteration: always\n"
+    "  - path: SUPPORT.md\n"
+    "    alteration: always\n"
+    "  - path: CODE_OF_CONDUCT.md\n"
+    "    alteration: always\n";
+
+TEST_F(UserFilesTest, BytesGitDoesNotHoldAreKeptBeforeAReplaceOrARemoval) {
+  repo.WriteFile(".vestak.yml", kAlwaysConfig);
+  repo.WriteFile("CONTRIBUTING.md", "committed guide\n");
+  repo.WriteFile("SUPPORT.md", "committed support\n");
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "start"));
+  // Untracked, changed since the commit, a workflow of the user's own at a
+  // retired path; CONTRIBUTING.md stays as committed.
+  repo.WriteFile("SECURITY.md", "my own policy\n");
+  repo.WriteFile("SUPPORT.md", "edited support\n");
+  repo.WriteFile(".github/workflows/vestak.yml", "name: mine\n");
+
+  RunOutput preview = vestak({"baste"});
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  for (const char* path : {"SECURITY.md", "SUPPORT.md", ".github/workflows/vestak.yml"}) {
+    EXPECT_THAT(preview.out, HasSubstr(std::string("Backup: Git does not hold the current bytes of \"") + path +
+                                       "\"; a copy will be kept in \".git/vestak/backups/\" before it is replaced "
+                                       "or removed.\n"));
+  }
+  EXPECT_THAT(preview.out, Not(HasSubstr("\"CONTRIBUTING.md\";")));
+  EXPECT_EQ(PlainRowOf(preview.out, "SECURITY.md"), "would overwrite: SECURITY.md");
+  EXPECT_FALSE(repo.Exists(".git/vestak/backups"));
+
+  RunOutput applied = vestak({"alter"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(PlainRowOf(applied.out, "SECURITY.md"), "overwritten: SECURITY.md");
+  EXPECT_THAT(repo.ReadFile("SECURITY.md"), HasSubstr("security/advisories/new"));
+  EXPECT_FALSE(repo.Exists(".github/workflows/vestak.yml"));
+  std::string run = backupRun();
+  struct kept {
+    const char* path;
+    const char* bytes;
+  };
+  for (const kept& k : {kept{"SECURITY.md", "my own policy\n"}, kept{"SUPPORT.md", "edited support\n"},
+                        kept{".github/workflows/vestak.yml", "name: mine\n"}}) {
+    EXPECT_EQ(repo.ReadFile(run + "/" + k.path), k.bytes) << k.path;
+    EXPECT_THAT(applied.out, HasSubstr(std::string("Backup: the previous \"") + k.path + "\" is kept at \"" + run +
+                                       "/" + k.path + "\".\n"));
+  }
+  EXPECT_FALSE(repo.Exists(run + "/CONTRIBUTING.md")) << "committed bytes need no copy";
+  EXPECT_NE(repo.ReadFile("CONTRIBUTING.md"), "committed guide\n");
+  // The storage is private to the user.
+  EXPECT_EQ(testsupport::RunCommand({"stat", "-c", "%a", repo.Join(".git/vestak/backups")}).out, "700\n");
+
+  // A second run meets vestak's own bytes, and keeps nothing more.
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "swatches"));
+  RunOutput again = vestak({"alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, Not(HasSubstr("Backup:")));
+  EXPECT_EQ(entries(repo.Join(".git/vestak/backups")).size(), 1u);
+}
+
+TEST_F(UserFilesTest, WithoutAGitDirectoryTheBackupIsAHiddenFileBesideTheOriginal) {
+  testsupport::TempDir plain;
+  plain.WriteFile(".vestak.yml", kAlwaysConfig);
+  plain.WriteFile("CONTRIBUTING.md", "my guide\n");
+  plain.WriteFile(".CONTRIBUTING.md.vestak-backup", "an earlier backup\n");
+
+  RunOutput applied = vestak({"alter"}, plain.path());
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  EXPECT_THAT(applied.out,
+              HasSubstr("Backup: the previous \"CONTRIBUTING.md\" is kept at \".CONTRIBUTING.md.vestak-backup-2\".\n"));
+  EXPECT_EQ(plain.ReadFile(".CONTRIBUTING.md.vestak-backup-2"), "my guide\n");
+  EXPECT_EQ(plain.ReadFile(".CONTRIBUTING.md.vestak-backup"), "an earlier backup\n");
+  EXPECT_NE(plain.ReadFile("CONTRIBUTING.md"), "my guide\n");
+}
+
+// A retired entry makes the run rewrite `.vestak.yml`.
+TEST_F(UserFilesTest, ARewrittenConfigKeepsTheUsersCommentsOrKeepsTheOldFile) {
+  struct testCase {
+    const char* name;
+    const char* retiredComment;  // before the retired entry, whose line goes
+    bool backup;
+  };
+  for (const testCase& c : {testCase{"every comment has its line", "", false},
+                            testCase{"a comment on a removed entry", "  # the old workflow\n", true}}) {
+    SCOPED_TRACE(c.name);
+    std::string config = std::string("# Fitted by vestak on 2026-01-01\n") +
+                         "# MIT, as agreed with the team\n"
+                         "license: MIT  # do not change\n"
+                         "swatches:\n" +
+                         c.retiredComment +
+                         "  - path: .github/workflows/vestak.yml\n"
+                         "    alteration: triggered\n"
+                         "  # the guide is ours\n"
+                         "  - path: CONTRIBUTING.md\n"
+                         "    alteration: never  # hand-written\n"
+                         "# end of file\n";
+    repo.WriteFile(".vestak.yml", config);
+    ASSERT_TRUE(testsupport::CommitAll(repo.path(), c.name));
+
+    RunOutput preview = vestak({"baste"});
+    ASSERT_EQ(preview.status, 0) << preview.err;
+    std::string row = c.backup ? "would update: .vestak.yml (comments it could not keep are in the backup)"
+                               : "would update: .vestak.yml";
+    EXPECT_EQ(PlainRowOf(preview.out, ".vestak.yml"), row);
+
+    RunOutput applied = vestak({"alter"});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    std::string text = repo.ReadFile(".vestak.yml");
+    EXPECT_THAT(text, HasSubstr("# MIT, as agreed with the team\nlicense: MIT  # do not change\n"));
+    EXPECT_THAT(text, HasSubstr("  # the guide is ours\n  - path: CONTRIBUTING.md\n    alteration: never  # hand-written\n"));
+    EXPECT_THAT(text, HasSubstr("# end of file\n"));
+    EXPECT_THAT(text, Not(HasSubstr("Fitted by vestak on 2026-01-01")));
+    EXPECT_THAT(text, Not(HasSubstr("vestak.yml\n")));
+    ASSERT_EQ(testsupport::RunCommand({"yamllint", "-d", "{extends: relaxed, rules: {line-length: disable}}",
+                                       repo.Join(".vestak.yml")})
+                  .status,
+              0)
+        << text;
+    if (c.backup) {
+      EXPECT_EQ(PlainRowOf(applied.out, ".vestak.yml"),
+                "updated: .vestak.yml (comments it could not keep are in the backup)");
+      std::string run = backupRun();
+      EXPECT_EQ(repo.ReadFile(run + "/.vestak.yml"), config);
+      EXPECT_THAT(applied.out, HasSubstr("Backup: the previous \".vestak.yml\" is kept at \"" + run + "/.vestak.yml\".\n"));
+    } else {
+      EXPECT_EQ(PlainRowOf(applied.out, ".vestak.yml"), "updated: .vestak.yml");
+      EXPECT_FALSE(repo.Exists(".git/vestak/backups"));
+    }
+  }
+}
+
+TEST_F(UserFilesTest, CardsWrittenBeforePagesLeaveRoomForTheStarterSite) {
+  repo.WriteFile(".vestak.yml", "license: MIT\nswatches: []\n");
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "start"));
+  RunOutput cards = vestak({"social"});
+  ASSERT_EQ(cards.status, 0) << cards.err;
+  ASSERT_TRUE(repo.Exists("pages/social/hero-dark.svg"));
+  std::string hero = repo.ReadFile("pages/social/hero-dark.svg");
+
+  repo.WriteFile(".vestak.yml", "license: MIT\npages:\n  enabled: true\nswatches: []\n");
+  RunOutput preview = vestak({"baste"});
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  for (const char* path : {"pages/index.html", "pages/style.css", "pages/theme.js", "pages/icon.svg"}) {
+    EXPECT_EQ(PlainRowOf(preview.out, path), std::string("would copy: ") + path);
+  }
+  RunOutput applied = vestak({"alter"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  for (const char* path : {"pages/index.html", "pages/style.css", "pages/theme.js", "pages/icon.svg"}) {
+    EXPECT_EQ(PlainRowOf(applied.out, path), std::string("copied: ") + path);
+  }
+  EXPECT_EQ(repo.ReadFile("pages/social/hero-dark.svg"), hero);
+
+  // Anything else beside the cards is a site of the user's own.
+  testsupport::TempDir other;
+  ASSERT_TRUE(testsupport::InitGitRepo(other.path()));
+  ASSERT_TRUE(testsupport::SetRemote(other.path(), "origin", server.remote_url()));
+  other.WriteFile(".vestak.yml", "license: MIT\npages:\n  enabled: true\nswatches: []\n");
+  other.WriteFile("pages/social/hero-dark.svg", hero);
+  other.WriteFile("pages/social/notes.txt", "mine\n");
+  RunOutput mine = vestak({"baste"}, other.path());
+  EXPECT_EQ(mine.status, 1);
+  EXPECT_THAT(mine.err, HasSubstr("reading \"pages/index.html\""));
+}
+
+TEST_F(UserFilesTest, SwatchesThatNameTheRepositoryWaitForARemote) {
+  repo.WriteFile(".vestak.yml",
+                 "license: MIT\n"
+                 "swatches:\n"
+                 "  - path: SECURITY.md\n"
+                 "    alteration: first-fit\n"
+                 "  - path: .github/ISSUE_TEMPLATE/config.yml\n"
+                 "    alteration: always\n"
+                 "  - path: SUPPORT.md\n"
+                 "    alteration: first-fit\n");
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "start"));
+  ASSERT_EQ(testsupport::RunGit(repo.path(), {"remote", "remove", "origin"}).status, 0);
+
+  for (const char* command : {"baste", "alter"}) {
+    RunOutput r = vestak({command});
+    ASSERT_EQ(r.status, 0) << command << r.err;
+    EXPECT_EQ(PlainRowOf(r.out, "SECURITY.md"), "skipped: SECURITY.md (waits for a remote)") << command;
+    EXPECT_EQ(PlainRowOf(r.out, ".github/ISSUE_TEMPLATE/config.yml"),
+              "skipped: .github/ISSUE_TEMPLATE/config.yml (waits for a remote)")
+        << command;
+  }
+  EXPECT_FALSE(repo.Exists("SECURITY.md"));
+  EXPECT_FALSE(repo.Exists(".github/ISSUE_TEMPLATE/config.yml"));
+  EXPECT_TRUE(repo.Exists("SUPPORT.md")) << "a swatch without such a placeholder is written";
+
+  ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", server.remote_url()));
+  RunOutput later = vestak({"alter"});
+  ASSERT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(PlainRowOf(later.out, "SECURITY.md"), "copied: SECURITY.md");
+  EXPECT_THAT(repo.ReadFile("SECURITY.md"), HasSubstr("https://github.com/octo/hello/security/advisories/new"));
+  EXPECT_THAT(repo.ReadFile(".github/ISSUE_TEMPLATE/config.yml"),
+              HasSubstr("\"https://github.com/octo/hello/blob/HEAD/SUPPORT.md\""));
+  EXPECT_THAT(repo.ReadFile("SECURITY.md") + repo.ReadFile(".github/ISSUE_TEMPLATE/config.yml"),
+              Not(HasSubstr("{{")));
+}
+
+}  // namespace
+}  // namespace vestak
