@@ -13,11 +13,11 @@
 #include <ctime>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/git_runner.hpp"
 #include "internal/platform/process.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/wiki/git_metadata.hpp"
 
-extern char** environ;
 
 namespace vestak::alter {
 
@@ -38,28 +38,18 @@ std::string hex(const unsigned char* bytes, size_t n) {
   return out;
 }
 
-// `git ls-tree -z HEAD -- PATHS` in the project, with the same confined
-// environment as the other metadata reads of the project's git: no GIT_*
-// from the caller, no outside configuration, no optional locks. Paths are
-// relative to the project directory, and literal.
+// `git ls-tree -z HEAD -- PATHS` in the project, under the metadata
+// policy of the other reads of the project's git. Paths are relative to
+// the project directory, and literal.
 Result<std::string> listCommitted(const std::string& projectDir, const std::vector<std::string>& paths) {
-  platform::ProcessOptions o;
-  o.argv = {"git", "--literal-pathspecs", "-C", projectDir, "ls-tree", "-z", "HEAD", "--"};
-  o.argv.insert(o.argv.end(), paths.begin(), paths.end());
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; e++) {
-    if (std::strncmp(*e, "GIT_", 4) != 0) env.emplace_back(*e);
-  }
-  for (const char* s : {"GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null", "GIT_OPTIONAL_LOCKS=0",
-                        "GIT_TERMINAL_PROMPT=0"}) {
-    env.emplace_back(s);
-  }
-  o.env = std::move(env);
+  std::vector<std::string> args = {"ls-tree", "-z", "HEAD", "--"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  platform::ProcessOptions o = platform::GitCommand(platform::GitPolicy::kMetadata, projectDir, args,
+                                                    std::chrono::seconds(10), std::chrono::seconds(1));
+  o.argv.insert(o.argv.begin() + 1, "--literal-pathspecs");
   o.stdoutLimit = kTreeListingLimit;
   o.stderrLimit = 0;
-  o.timeout = std::chrono::seconds(10);
-  o.waitDelay = std::chrono::seconds(1);
-  auto r = platform::RunProcess(o);
+  auto r = platform::RunGit(o);
   if (!r.ok()) return r.error();
   if (r->outTruncated) return Error::New("git tree listing exceeds limit");
   if (Error exit = platform::CheckExit(*r)) return exit;
