@@ -99,7 +99,8 @@ struct publishOptions {
   std::optional<mode_t> mode;
   /// Create missing parent directories (0755).
   bool createParents = true;
-  /// Called after the parent directory's identity was confirmed again.
+  /// Called once the temporary is complete, before the parent directory's
+  /// identity is confirmed again and the rename or link.
   publishRecheck recheck;
   /// Remove the destination's leftover temporaries before writing.
   bool removeLeftovers = true;
