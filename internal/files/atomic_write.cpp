@@ -139,6 +139,17 @@ Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view na
   return Error();
 }
 
+Error removeLeftoversBeside(const platform::RootFS& root, std::string_view path) {
+  if (checkParents(root, path, "destination parent")) return Error();
+  auto dir = root.OpenRoot(parentDir(path));
+  if (!dir.ok()) return Error();
+  Error removed = removeLeftoverTemporaries(*dir, baseName(path));
+  Error closed = dir->Close();
+  if (removed) return wrapFor("removing leftover temporary files", path, removed);
+  if (closed) return wrapFor("closing directory", "destination", path, closed);
+  return Error();
+}
+
 managedChange publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
                           bool createOnly, const publishWords& words, const managedApplyHooks& hooks) {
   publishOptions options;

@@ -149,6 +149,12 @@ bool isTemporaryName(std::string_view entry);
 /// is touched.
 Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view name);
 
+/// removeLeftoverTemporaries for the destination at `path` below `root`,
+/// for a writer that finds nothing to write there: a killed run may have
+/// linked the file into place and left its temporary. A parent directory
+/// that is missing or not a real directory holds nothing of ours.
+Error removeLeftoversBeside(const platform::RootFS& root, std::string_view path);
+
 /// Removes the regular file or link at `path` (never a link's target). A
 /// missing destination is an error.
 managedChange removeManagedFile(const platform::RootFS& root, std::string_view path,

@@ -435,5 +435,19 @@ TEST_F(ManagedWriteTest, MessagesWithoutThePath) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
+TEST_F(ManagedWriteTest, LeftoversBesideAnUnchangedDestinationGoAndUnsafeParentsAreLeftAlone) {
+  dir_.WriteFile(".github/dependabot.yml", "mine\n");
+  dir_.WriteFile(".github/dependabot.yml.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "mine\n");
+  EXPECT_FALSE(removeLeftoversBeside(root_, ".github/dependabot.yml"));
+  EXPECT_FALSE(dir_.Exists(".github/dependabot.yml.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  EXPECT_EQ(dir_.ReadFile(".github/dependabot.yml"), "mine\n");
+
+  EXPECT_FALSE(removeLeftoversBeside(root_, "missing/file"));
+  outside_.WriteFile("file.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "outside");
+  Symlink(outside_.path(), "linked");
+  EXPECT_FALSE(removeLeftoversBeside(root_, "linked/file"));
+  EXPECT_EQ(outside_.ReadFile("file.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "outside");
+}
+
 }  // namespace
 }  // namespace vestak::files

@@ -260,6 +260,15 @@ TEST_F(PagesFilesTest, LeftoverTemporariesBesideADestinationAreRemoved) {
   EXPECT_THAT(repo.ReadFile("pages/index.html"), HasSubstr("Documentation</a></li>"));
   for (const std::string& f : stale) EXPECT_FALSE(repo.Exists(f)) << f;
   for (const std::string& f : kept) EXPECT_EQ(repo.ReadFile(f), "mine") << f;
+
+  // Beside a page that is already up to date, as a run killed right after
+  // linking it into place leaves it.
+  const std::string current = repo.ReadFile("pages/index.html");
+  repo.WriteFile(stale[0], current);
+  RunOutput again = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(repo.ReadFile("pages/index.html"), current);
+  EXPECT_FALSE(repo.Exists(stale[0]));
 }
 
 TEST_F(PagesFilesTest, AFileThatAppearsDuringTheStarterUndoesIt) {
