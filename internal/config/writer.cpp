@@ -29,9 +29,7 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
   files::publishOptions publishing;
   publishing.mode = mode;
   publishing.createParents = false;
-  // A write of the configuration alone leaves other names beside it as
-  // they are; the run's publications clear their own leftovers.
-  publishing.removeLeftovers = false;
+  publishing.removeLeftovers = options.removeLeftovers;
   if (options.afterTemporaryCreated) {
     publishing.afterTempCreate = [&](const platform::RootFS&, std::string_view name) {
       return options.afterTemporaryCreated(*root, name);
