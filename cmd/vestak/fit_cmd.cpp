@@ -198,7 +198,9 @@ Error FitCmd::Run() {
 
   std::string date = today();
   send("write", "Creating configuration", vestak::output::kPhaseStart);
-  if (Error err = config::Write(dir, *cfg, date, "Initially fitted")) return fail(err);
+  config::WriteOptions writing;
+  writing.removeLeftovers = true;
+  if (Error err = config::Write(dir, *cfg, date, "Initially fitted", writing)) return fail(err);
   send("write", "Configuration created", vestak::output::kPhaseComplete);
   progress.Stop();
 

@@ -86,7 +86,9 @@ std::string localDateText() {
 }
 
 Error writeRefittedConfig(const std::string& projectDir, const config::Config& cfg) {
-  if (Error err = config::Write(projectDir, cfg, localDateText(), "Refitted")) {
+  config::WriteOptions writing;
+  writing.removeLeftovers = true;
+  if (Error err = config::Write(projectDir, cfg, localDateText(), "Refitted", writing)) {
     return Error::Wrap("writing refitted config: ", err);
   }
   return Error();

@@ -19,6 +19,9 @@ struct Config;
 struct WriteOptions {
   /// Runs once the temporary file exists, before the text goes into it.
   std::function<Error(const platform::RootFS& root, std::string_view temporaryName)> afterTemporaryCreated;
+  /// Removes first the temporaries that a killed write left beside
+  /// `.vestak.yml` (the runs that write it ask for this).
+  bool removeLeftovers = false;
 };
 
 /// The text of `.vestak.yml` for the configuration: the header line

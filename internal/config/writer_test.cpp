@@ -141,6 +141,20 @@ TEST(WriteConfigText, IgnoresALeftoverTemporaryFile) {
   EXPECT_EQ(dir.ReadFile(leftover), "stale");
 }
 
+TEST(WriteConfigText, ARunsWriteRemovesLeftoverTemporariesOnly) {
+  TempDir dir;
+  std::string leftover = std::string(kTemporaryConfigPrefix) + "AAAAAAAAAAAAAAAAAAAAAAAAAA";
+  std::string alike = std::string(kTemporaryConfigPrefix) + "mine";
+  dir.WriteFile(leftover, "stale");
+  dir.WriteFile(alike, "kept");
+  WriteOptions opts;
+  opts.removeLeftovers = true;
+  ASSERT_FALSE(WriteConfigText(dir.path(), "fresh\n", opts));
+  EXPECT_EQ(dir.ReadFile(".vestak.yml"), "fresh\n");
+  EXPECT_FALSE(dir.Exists(leftover));
+  EXPECT_EQ(dir.ReadFile(alike), "kept");
+}
+
 TEST(WriteConfigText, ReportsAMissingProjectDirectory) {
   TempDir dir;
   std::string missing = dir.Join("nope");

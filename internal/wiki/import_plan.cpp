@@ -8,6 +8,7 @@
 
 #include <openssl/sha.h>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
@@ -147,7 +148,7 @@ Error checkWikiSource(const platform::RootFS& root) {
   if (!(*top)->IsDir()) return Error::New("wiki source must be a directory, not a file or symlink");
   Error err = walkWiki(root, "wiki", [](const std::string& path, const platform::FileInfo& info) -> Error {
     std::string name = lowerASCII(baseName(path));
-    if (name.rfind(".vestak-wiki-", 0) == 0 && path != kBaselinePath) {
+    if ((name.rfind(".vestak-wiki-", 0) == 0 && path != kBaselinePath) || files::isTemporaryName(baseName(path))) {
       return Error::New("wiki source " + Quote(path) + " is reserved recovery data; retain it for review before retrying");
     }
     if (name == ".git" || info.IsSymlink()) {

@@ -106,6 +106,9 @@ TEST_F(WikiPlanTest, RefusesUnsafeDestinationsConflictsAndUnsafeLocalFiles) {
       {[&] { project.WriteFile("wiki/.vestak-wiki-tmp-X", "x"); }, {{"Home.md", 0644, "x"}},
        "checking wiki source: wiki source \"wiki/.vestak-wiki-tmp-X\" is reserved recovery data; retain it for review "
        "before retrying"},
+      {[&] { project.WriteFile("wiki/Page.md.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "x"); }, {{"Home.md", 0644, "x"}},
+       "checking wiki source: wiki source \"wiki/Page.md.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ\" is reserved recovery data; "
+       "retain it for review before retrying"},
       {[&] { std::filesystem::create_directory_symlink("/tmp", project.Join("wiki/link")); }, {{"Home.md", 0644, "x"}},
        "checking wiki source: wiki source \"wiki/link\" must not contain symlinks or git metadata"},
   };
