@@ -2,8 +2,7 @@
 #include <string>
 #include <vector>
 
-#include <toml++/toml.h>
-
+#include "internal/files/toml_read.hpp"
 #include "internal/inspect/policy.hpp"
 #include "internal/inspect/policy_dirs.hpp"
 #include "internal/platform/quote.hpp"
@@ -118,14 +117,9 @@ class pythonSearch {
     // pyproject.toml: only the keys of its top-level `tool` table count.
     Result<std::string> bytes = readPolicy(dir, name, file);
     if (!bytes.ok()) return bytes.error();
-    toml::table doc;
-    try {
-      doc = toml::parse(*bytes);
-    } catch (const toml::parse_error& e) {
-      return Error::Wrap("reading Python policy " + platform::Quote(file) + ": ",
-                         Error::New(std::string(e.description())));
-    }
-    const toml::table* tool = doc["tool"].as_table();
+    Result<toml::table> doc = files::readTOMLDocument(*bytes);
+    if (!doc.ok()) return Error::Wrap("reading Python policy " + platform::Quote(file) + ": ", doc.error());
+    const toml::table* tool = (*doc)["tool"].as_table();
     if (!tool) return effect::none;
     auto has = [&](const char* key) { return tool->contains(key); };
     // A file with both kinds of key is a conflict.

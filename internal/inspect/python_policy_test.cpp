@@ -99,6 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
                "']', saw '\\n'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The TOML reader's depth bound: a deep pyproject.toml is an invalid one,
+// wherever it stands.
+TEST(PythonPolicy, ADeeplyNestedPyprojectIsInvalidNotACrash) {
+  std::string deep;
+  for (int i = 0; i < 50000; ++i) deep += i ? ".a" : "a";
+  for (const char* at : {"work/project/pyproject.toml", "work/project/src/pyproject.toml", "work/pyproject.toml"}) {
+    SCOPED_TRACE(at);
+    ConfinedTree tree;
+    tree.Add({{"work/project", "@dir"}, {at, "[" + deep + "]\n"}});
+    EXPECT_EQ(tree.Run([] { return show(InspectPythonPolicy(kProject, "ruff.toml")); }),
+              std::string("error: reading Python policy \"/") + at + "\": TOML nesting exceeds 128 levels");
+  }
+}
+
 TEST(PythonPolicy, ALinkedProjectOrParentIsUnsafe) {
   ConfinedTree tree;
   tree.Add({{"real/project", "@dir"}, {"link", "@link:/real/project"}, {"work/project", "@dir"}});
