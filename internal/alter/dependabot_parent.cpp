@@ -1,5 +1,6 @@
 #include "internal/alter/dependabot_parent.hpp"
 
+#include <cerrno>
 #include <vector>
 
 #include "internal/platform/quote.hpp"
@@ -189,8 +190,15 @@ Error publishDirectoryNoReplace(const platform::RootFS& dir, std::string_view fr
     return Error::Make<platform::PathError>("renameat", std::string(from), EINVAL, std::string(to));
   }
   // renameat2 with RENAME_NOREPLACE: one step, on the entry itself, never
-  // replacing; there is no fallback that could replace.
-  return dir.RenameNoReplace(from, to);
+  // replacing; there is no fallback that could replace. A file system that
+  // lacks the flag refuses it with EINVAL (an old kernel: ENOSYS).
+  Error err = dir.RenameNoReplace(from, to);
+  if (const auto* pe = err.As<platform::PathError>(); pe && (pe->err() == EINVAL || pe->err() == ENOSYS)) {
+    return Error::Wrap("the file system does not support the no-replace rename that the protected " +
+                           platform::Quote(to) + " creation needs: ",
+                       err);
+  }
+  return err;
 }
 
 }  // namespace vestak::alter

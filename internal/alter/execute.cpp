@@ -181,6 +181,7 @@ ExecuteOutcome run::fail(Error err) {
 
 Error run::inspectPolicies() {
   std::set<std::string> javaScriptReasons;
+  std::set<std::string> pythonWarnings;
   for (const config::SwatchEntry& entry : cfg_->Swatches) {
     if (!config::SwatchActive(cfg_, entry.Path) || entry.Alteration == swatch::kNever) continue;
     Result<inspect::JavaScriptPolicy> js = inspect::InspectJavaScriptPolicy(dir_, entry.Path);
@@ -191,8 +192,11 @@ Error run::inspectPolicies() {
     Result<inspect::ShellPolicy> shell = inspect::InspectShellPolicy(dir_, entry.Path);
     if (!shell.ok()) return shell.error();
     if (shell->AdoptionRequired) (void)warnings().Write("warning: " + shell->Reason + "\n");
-    Result<std::string> python = inspect::PythonPolicyReason(dir_, entry.Path);
+    Result<inspect::PythonPolicy> python = inspect::InspectPythonPolicy(dir_, entry.Path);
     if (!python.ok()) return python.error();
+    for (const std::string& warning : python->Warnings) {
+      if (pythonWarnings.insert(warning).second) (void)warnings().Write("warning: " + warning + "\n");
+    }
   }
   return Error();
 }
