@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "internal/files/directory_publish.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/random.hpp"
 
 namespace vestak::alter {
 
@@ -54,9 +54,9 @@ Result<bool> dependabotParentCreation::publishFirst(const platform::RootFS& root
     return dependabotConflict("the destination parent cannot be inspected before creation");
   }
 
-  Result<std::string> suffix = platform::RandomBase32(26);
-  if (!suffix.ok()) return suffix.error();
-  const std::string privateName = std::string(kPrivateParentPrefix) + *suffix;
+  Result<std::string> named = files::privateDirectoryName(kPrivateParentPrefix);
+  if (!named.ok()) return named.error();
+  const std::string privateName = std::move(*named);
   if (Error err = root.Mkdir(privateName, mode)) {
     return Error::Wrap("creating private Dependabot parent " + platform::Quote(privateName) + ": ", err);
   }
@@ -111,7 +111,7 @@ Result<bool> dependabotParentCreation::publishFirst(const platform::RootFS& root
     return cleanup(closePlain(Error::Wrap(
         "closing private Dependabot parent " + platform::Quote(privateName) + " before publication: ", err)));
   }
-  if (Error err = publishDirectoryNoReplace(*plainRoot, privateName, path_)) {
+  if (Error err = files::publishDirectoryNoReplace(*plainRoot, privateName, path_)) {
     if (root.Lstat(path_).ok()) {
       return cleanup(closePlain(dependabotConflict("the destination parent appeared during protected creation")));
     }
@@ -178,27 +178,6 @@ Result<platform::RootFS> reopenPublishedDependabotParent(const platform::RootFS&
     return dependabotConflict("the published destination parent identity changed");
   }
   return std::move(*opened);
-}
-
-bool isSingleEntryName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of("/\\:") == std::string_view::npos;
-}
-
-Error publishDirectoryNoReplace(const platform::RootFS& dir, std::string_view from, std::string_view to) {
-  if (!dir.IsOpen() || !isSingleEntryName(from) || !isSingleEntryName(to)) {
-    return Error::Make<platform::PathError>("renameat", std::string(from), EINVAL, std::string(to));
-  }
-  // renameat2 with RENAME_NOREPLACE: one step, on the entry itself, never
-  // replacing; there is no fallback that could replace. A file system that
-  // lacks the flag refuses it with EINVAL (an old kernel: ENOSYS).
-  Error err = dir.RenameNoReplace(from, to);
-  if (const auto* pe = err.As<platform::PathError>(); pe && (pe->err() == EINVAL || pe->err() == ENOSYS)) {
-    return Error::Wrap("the file system does not support the no-replace rename that the protected " +
-                           platform::Quote(to) + " creation needs: ",
-                       err);
-  }
-  return err;
 }
 
 }  // namespace vestak::alter
