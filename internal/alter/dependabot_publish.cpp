@@ -3,16 +3,17 @@
 #include <vector>
 
 #include "internal/managed/marker.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/random.hpp"
 
 namespace vestak::alter {
 
 namespace {
 
 constexpr mode_t kNewDependabotMode = 0644;
-constexpr mode_t kTempMode = 0600;
+constexpr files::publishWords kDependabotWords{"temporary Dependabot file", "Dependabot destination",
+                                               "Dependabot destination parent"};
 constexpr mode_t kParentMode = 0755;
 
 dependabotDestinationKind dependabotKind(const platform::FileInfo& info) {
@@ -30,11 +31,6 @@ dependabotDestinationKind dependabotKind(const platform::FileInfo& info) {
 
 Error wrapRoot(std::string_view what, const std::string& dir, Error err) {
   return Error::Wrap(std::string(what) + " " + platform::Quote(dir) + ": ", std::move(err));
-}
-
-// "<what> for \".github/dependabot.yml\": <cause>"
-Error wrapTemp(std::string_view what, Error err) {
-  return Error::Wrap(std::string(what) + " for " + platform::Quote(kDependabotPath) + ": ", std::move(err));
 }
 
 dependabotSnapshot emptySnapshot() {
@@ -314,69 +310,17 @@ dependabotPublication applyDependabotPlanWithParentCloseHook(const std::string& 
     return finish(dependabotConflict("the destination parent changed while it was opened for publication"));
   }
 
-  if (Error err = files::runManagedHook(hooks.beforeTempCreate, dest)) {
-    return finish(wrapTemp("creating temporary Dependabot file", err));
-  }
-  Result<std::string> suffix = platform::RandomBase32(26);
-  if (!suffix.ok()) return finish(wrapTemp("creating temporary Dependabot file", suffix.error()));
-  const std::string tmpName = "dependabot.yml.tmp-" + *suffix;
-  const std::string tmpPath = parentPath + "/" + tmpName;
-  Result<platform::File> createdTmp = dir->CreateExclusive(tmpName, kTempMode);
-  if (!createdTmp.ok()) return finish(wrapTemp("creating temporary Dependabot file", createdTmp.error()));
-  platform::File tmp = std::move(*createdTmp);
-  bool nameHeld = true;
-  wayOut.push_back([&]() -> Error {
-    std::vector<Error> errs;
-    if (tmp.IsOpen()) {
-      if (Error err = tmp.Close()) errs.push_back(wrapTemp("closing temporary Dependabot file", err));
-    }
-    if (nameHeld) {
-      Error err = dir->RemoveFile(tmpName);
-      if (err && !platform::IsNotExist(err)) errs.push_back(wrapTemp("removing temporary Dependabot file", err));
-    }
-    return Join(std::move(errs));
-  });
-
-  auto step = [&](const files::managedHook& hook, std::string_view what, auto body) -> Error {
-    Error err = files::runManagedHook(hook, dest);
-    if (!err) err = body();
-    return err ? wrapTemp(what, err) : Error();
+  files::publishOptions options;
+  options.createOnly = plan.Outcome == dependabotOutcome::create;
+  options.mode = mode;
+  options.createParents = false;
+  options.recheck = [&](const platform::RootFS&, std::string_view) {
+    return recheckDependabotSnapshot(root, created, plan.Snapshot);
   };
-  if (Error err = step(hooks.beforeTempWrite, "writing temporary Dependabot file", [&] { return tmp.Write(plan.Output); })) {
-    return finish(err);
-  }
-  if (Error err = step(hooks.beforeTempChmod, "setting temporary Dependabot file permissions",
-                       [&] { return tmp.Chmod(mode); })) {
-    return finish(err);
-  }
-  if (Error err = step(hooks.beforeTempSync, "syncing temporary Dependabot file", [&] { return tmp.Sync(); })) {
-    return finish(err);
-  }
-  if (Error err = step(hooks.beforeTempClose, "closing temporary Dependabot file", [&] { return tmp.Close(); })) {
-    return finish(err);
-  }
-  if (Error err = recheckDependabotSnapshot(root, created, plan.Snapshot)) return finish(err);
-  if (Error err = files::runManagedHook(hooks.beforeRename, dest)) {
-    return finish(Error::Wrap("publishing Dependabot destination " + platform::Quote(dest) + ": ", err));
-  }
-
-  if (plan.Outcome == dependabotOutcome::create) {
-    if (Error err = root.Link(tmpPath, dest)) {
-      if (platform::IsExist(err)) return finish(dependabotConflict("the destination appeared during protected creation"));
-      return finish(Error::Wrap("creating protected Dependabot destination " + platform::Quote(dest) + ": ", err));
-    }
-    published = true;
-    Error removed = files::runManagedHook(hooks.beforeRemove, dest);
-    if (!removed) removed = dir->RemoveFile(tmpName);
-    if (removed) return finish(wrapTemp("removing temporary Dependabot file", removed));
-  } else {
-    if (Error err = root.Rename(tmpPath, dest)) {
-      return finish(Error::Wrap("replacing Dependabot destination " + platform::Quote(dest) + ": ", err));
-    }
-    published = true;
-  }
-  nameHeld = false;
-  return finish(files::syncManagedDirectory(root, dest, hooks));
+  files::publication p = files::publishIn(root, *dir, dest, plan.Output, options, kDependabotWords, hooks);
+  published = p.changed;
+  if (p.appeared) return finish(dependabotConflict("the destination appeared during protected creation"));
+  return finish(std::move(p.err));
 }
 
 dependabotPublication applyDependabotPlanWithParentAndHooks(const std::string& projectDir,

@@ -17,6 +17,8 @@ constexpr publishWords kManagedWords{"temporary managed file", "managed destinat
 constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kTempFileMode = 0600;
 constexpr mode_t kDirMode = 0755;
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr size_t kTempRandomLength = 26;
 
 // "<what> for \"<path>\": <cause>"
 Error wrapFor(std::string_view what, std::string_view path, Error cause) {
@@ -32,6 +34,51 @@ Error wrapFor(std::string_view what, std::string_view object, std::string_view p
 // "<what> \"<path>\": <cause>"
 Error wrapPath(std::string_view what, std::string_view path, Error cause) {
   return Error::Wrap(std::string(what) + " " + platform::Quote(path) + ": ", std::move(cause));
+}
+
+// "<what> for \"<path>\": " or, without the path, "<what>: ".
+Error stepError(const publishWords& words, std::string_view what, std::string_view path, Error cause) {
+  if (!words.wrapSteps) return cause;
+  if (!words.namesPath) return Error::Wrap(std::string(what) + ": ", std::move(cause));
+  return wrapFor(what, path, std::move(cause));
+}
+
+// "<what> \"<path>\": " or, without the path, "<what>: ".
+Error destinationError(const publishWords& words, std::string_view what, std::string_view path, Error cause) {
+  if (!words.wrapSteps) return cause;
+  if (!words.namesPath) return Error::Wrap(std::string(what) + ": ", std::move(cause));
+  return wrapPath(what, path, std::move(cause));
+}
+
+// The directory step's message: "<verb> directory for managed destination
+// \"<path>\": " or, without the path, "<verb> <destination> directory: ".
+Error directoryError(const publishWords& words, std::string_view verb, std::string_view path, Error cause) {
+  if (!words.wrapSteps) return cause;
+  if (!words.namesPath) {
+    return Error::Wrap(std::string(verb) + " " + std::string(words.destination) + " directory: ", std::move(cause));
+  }
+  return wrapFor(std::string(verb) + " directory", "managed destination", path, std::move(cause));
+}
+
+// The last component of a slash-separated path.
+std::string baseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The directory step in a handle on the destination's parent.
+Error syncIn(const platform::RootFS& dir, std::string_view path, const publishWords& words,
+             const managedApplyHooks& hooks) {
+  if (Error err = runManagedHook(hooks.beforeDirectorySync, path)) return directoryError(words, "syncing", path, err);
+  auto opened = dir.OpenRead(".");
+  if (!opened.ok()) return directoryError(words, "opening", path, opened.error());
+  if (Error err = opened->Sync()) {
+    Error closed = opened->Close();
+    return Join({directoryError(words, "syncing", path, err),
+                 closed ? directoryError(words, "closing", path, closed) : Error()});
+  }
+  if (Error err = opened->Close()) return directoryError(words, "closing", path, err);
+  return Error();
 }
 
 // A failing callback, or else the step itself, with the step's message.
@@ -57,78 +104,179 @@ Result<mode_t> managedDestinationMode(const platform::RootFS& root, std::string_
   return static_cast<mode_t>(info->mode & 0777);
 }
 
+Result<std::string> temporaryName(std::string_view name) { return platform::TempSiblingName(name, kTempInfix); }
+
+bool isTemporaryName(std::string_view entry) {
+  size_t at = entry.rfind(kTempInfix);
+  if (at == std::string_view::npos || at == 0 || entry.find('/') != std::string_view::npos) return false;
+  std::string_view random = entry.substr(at + kTempInfix.size());
+  if (random.size() != kTempRandomLength) return false;
+  return random.find_first_not_of(platform::kBase32Alphabet) == std::string_view::npos;
+}
+
+bool isTemporaryOf(std::string_view entry, std::string_view name) {
+  return !name.empty() && entry.size() == name.size() + kTempInfix.size() + kTempRandomLength &&
+         entry.substr(0, name.size()) == name && entry.substr(name.size(), kTempInfix.size()) == kTempInfix &&
+         isTemporaryName(entry);
+}
+
+Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view name) {
+  auto entries = dir.ReadDir(".");
+  if (!entries.ok()) return entries.error();
+  for (const platform::DirEntry& e : *entries) {
+    if (!isTemporaryOf(e.name, name)) continue;
+    // The listing's type may be unknown on some file systems: look again,
+    // and only ever remove a regular file.
+    auto info = dir.Lstat(e.name);
+    if (!info.ok()) {
+      if (platform::IsNotExist(info.error())) continue;
+      return info.error();
+    }
+    if (!info->IsRegular()) continue;
+    Error err = dir.RemoveFile(e.name);
+    if (err && !platform::IsNotExist(err)) return err;
+  }
+  return Error();
+}
+
 managedChange publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
                           bool createOnly, const publishWords& words, const managedApplyHooks& hooks) {
+  publishOptions options;
+  options.createOnly = createOnly;
+  publication p = publish(root, path, content, options, words, hooks);
+  return {p.changed, std::move(p.err)};
+}
+
+publication publish(const platform::RootFS& root, std::string_view path, std::string_view content,
+                    const publishOptions& options, const publishWords& words, const managedApplyHooks& hooks) {
+  const std::string destination(words.destination);
+  if (Error err = checkParents(root, path, words.parentLabel)) return {false, false, err};
+  if (options.createParents) {
+    if (Error err = rootedMkdirAll(root, parentDir(path), kDirMode)) {
+      return {false, false, wrapFor("creating directories", destination, path, err)};
+    }
+  }
+  auto dir = root.OpenRoot(parentDir(path));
+  if (!dir.ok()) return {false, false, wrapFor("opening directory", destination, path, dir.error())};
+  publication p = publishIn(root, *dir, path, content, options, words, hooks);
+  if (Error err = dir->Close()) {
+    p.err = Join({std::move(p.err), wrapFor("closing directory", destination, path, err)});
+  }
+  return p;
+}
+
+publication publishIn(const platform::RootFS& root, const platform::RootFS& dir, std::string_view path,
+                      std::string_view content, const publishOptions& options, const publishWords& words,
+                      const managedApplyHooks& hooks) {
   const std::string temporary(words.temporary);
   const std::string destination(words.destination);
-  if (Error err = checkParents(root, path, words.parentLabel)) return {false, err};
-  if (Error err = rootedMkdirAll(root, parentDir(path), kDirMode)) {
-    return {false, wrapFor("creating directories", destination, path, err)};
+  const std::string parent = parentDir(path);
+  const std::string name = baseName(path);
+  publication out;
+  auto fail = [&](Error err) {
+    out.err = std::move(err);
+    return out;
+  };
+
+  mode_t mode = kNewFileMode;
+  if (options.mode) {
+    mode = *options.mode;
+  } else {
+    auto found = managedDestinationMode(root, path);
+    if (!found.ok()) return fail(found.error());
+    mode = *found;
   }
-  auto mode = managedDestinationMode(root, path);
-  if (!mode.ok()) return {false, mode.error()};
 
   if (Error err = runManagedHook(hooks.beforeTempCreate, path)) {
-    return {false, wrapFor("creating " + temporary, path, err)};
+    return fail(stepError(words, "creating " + temporary, path, err));
   }
-  auto name = platform::TempSiblingName(path);
-  if (!name.ok()) return {false, wrapFor("creating " + temporary, path, name.error())};
+  if (options.removeLeftovers) {
+    if (Error err = removeLeftoverTemporaries(dir, name)) {
+      return fail(stepError(words, "removing leftover " + temporary, path, err));
+    }
+  }
+  auto tmpName = temporaryName(name);
+  if (!tmpName.ok()) return fail(stepError(words, "creating " + temporary, path, tmpName.error()));
   // Registered, so that an interrupt or a kill cannot leave it behind.
   platform::TempFileRegistration registration;
-  auto created = platform::CreateRegisteredTemporary(root, *name, kTempFileMode, registration);
-  if (!created.ok()) return {false, wrapFor("creating " + temporary, path, created.error())};
+  auto created = platform::CreateRegisteredTemporary(dir, *tmpName, kTempFileMode, registration);
+  if (!created.ok()) return fail(stepError(words, "creating " + temporary, path, created.error()));
 
   // From here on the temporary file is closed and removed on every way out
   // unless it was published.
   platform::File tmp = std::move(*created);
   bool nameHeld = true;
-  bool changed = false;
 
-  auto publish = [&]() -> Error {
-    if (Error err = hookThen(hooks.beforeTempWrite, path, [&] { return tmp.Write(content); })) {
-      return wrapFor("writing " + temporary, path, err);
+  // The directory the file goes to must still be the one at its path, so
+  // that the file never lands in a directory moved there meanwhile.
+  auto sameParent = [&]() -> Error {
+    auto inner = dir.LstatRoot();
+    auto outer = parent == "." ? root.LstatRoot() : root.Lstat(parent);
+    if (!inner.ok() || !outer.ok() || !outer->IsDir() || !platform::SameFile(*inner, *outer)) {
+      return Error::New(std::string(words.parentLabel) + " changed");
     }
-    if (Error err = hookThen(hooks.beforeTempChmod, path, [&] { return tmp.Chmod(*mode); })) {
-      return wrapFor("setting " + temporary + " permissions", path, err);
-    }
-    if (Error err = hookThen(hooks.beforeTempSync, path, [&] { return tmp.Sync(); })) {
-      return wrapFor("syncing " + temporary, path, err);
-    }
-    if (Error err = hookThen(hooks.beforeTempClose, path, [&] { return tmp.Close(); })) {
-      return wrapFor("closing " + temporary, path, err);
-    }
-    if (Error err = runManagedHook(hooks.beforeRename, path)) {
-      return wrapPath("replacing " + destination, path, err);
-    }
-    if (!createOnly) {
-      if (Error err = root.Rename(*name, path)) return wrapPath("replacing " + destination, path, err);
-      nameHeld = false;
-      registration.Release();
-      changed = true;
-    } else {
-      if (Error err = root.Link(*name, path)) {
-        // Something appeared at the destination after it was inspected:
-        // it wins and stays as it is.
-        if (platform::IsExist(err)) return Error();
-        return wrapPath("creating protected " + destination, path, err);
-      }
-      changed = true;
-      if (Error err = root.RemoveFile(*name)) return wrapFor("removing " + temporary, path, err);
-      nameHeld = false;
-      registration.Release();
-    }
-    return syncManagedDirectory(root, path, hooks);
+    return Error();
   };
 
-  std::vector<Error> errs{publish()};
+  auto steps = [&]() -> Error {
+    if (options.afterTempCreate) {
+      if (Error err = options.afterTempCreate(dir, *tmpName)) return err;
+    }
+    if (Error err = hookThen(hooks.beforeTempWrite, path, [&] { return tmp.Write(content); })) {
+      return stepError(words, "writing " + temporary, path, err);
+    }
+    if (Error err = hookThen(hooks.beforeTempChmod, path, [&] { return tmp.Chmod(mode); })) {
+      return stepError(words, "setting " + temporary + " permissions", path, err);
+    }
+    if (Error err = hookThen(hooks.beforeTempSync, path, [&] { return tmp.Sync(); })) {
+      return stepError(words, "syncing " + temporary, path, err);
+    }
+    if (Error err = hookThen(hooks.beforeTempClose, path, [&] { return tmp.Close(); })) {
+      return stepError(words, "closing " + temporary, path, err);
+    }
+    if (Error err = runManagedHook(hooks.beforeRename, path)) {
+      return destinationError(words, "replacing " + destination, path, err);
+    }
+    if (options.recheck) {
+      if (Error err = options.recheck(dir, name)) return err;
+    }
+    if (Error err = sameParent()) return err;
+    if (!options.createOnly) {
+      if (Error err = dir.Rename(*tmpName, name)) return destinationError(words, "replacing " + destination, path, err);
+      nameHeld = false;
+      registration.Release();
+      out.changed = true;
+    } else {
+      if (Error err = dir.Link(*tmpName, name)) {
+        // Something appeared at the destination after it was inspected:
+        // it wins and stays as it is.
+        if (platform::IsExist(err)) {
+          out.appeared = true;
+          out.conflict = err;
+          return Error();
+        }
+        return destinationError(words, "creating protected " + destination, path, err);
+      }
+      out.changed = true;
+      if (Error err = hookThen(hooks.beforeRemove, path, [&] { return dir.RemoveFile(*tmpName); })) {
+        return stepError(words, "removing " + temporary, path, err);
+      }
+      nameHeld = false;
+      registration.Release();
+    }
+    return syncIn(dir, path, words, hooks);
+  };
+
+  std::vector<Error> errs{steps()};
   if (tmp.IsOpen()) {
-    if (Error err = tmp.Close()) errs.push_back(wrapFor("closing " + temporary, path, err));
+    if (Error err = tmp.Close()) errs.push_back(stepError(words, "closing " + temporary, path, err));
   }
   if (nameHeld) {
-    Error err = root.RemoveFile(*name);
-    if (err && !platform::IsNotExist(err)) errs.push_back(wrapFor("removing " + temporary, path, err));
+    Error err = dir.RemoveFile(*tmpName);
+    if (err && !platform::IsNotExist(err)) errs.push_back(stepError(words, "removing " + temporary, path, err));
   }
-  return {changed, Join(std::move(errs))};
+  out.err = Join(std::move(errs));
+  return out;
 }
 
 managedChange writeManagedFile(const platform::RootFS& root, std::string_view path, std::string_view content,

@@ -1,15 +1,19 @@
 #pragma once
-// Atomic writes of owned files. New content goes to an exclusive temporary
-// sibling (mode 0600, "<path>.tmp-" and 26 random base-32 characters), is
-// given its permission bits, flushed and closed, and then renamed over the
+// The one way vestak writes or replaces a file. New content goes to an
+// exclusive temporary sibling (mode 0600, "<path>.tmp-" and 26 random
+// base-32 characters), registered for removal on a fatal signal, is given
+// its permission bits, flushed and closed, and then renamed over the
 // destination, or hard-linked into place for create-only files, so that a
 // reader sees the old file or the whole new one and never a partial write.
-// Each step can be preceded by a callback; a failing callback fails that
-// step with the step's own message.
+// Temporaries of that scheme that a killed run left beside the destination
+// are removed first. Each step can be preceded by a callback; a failing
+// callback fails that step with the step's own message.
 
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "internal/platform/error.hpp"
@@ -68,12 +72,81 @@ struct publishWords {
   std::string_view temporary;    ///< "temporary managed file"
   std::string_view destination;  ///< "managed destination"
   std::string_view parentLabel;  ///< "managed destination parent"
+  /// False: messages leave the path out ("writing <temporary>: ",
+  /// "replacing <destination>: ", "syncing <destination> directory: ").
+  bool namesPath = true;
+  /// False: every failure is returned as it is, without a step's words.
+  bool wrapSteps = true;
 };
 
 /// writeManagedFile for any writer, in its own words. The temporary file
 /// is registered for removal on a fatal signal (platform/temp_cleanup.hpp).
 managedChange publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
                           bool createOnly, const publishWords& words, const managedApplyHooks& hooks = {});
+
+/// A last look, just before the rename or link, at the directory handle
+/// the file is published in and the destination's name there; an error
+/// stops the publication with that error.
+using publishRecheck = std::function<Error(const platform::RootFS& dir, std::string_view name)>;
+
+/// What a writer asks of a publication beyond its content.
+struct publishOptions {
+  /// Link into place, never replacing: an entry that appeared meanwhile
+  /// stays (the result then has `appeared`). Otherwise rename over it.
+  bool createOnly = false;
+  /// The permission bits to give; absent: those of the regular file at
+  /// the destination, else 0644 (managedDestinationMode).
+  std::optional<mode_t> mode;
+  /// Create missing parent directories (0755).
+  bool createParents = true;
+  /// Called after the parent directory's identity was confirmed again.
+  publishRecheck recheck;
+  /// Remove the destination's leftover temporaries before writing.
+  bool removeLeftovers = true;
+  /// Called once the temporary exists, with the directory handle and the
+  /// temporary's name there; its error stops the publication as it is.
+  std::function<Error(const platform::RootFS& dir, std::string_view temporary)> afterTempCreate;
+};
+
+/// A publication's outcome: `changed` as managedChange, and whether a
+/// create-only publication met an entry that appeared at the destination.
+struct [[nodiscard]] publication {
+  bool changed = false;
+  bool appeared = false;
+  Error err;
+  /// With `appeared`: the refused link's own failure ("file exists"), for
+  /// a writer that treats the appearance as an error.
+  Error conflict;
+};
+
+/// Publishes `content` at `path` below `root` with `options`, in the
+/// writer's words. The parent directory is opened once; before the
+/// rename or link it must still be the directory at its path ("<parent
+/// label> changed" otherwise).
+publication publish(const platform::RootFS& root, std::string_view path, std::string_view content,
+                    const publishOptions& options, const publishWords& words, const managedApplyHooks& hooks = {});
+
+/// publish() in `dir`, an open handle on the parent directory of `path`
+/// below `root` (a writer that created that directory itself holds it).
+publication publishIn(const platform::RootFS& root, const platform::RootFS& dir, std::string_view path,
+                      std::string_view content, const publishOptions& options, const publishWords& words,
+                      const managedApplyHooks& hooks = {});
+
+/// The temporary sibling name of a destination named `name` (one
+/// component): "<name>.tmp-" and 26 random base-32 characters.
+Result<std::string> temporaryName(std::string_view name);
+
+/// True when `entry` (one component) is a temporary of the destination
+/// named `name` under the scheme of temporaryName.
+bool isTemporaryOf(std::string_view entry, std::string_view name);
+
+/// True when `entry` (one component) is a temporary of any destination.
+bool isTemporaryName(std::string_view entry);
+
+/// Removes the regular files in `dir` that are temporaries of the
+/// destination named `name`, left by a run that was killed. Nothing else
+/// is touched.
+Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view name);
 
 /// Removes the regular file or link at `path` (never a link's target). A
 /// missing destination is an error.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -315,6 +316,121 @@ TEST_F(ManagedWriteTest, DestinationModes) {
   EXPECT_EQ(managedDestinationMode(root_, "missing").value_or(0), 0644u);
   EXPECT_EQ(managedDestinationMode(root_, "exec").value_or(0), 0750u);
   EXPECT_EQ(managedDestinationMode(root_, "link").value_or(0), 0644u);
+}
+
+constexpr publishWords kTestWords{"temporary test file", "test destination", "test destination parent"};
+
+TEST_F(ManagedWriteTest, RemovesOnlyTheDestinationsOwnLeftoverTemporaries) {
+  const std::string stale = "hooks.nix.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  dir_.WriteFile("nix/" + stale, "half");
+  // Names a user could hold: another destination's temporary, a wrong
+  // length, letters outside the alphabet, a directory and a link of the
+  // exact scheme.
+  const std::vector<std::string> kept = {"other.nix.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "hooks.nix.tmp-ABCDEFGHIJKLMNOPQRSTUVWXY",
+                                         "hooks.nix.tmp-abcdefghijklmnopqrstuvwxyz", "hooks.nix.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ1",
+                                         "hooks.nix.tmp-ABCDEFGHIJKLMNOPQRSTUVWX01", "xhooks.nix.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+  for (const std::string& k : kept) dir_.WriteFile("nix/" + k, "mine");
+  dir_.WriteFile("nix/hooks.nix.tmp-BBBBBBBBBBBBBBBBBBBBBBBBBB/keep", "mine");
+  Symlink("target", "nix/hooks.nix.tmp-CCCCCCCCCCCCCCCCCCCCCCCCCC");
+
+  managedChange w = writeManagedFile(root_, "nix/hooks.nix", "new\n", false);
+  ASSERT_FALSE(w.err) << w.err.Message();
+  EXPECT_FALSE(dir_.Exists("nix/" + stale));
+  for (const std::string& k : kept) EXPECT_EQ(dir_.ReadFile("nix/" + k), "mine") << k;
+  EXPECT_EQ(dir_.ReadFile("nix/hooks.nix.tmp-BBBBBBBBBBBBBBBBBBBBBBBBBB/keep"), "mine");
+  EXPECT_TRUE(IsLink("nix/hooks.nix.tmp-CCCCCCCCCCCCCCCCCCCCCCCCCC"));
+}
+
+TEST_F(ManagedWriteTest, TemporaryNamesFollowOneScheme) {
+  auto name = temporaryName("README.md");
+  ASSERT_TRUE(name.ok());
+  EXPECT_THAT(*name, MatchesRegex("README\\.md\\.tmp-[A-Z2-7]{26}"));
+  EXPECT_TRUE(isTemporaryOf(*name, "README.md"));
+  EXPECT_TRUE(isTemporaryName(*name));
+  EXPECT_FALSE(isTemporaryOf(*name, "EADME.md"));
+  EXPECT_FALSE(isTemporaryName(".tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  EXPECT_FALSE(isTemporaryName("a/b.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  EXPECT_FALSE(isTemporaryName("README.md"));
+}
+
+TEST_F(ManagedWriteTest, AGivenModeIsSetAndAReplacedFileKeepsItsOwn) {
+  dir_.WriteFile("README.md", "old\n");
+  ASSERT_EQ(::chmod(dir_.Join("README.md").c_str(), 0600), 0);
+  publication kept = publish(root_, "README.md", "new\n", {}, kTestWords);
+  ASSERT_FALSE(kept.err) << kept.err.Message();
+  EXPECT_EQ(Mode("README.md"), 0600u);
+
+  publishOptions given;
+  given.mode = 0640;
+  publication set = publish(root_, "card.svg", "<svg/>", given, kTestWords);
+  ASSERT_FALSE(set.err) << set.err.Message();
+  EXPECT_EQ(Mode("card.svg"), 0640u);
+}
+
+TEST_F(ManagedWriteTest, CreateOnlyReportsAnEntryThatAppeared) {
+  managedApplyHooks hooks;
+  hooks.beforeRename = [&](std::string_view) {
+    dir_.WriteFile("f", "theirs\n");
+    return Error();
+  };
+  publishOptions options;
+  options.createOnly = true;
+  publication p = publish(root_, "f", "ours\n", options, kTestWords, hooks);
+  EXPECT_FALSE(p.err) << p.err.Message();
+  EXPECT_FALSE(p.changed);
+  EXPECT_TRUE(p.appeared);
+  EXPECT_EQ(dir_.ReadFile("f"), "theirs\n");
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// The parent directory swapped for another one between the inspection and
+// the rename: nothing lands in the new one, and the old one's file stays.
+TEST_F(ManagedWriteTest, AParentDirectorySwappedMeanwhileStopsThePublication) {
+  dir_.WriteFile("wiki/Home.md", "old\n");
+  managedApplyHooks hooks;
+  hooks.beforeRename = [&](std::string_view) {
+    EXPECT_EQ(::rename(dir_.Join("wiki").c_str(), dir_.Join("moved").c_str()), 0);
+    Mkdir("wiki");
+    return Error();
+  };
+  for (bool createOnly : {false, true}) {
+    SCOPED_TRACE(createOnly);
+    publishOptions options;
+    options.createOnly = createOnly;
+    publication p = publish(root_, "wiki/Home.md", "new\n", options, kTestWords, hooks);
+    EXPECT_EQ(p.err.Message(), "test destination parent changed");
+    EXPECT_FALSE(p.changed);
+    EXPECT_EQ(dir_.ReadFile("moved/Home.md"), "old\n");
+    EXPECT_FALSE(dir_.Exists("wiki/Home.md"));
+    EXPECT_TRUE(Temporaries().empty());
+    std::filesystem::remove_all(dir_.Join("wiki"));
+    std::filesystem::rename(dir_.Join("moved"), dir_.Join("wiki"));
+  }
+}
+
+TEST_F(ManagedWriteTest, ARecheckSeesTheDirectoryAndNameAndCanStopThePublication) {
+  dir_.WriteFile("a/f", "old\n");
+  publishOptions options;
+  options.recheck = [&](const platform::RootFS& dir, std::string_view name) -> Error {
+    EXPECT_EQ(name, "f");
+    auto info = dir.Lstat(name);
+    EXPECT_TRUE(info.ok() && info->IsRegular());
+    return Error::Make<InjectedError>();
+  };
+  publication p = publish(root_, "a/f", "new\n", options, kTestWords);
+  EXPECT_TRUE(p.err.Is<InjectedError>());
+  EXPECT_EQ(p.err.Message(), "injected");
+  EXPECT_EQ(dir_.ReadFile("a/f"), "old\n");
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(ManagedWriteTest, MessagesWithoutThePath) {
+  constexpr publishWords kBare{"temporary config", "config", "config parent", /*namesPath=*/false};
+  Mkdir(".vestak.yml");
+  dir_.WriteFile(".vestak.yml/keep", "x");
+  publication p = publish(root_, ".vestak.yml", "x\n", {.mode = 0644}, kBare);
+  EXPECT_THAT(p.err.Message(), ::testing::StartsWith("replacing config: "));
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "internal/files/rooted_files.hpp"
 
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 
@@ -23,6 +22,7 @@ namespace {
 
 constexpr mode_t kDirMode = 0755;
 constexpr mode_t kFileMode = 0644;
+constexpr publishWords kFileWords{"temporary file", "file", "file parent", /*namesPath=*/false};
 
 std::vector<std::string_view> splitSlash(std::string_view path) {
   std::vector<std::string_view> out;
@@ -39,42 +39,6 @@ std::vector<std::string_view> splitSlash(std::string_view path) {
 std::string joinPath(const std::string& base, std::string_view elem) {
   if (base.empty()) return std::string(elem);
   return base + "/" + std::string(elem);
-}
-
-// Opens `path` below `root` for writing in place without truncating it,
-// so that the file can be looked at before anything is lost: created with
-// `mode` when missing; a link, a directory, a named pipe or a device is
-// refused, and so is a regular file with more than one name.
-Result<platform::File> openInPlace(const platform::RootFS& root, std::string_view path, mode_t mode) {
-  struct open_how how {};
-  how.flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  how.mode = mode;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  std::string p(path);
-  long fd = -1;
-  // EAGAIN: a rename elsewhere raced with the resolution; try a few times.
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    fd = ::syscall(SYS_openat2, root.Fd(), p.c_str(), &how, sizeof how);
-    if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
-  }
-  if (fd < 0) {
-    int e = errno;
-    Error sys = Error::Make<platform::PathError>("openat", p, e);
-    // EXDEV from a resolution beneath the root: the path would leave it.
-    if (e == EXDEV) return Error::WrapMessage("openat " + p + ": path escapes from parent", sys);
-    return sys;
-  }
-  platform::File f(static_cast<int>(fd), p);
-  auto info = f.Stat();
-  if (!info.ok()) return info.error();
-  if (!info->IsRegular()) return Error::Make<platform::ErrNotRegular>(p);
-  if (info->nlink > 1) return sharedFileError(path, info->nlink);
-  int fl = ::fcntl(f.Fd(), F_GETFL);
-  if (fl < 0 || ::fcntl(f.Fd(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    return Error::Make<platform::PathError>("fcntl", p, errno);
-  }
-  if (Error err = f.Truncate(0)) return err;
-  return f;
 }
 
 }  // namespace
@@ -211,10 +175,24 @@ Error writeFileWithParentObserver(const platform::RootFS& root, std::string_view
     return Error::Wrap("creating directories for " + platform::Quote(path) + ": ", err);
   }
   auto wrap = [&](Error err) { return Error::Wrap("writing file " + platform::Quote(path) + ": ", err); };
-  auto file = openInPlace(root, path, kFileMode);
-  if (!file.ok()) return wrap(file.error());
-  if (Error err = file->Write(content)) return wrap(err);
-  if (Error err = file->Close()) return wrap(err);
+  // What the file is now decides whether it may be replaced and which
+  // permission bits the new one gets.
+  const std::string p(path);
+  publishOptions options;
+  options.createParents = false;
+  options.mode = kFileMode;
+  auto info = root.Lstat(path);
+  if (info.ok()) {
+    if (info->IsSymlink()) return wrap(Error::Make<platform::PathError>("openat", p, ELOOP));
+    if (info->IsDir()) return wrap(Error::Make<platform::PathError>("openat", p, EISDIR));
+    if (!info->IsRegular()) return wrap(Error::Make<platform::ErrNotRegular>(p));
+    if (info->nlink > 1) return wrap(sharedFileError(path, info->nlink));
+    options.mode = static_cast<mode_t>(info->mode & 0777);
+  } else if (!platform::IsNotExist(info.error())) {
+    return wrap(info.error());
+  }
+  publication published = publish(root, path, content, options, kFileWords);
+  if (published.err) return wrap(published.err);
   return Error();
 }
 

@@ -3,7 +3,7 @@
 // a handle rooted at the project directory. On
 // top of that confinement they refuse destinations below a link or a
 // file, treat a link at a destination as a missing file, create missing
-// parents one by one and write files in place.
+// parents one by one and publish files whole.
 
 #include <sys/types.h>
 
@@ -53,10 +53,11 @@ Result<bool> prepareSwatchDestination(const platform::RootFS& root, std::string_
 Error rootedMkdirAll(const platform::RootFS& root, std::string_view dir, mode_t mode,
                      const parentObserver* observer = nullptr);
 
-/// Creates the missing parents of `path` (0755) and writes `content` to it
-/// in place: created with 0644, or truncated keeping its permission bits.
-/// A link at `path` is refused, and so is a regular file with more than
-/// one hard link, which would change the same file under another name.
+/// Creates the missing parents of `path` (0755) and publishes `content`
+/// there through a temporary sibling (atomic_write.hpp): a new file gets
+/// 0644, a replaced one keeps its permission bits. A link at `path` is
+/// refused, and so is a regular file with more than one hard link, whose
+/// other names would silently keep the old bytes.
 Error writeFileWithParentObserver(const platform::RootFS& root, std::string_view path, std::string_view content,
                                   const parentObserver* observer);
 /// writeFileWithParentObserver without an observer.

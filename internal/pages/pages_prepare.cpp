@@ -75,7 +75,9 @@ Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Confi
   if (prep->Generator == "static") {
     Result<bool> empty = pagesStarterEmpty(*root, prep->Path);
     if (!empty.ok()) return empty.error();
-    if (*empty) {
+    Result<bool> interrupted = *empty ? Result<bool>(false) : pagesStarterInterrupted(*root, prep->Path);
+    if (!interrupted.ok()) return interrupted.error();
+    if (*empty || *interrupted) {
       prep->Navigation = true;
       prep->Starter = true;
       FileRows dry = processPagesStarter(cfg, projectDir, stage::ApplyMode::ModePreview, *prep);

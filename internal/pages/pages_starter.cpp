@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_links.hpp"
 #include "internal/pages/pages_regions.hpp"
@@ -73,16 +74,27 @@ struct starterFile {
   std::string content;
 };
 
+constexpr files::publishWords kStarterWords{"temporary pages starter file", "pages starter destination",
+                                            "pages starter parent"};
+constexpr std::string_view kHomePage = "index.html";
+
+// Publishes one starter file whole, never over an entry already there. A
+// file an interrupted run left (`present`) stays as it is.
 Error writeStarterFile(const platform::RootFS& root, const pagesPreparation& preparation, const starterFile& file,
-                       std::vector<std::string>& created) {
+                       bool present, std::vector<std::string>& created) {
   if (Error err = files::checkParents(root, file.destination, "pages starter parent")) return err;
   if (Error err = files::rootedMkdirAll(root, preparation.Path, 0755)) return err;
-  Result<platform::File> out = root.CreateExclusive(file.destination, 0644);
-  if (!out.ok()) return out.error();
-  created.push_back(file.destination);
-  Error wrote = out->Write(file.content);
-  Error closed = out->Close();
-  return Join({std::move(wrote), std::move(closed)});
+  files::publishOptions options;
+  options.createOnly = true;
+  options.mode = 0644;
+  options.createParents = false;
+  files::publication p = files::publish(root, file.destination, file.content, options, kStarterWords);
+  if (p.changed) created.push_back(file.destination);
+  if (p.err) return p.err;
+  if (p.appeared && !present) {
+    return Error::Wrap("creating protected pages starter destination " + Quote(file.destination) + ": ", p.conflict);
+  }
+  return Error();
 }
 
 }  // namespace
@@ -144,6 +156,31 @@ Result<std::string> pagesStarterContent(const config::Config& cfg, const pagesPr
   return renderStaticPages(cfg, page, preparation.RepoURL);
 }
 
+Result<bool> pagesStarterInterrupted(const platform::RootFS& root, std::string_view path) {
+  Result<platform::FileInfo> info = root.Lstat(path);
+  if (!info.ok()) return platform::IsNotExist(info.error()) ? Result<bool>(false) : Result<bool>(info.error());
+  if (!info->IsDir()) return false;
+  Result<std::vector<platform::DirEntry>> entries = root.ReadDir(path);
+  if (!entries.ok()) return entries.error();
+  for (const platform::DirEntry& entry : *entries) {
+    std::string starterName;
+    for (const std::string& starterPath : swatch::PagesStarterPaths()) {
+      std::string name = baseName(starterPath);
+      if (entry.name == name || files::isTemporaryOf(entry.name, name)) starterName = starterPath;
+    }
+    if (starterName.empty() || entry.name == kHomePage) return false;
+    const std::string at = pagesJoin(path, entry.name);
+    Result<platform::FileInfo> item = root.Lstat(at);
+    if (!item.ok() || !item->IsRegular()) return false;
+    if (entry.name != baseName(starterName)) continue;  // a leftover temporary
+    Result<std::string> want = swatch::Content(starterName);
+    if (!want.ok()) return want.error();
+    Result<std::string> have = root.ReadFileLimited(at, kPagesInputLimit);
+    if (!have.ok() || *have != *want) return false;
+  }
+  return !entries->empty();
+}
+
 FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,
                              const pagesPreparation& preparation) {
   FileRows out;
@@ -157,7 +194,12 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
     out.err = empty.error();
     return out;
   }
-  if (!*empty) {
+  Result<bool> interrupted = *empty ? Result<bool>(false) : pagesStarterInterrupted(*root, preparation.Path);
+  if (!interrupted.ok()) {
+    out.err = interrupted.error();
+    return out;
+  }
+  if (!*empty && !*interrupted) {
     out.err = Error::New("pages starter destination " + Quote(preparation.Path) + " is no longer empty");
     return out;
   }
@@ -182,12 +224,26 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
 
   std::vector<std::string> created;
   Error failed;
-  for (const starterFile& file : starter) {
-    if (stage::ShouldWrite(mode)) failed = writeStarterFile(*root, preparation, file, created);
-    if (failed) break;
-    out.rows.push_back({file.destination, std::string(stage::kWouldCopy), ""});
+  if (stage::ShouldWrite(mode)) {
+    // The home page last: until it is there, a killed run's starter is
+    // recognised as unfinished.
+    std::vector<const starterFile*> order;
+    for (const starterFile& file : starter) {
+      if (baseName(file.destination) != kHomePage) order.push_back(&file);
+    }
+    for (const starterFile& file : starter) {
+      if (baseName(file.destination) == kHomePage) order.push_back(&file);
+    }
+    for (const starterFile* file : order) {
+      bool present = *interrupted && root->Lstat(file->destination).ok();
+      failed = writeStarterFile(*root, preparation, *file, present, created);
+      if (failed) break;
+    }
   }
-  if (!failed) return out;
+  if (!failed) {
+    for (const starterFile& file : starter) out.rows.push_back({file.destination, std::string(stage::kWouldCopy), ""});
+    return out;
+  }
 
   std::vector<Error> errors{std::move(failed)};
   for (const std::string& path : created) {

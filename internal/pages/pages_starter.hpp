@@ -27,6 +27,13 @@ inline constexpr std::string_view kDefaultPagesDescription =
 FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,
                              const pagesPreparation& preparation);
 
+/// True when the directory at `path` holds what a killed run left of a
+/// starter: no home page (it is written last), and nothing but other
+/// starter files, byte for byte as the starter writes them, and leftover
+/// temporaries of starter files. Such a starter is finished, not taken
+/// for the user's site.
+Result<bool> pagesStarterInterrupted(const platform::RootFS& root, std::string_view path);
+
 /// The bytes of one starter file: the home page with its placeholders and
 /// regions filled, the others as the catalogue holds them.
 Result<std::string> pagesStarterContent(const config::Config& cfg, const pagesPreparation& preparation,

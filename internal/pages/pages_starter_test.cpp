@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/swatch/registry.hpp"
@@ -153,6 +154,54 @@ TEST_F(PagesStarterTest, ASourceThatIsAFileIsRefused) {
   dir_.WriteFile("pages", "x");
   FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModePreview, prep);
   EXPECT_EQ(out.err.Message(), "pages source parent \"pages\" is not a directory");
+}
+
+// What a killed run left of the starter is finished; anything that is not
+// byte for byte the starter's, or a home page, belongs to the user.
+TEST_F(PagesStarterTest, OnlyAStarterCutShortIsTakenForAnInterruptedOne) {
+  const std::string css = swatch::Content("pages/style.css").value_or("?");
+  const std::string icon = swatch::Content("pages/icon.svg").value_or("?");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool interrupted;
+  } cases[] = {
+      {"one file", {{"style.css", css}}, true},
+      {"two files and a temporary", {{"style.css", css}, {"icon.svg", icon}, {"theme.js.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ha"}}, true},
+      {"a temporary alone", {{"style.css.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", ""}}, true},
+      {"an edited file", {{"style.css", css + "/* mine */\n"}}, false},
+      {"a home page", {{"style.css", css}, {"index.html", "<html></html>"}}, false},
+      {"a file of the user's", {{"style.css", css}, {"notes.txt", "x"}}, false},
+      {"a temporary of another name", {{"site.css.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", ""}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.Join("pages"));
+    Mkdir("pages");
+    for (const auto& [name, content] : c.files) dir_.WriteFile("pages/" + name, content);
+    Result<bool> got = pagesStarterInterrupted(root_, "pages");
+    ASSERT_TRUE(got.ok()) << got.error().Message();
+    EXPECT_EQ(*got, c.interrupted);
+  }
+  // A link named like a starter file is not the starter's.
+  std::filesystem::remove_all(dir_.Join("pages"));
+  Mkdir("pages");
+  Symlink("../elsewhere.css", "pages/style.css");
+  EXPECT_FALSE(pagesStarterInterrupted(root_, "pages").value_or(true));
+}
+
+TEST_F(PagesStarterTest, AnInterruptedStarterIsFinishedWithItsRows) {
+  prep.ProjectName = "hello";
+  prep.RepoURL = kURL;
+  Mkdir("pages");
+  dir_.WriteFile("pages/style.css", swatch::Content("pages/style.css").value_or("?"));
+  dir_.WriteFile("pages/theme.js.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "half");
+  FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModeApply, prep);
+  ASSERT_FALSE(out.err) << out.err.Message();
+  EXPECT_EQ(out.rows.size(), 4u);
+  EXPECT_THAT(dir_.ReadFile("pages/index.html"), HasSubstr("<h1>hello</h1>"));
+  EXPECT_EQ(dir_.ReadFile("pages/theme.js"), swatch::Content("pages/theme.js").value_or("?"));
+  EXPECT_FALSE(dir_.Exists("pages/theme.js.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/random.hpp"
 #include "internal/social/root_files.hpp"
 #include "internal/social/text_util.hpp"
 
@@ -19,6 +19,7 @@ namespace {
 
 constexpr mode_t kDirMode = 0755;
 constexpr mode_t kCardMode = 0644;
+constexpr files::publishWords kRootFileWords{"temporary file", "file", "parent", /*namesPath=*/false};
 
 // Creates `dir` and its missing ancestors (an outside output directory,
 // named by the user, so not below any handle).
@@ -172,24 +173,16 @@ Error writeRootFileAtomic(const platform::RootFS& root, std::string_view path, s
   if (before.ok()) {
     if (Error err = refuseKind(*before)) return err;
   }
-  auto random = platform::RandomHex(8);
-  if (!random.ok()) return Error::Wrap("generating temp filename: ", random.error());
-  std::string tmp = joinSlash(files::parentDir(path), ".vestak-social-" + *random + ".tmp");
-  auto file = root.CreateExclusive(tmp, kCardMode);
-  if (!file.ok()) return file.error();
-  auto discard = [&](Error err) {
-    (void)root.RemoveFile(tmp);
-    return err;
+  files::publishOptions options;
+  options.createParents = false;
+  // A replaced README.md or card keeps its permission bits.
+  options.mode = before.ok() ? static_cast<mode_t>(before->mode & 0777) : kCardMode;
+  options.recheck = [&](const platform::RootFS& dir, std::string_view name) -> Error {
+    auto again = dir.Lstat(name);
+    if (again.ok() && again->IsSymlink()) return Error::New(Quote(path) + " is a symlink");
+    return Error();
   };
-  if (Error err = file->Write(bytes)) {
-    (void)file->Close();
-    return discard(err);
-  }
-  if (Error err = file->Close()) return discard(err);
-  auto again = root.Lstat(path);
-  if (again.ok() && again->IsSymlink()) return discard(Error::New(Quote(path) + " is a symlink"));
-  if (Error err = root.Rename(tmp, path)) return discard(err);
-  return Error();
+  return files::publish(root, path, bytes, options, kRootFileWords).err;
 }
 
 }  // namespace vestak::social

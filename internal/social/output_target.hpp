@@ -52,8 +52,9 @@ Result<AssetStatus> writeTargetFile(const outputTarget& target, std::string_view
 
 /// Creates the missing directories above `path` (0755).
 Error ensureRootParents(const platform::RootFS& root, std::string_view path);
-/// Replaces the file at `path` through ".vestak-social-<16 hex>.tmp" beside
-/// it and a rename; a link or non-regular file at `path` is refused.
+/// Replaces the file at `path` through the one publication path
+/// (files/atomic_write.hpp), keeping the permission bits of the file it
+/// replaces; a link or non-regular file at `path` is refused.
 Error writeRootFileAtomic(const platform::RootFS& root, std::string_view path, std::string_view bytes);
 
 }  // namespace vestak::social

@@ -1,5 +1,7 @@
 #include "internal/social/output_target.hpp"
 
+#include "internal/files/atomic_write.hpp"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,7 +25,7 @@ std::vector<std::string> leftovers(const std::string& dir) {
   if (!std::filesystem::exists(dir)) return out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
     std::string name = e.path().filename().string();
-    if (name.rfind(".vestak-social-", 0) == 0) out.push_back(name);
+    if (name.rfind(".vestak-social-", 0) == 0 || files::isTemporaryName(name)) out.push_back(name);
   }
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/wiki/git_metadata.hpp"
@@ -222,7 +223,9 @@ Error saveWikiJournal(const platform::RootFS& tx, const wikiImportPlan& plan) {
 
 namespace {
 
-bool isTemp(const std::string& name) { return name.rfind(kTempPrefix, 0) == 0; }
+// The publication path's temporaries, and those of the wiki's earlier
+// name scheme.
+bool isTemp(const std::string& name) { return name.rfind(kTempPrefix, 0) == 0 || files::isTemporaryName(name); }
 
 // A transaction directory that never got a journal: nothing in it but
 // temporary files (and the empty directories for stored copies).
