@@ -241,7 +241,14 @@ dependabotPublication applyDependabotPlanWithParentCloseHook(const std::string& 
                                                              const dependabotParentCloseFunc& closeParent,
                                                              const dependabotPlan& plan,
                                                              const files::managedApplyHooks& hooks) {
-  if (plan.Outcome != dependabotOutcome::create && plan.Outcome != dependabotOutcome::replace) return {};
+  if (plan.Outcome != dependabotOutcome::create && plan.Outcome != dependabotOutcome::replace) {
+    // Nothing to publish; a killed run may still have left a temporary.
+    Result<platform::RootFS> opened = platform::RootFS::Open(projectDir);
+    if (!opened.ok()) return {};
+    Error removed = files::removeLeftoversBeside(*opened, kDependabotPath);
+    (void)opened->Close();  // a handle that only listed and removed
+    return {false, removed};
+  }
   if (Error err = validateDependabotPublicationPlan(plan)) return {false, err};
 
   Result<platform::RootFS> opened = platform::RootFS::Open(projectDir);

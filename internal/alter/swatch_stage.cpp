@@ -97,7 +97,12 @@ Result<SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string
   auto exists = checkIgnoreRoot(root);
   if (!exists.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", exists.error());
   // An existing root ignore file belongs to the project, recut or not.
-  if (*exists) return preserved;
+  if (*exists) {
+    if (ShouldWrite(mode)) {
+      if (Error err = files::removeLeftoversBeside(root, path)) return err;
+    }
+    return preserved;
+  }
   if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
     return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
                       platform::Quote(path));

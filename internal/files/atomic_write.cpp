@@ -139,6 +139,17 @@ Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view na
   return Error();
 }
 
+Error removeLeftoversBeside(const platform::RootFS& root, std::string_view path) {
+  if (checkParents(root, path, "destination parent")) return Error();
+  auto dir = root.OpenRoot(parentDir(path));
+  if (!dir.ok()) return Error();
+  Error removed = removeLeftoverTemporaries(*dir, baseName(path));
+  Error closed = dir->Close();
+  if (removed) return wrapFor("removing leftover temporary files", path, removed);
+  if (closed) return wrapFor("closing directory", "destination", path, closed);
+  return Error();
+}
+
 managedChange publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
                           bool createOnly, const publishWords& words, const managedApplyHooks& hooks) {
   publishOptions options;
@@ -150,14 +161,19 @@ managedChange publishFile(const platform::RootFS& root, std::string_view path, s
 publication publish(const platform::RootFS& root, std::string_view path, std::string_view content,
                     const publishOptions& options, const publishWords& words, const managedApplyHooks& hooks) {
   const std::string destination(words.destination);
-  if (Error err = checkParents(root, path, words.parentLabel)) return {false, false, err};
+  auto failed = [](Error err) {
+    publication p;
+    p.err = std::move(err);
+    return p;
+  };
+  if (Error err = checkParents(root, path, words.parentLabel)) return failed(err);
   if (options.createParents) {
     if (Error err = rootedMkdirAll(root, parentDir(path), kDirMode)) {
-      return {false, false, wrapFor("creating directories", destination, path, err)};
+      return failed(wrapFor("creating directories", destination, path, err));
     }
   }
   auto dir = root.OpenRoot(parentDir(path));
-  if (!dir.ok()) return {false, false, wrapFor("opening directory", destination, path, dir.error())};
+  if (!dir.ok()) return failed(wrapFor("opening directory", destination, path, dir.error()));
   publication p = publishIn(root, *dir, path, content, options, words, hooks);
   if (Error err = dir->Close()) {
     p.err = Join({std::move(p.err), wrapFor("closing directory", destination, path, err)});
@@ -234,13 +250,13 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
     if (Error err = hookThen(hooks.beforeTempClose, path, [&] { return tmp.Close(); })) {
       return stepError(words, "closing " + temporary, path, err);
     }
-    if (Error err = runManagedHook(hooks.beforeRename, path)) {
-      return destinationError(words, "replacing " + destination, path, err);
-    }
     if (options.recheck) {
       if (Error err = options.recheck(dir, name)) return err;
     }
     if (Error err = sameParent()) return err;
+    if (Error err = runManagedHook(hooks.beforeRename, path)) {
+      return destinationError(words, "replacing " + destination, path, err);
+    }
     if (!options.createOnly) {
       if (Error err = dir.Rename(*tmpName, name)) return destinationError(words, "replacing " + destination, path, err);
       nameHeld = false;

@@ -99,7 +99,8 @@ struct publishOptions {
   std::optional<mode_t> mode;
   /// Create missing parent directories (0755).
   bool createParents = true;
-  /// Called after the parent directory's identity was confirmed again.
+  /// Called once the temporary is complete, before the parent directory's
+  /// identity is confirmed again and the rename or link.
   publishRecheck recheck;
   /// Remove the destination's leftover temporaries before writing.
   bool removeLeftovers = true;
@@ -147,6 +148,12 @@ bool isTemporaryName(std::string_view entry);
 /// destination named `name`, left by a run that was killed. Nothing else
 /// is touched.
 Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view name);
+
+/// removeLeftoverTemporaries for the destination at `path` below `root`,
+/// for a writer that finds nothing to write there: a killed run may have
+/// linked the file into place and left its temporary. A parent directory
+/// that is missing or not a real directory holds nothing of ours.
+Error removeLeftoversBeside(const platform::RootFS& root, std::string_view path);
 
 /// Removes the regular file or link at `path` (never a link's target). A
 /// missing destination is an error.

@@ -387,17 +387,17 @@ TEST_F(ManagedWriteTest, CreateOnlyReportsAnEntryThatAppeared) {
 // the rename: nothing lands in the new one, and the old one's file stays.
 TEST_F(ManagedWriteTest, AParentDirectorySwappedMeanwhileStopsThePublication) {
   dir_.WriteFile("wiki/Home.md", "old\n");
-  managedApplyHooks hooks;
-  hooks.beforeRename = [&](std::string_view) {
-    EXPECT_EQ(::rename(dir_.Join("wiki").c_str(), dir_.Join("moved").c_str()), 0);
-    Mkdir("wiki");
-    return Error();
-  };
   for (bool createOnly : {false, true}) {
     SCOPED_TRACE(createOnly);
     publishOptions options;
     options.createOnly = createOnly;
-    publication p = publish(root_, "wiki/Home.md", "new\n", options, kTestWords, hooks);
+    // The writer's own last look is where the swap happens here.
+    options.recheck = [&](const platform::RootFS&, std::string_view) {
+      EXPECT_EQ(::rename(dir_.Join("wiki").c_str(), dir_.Join("moved").c_str()), 0);
+      Mkdir("wiki");
+      return Error();
+    };
+    publication p = publish(root_, "wiki/Home.md", "new\n", options, kTestWords);
     EXPECT_EQ(p.err.Message(), "test destination parent changed");
     EXPECT_FALSE(p.changed);
     EXPECT_EQ(dir_.ReadFile("moved/Home.md"), "old\n");
@@ -428,9 +428,25 @@ TEST_F(ManagedWriteTest, MessagesWithoutThePath) {
   constexpr publishWords kBare{"temporary config", "config", "config parent", /*namesPath=*/false};
   Mkdir(".vestak.yml");
   dir_.WriteFile(".vestak.yml/keep", "x");
-  publication p = publish(root_, ".vestak.yml", "x\n", {.mode = 0644}, kBare);
+  publishOptions options;
+  options.mode = 0644;
+  publication p = publish(root_, ".vestak.yml", "x\n", options, kBare);
   EXPECT_THAT(p.err.Message(), ::testing::StartsWith("replacing config: "));
   EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(ManagedWriteTest, LeftoversBesideAnUnchangedDestinationGoAndUnsafeParentsAreLeftAlone) {
+  dir_.WriteFile(".github/dependabot.yml", "mine\n");
+  dir_.WriteFile(".github/dependabot.yml.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "mine\n");
+  EXPECT_FALSE(removeLeftoversBeside(root_, ".github/dependabot.yml"));
+  EXPECT_FALSE(dir_.Exists(".github/dependabot.yml.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  EXPECT_EQ(dir_.ReadFile(".github/dependabot.yml"), "mine\n");
+
+  EXPECT_FALSE(removeLeftoversBeside(root_, "missing/file"));
+  outside_.WriteFile("file.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "outside");
+  Symlink(outside_.path(), "linked");
+  EXPECT_FALSE(removeLeftoversBeside(root_, "linked/file"));
+  EXPECT_EQ(outside_.ReadFile("file.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "outside");
 }
 
 }  // namespace

@@ -8,6 +8,9 @@ namespace vestak::inspect {
 Result<shellStarterOutcome> applyShellStarter(const platform::RootFS& root, std::string_view path,
                                               std::string_view content, bool write,
                                               const files::managedApplyHooks& hooks) {
+  if (write) {
+    if (Error err = files::removeLeftoversBeside(root, path)) return err;
+  }
   Result<ShellPolicy> policy = InspectShellPolicy(root.Name(), std::string(path));
   if (!policy.ok()) return policy.error();
   if (!policy->Reason.empty()) return shellStarterOutcome{true, policy->Reason};

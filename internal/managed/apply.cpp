@@ -41,8 +41,12 @@ managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, co
     return ra != rb ? ra < rb : a.Selection.Entry.Path < b.Selection.Entry.Path;
   });
   for (const managedPlanFile& planned : files) {
-    if (planned.Operation != managedOperation::Write && planned.Operation != managedOperation::Remove) continue;
     const std::string& path = planned.Selection.Entry.Path;
+    if (planned.Operation != managedOperation::Write && planned.Operation != managedOperation::Remove) {
+      // Nothing to write; a killed run may still have left a temporary.
+      if (Error err = files::removeLeftoversBeside(*root, path)) return finish(err);
+      continue;
+    }
     Result<managedPlanFile> now = recheckManagedPlanFile(*root, planned);
     if (!now.ok()) return finish(now.error());
     if (now->Operation == managedOperation::None || now->Operation == managedOperation::Preserve) continue;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_links.hpp"
 #include "internal/pages/pages_regions.hpp"
@@ -63,6 +64,11 @@ Result<std::optional<stage::SwatchResult>> processStaticPages(const config::Conf
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return root.error();
   std::string path = pagesJoin(preparation->Path, "index.html");
+  if (stage::ShouldWrite(mode)) {
+    // The home page of a starter is linked into place last; a run killed
+    // right after may have left its temporary.
+    if (Error err = files::removeLeftoversBeside(*root, path)) return err;
+  }
   Result<std::string> old = pagesReadFile(*root, path);
   if (!old.ok()) return old.error();
   Result<std::string> page = renderStaticPages(cfg, *old, preparation->RepoURL);

@@ -5,9 +5,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,13 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using testsupport::RunOutput;
+
+std::string readSource(const std::string& rel) {
+  std::ifstream in(std::string(VESTAK_SOURCE_DIR) + "/" + rel, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 constexpr const char* kStaticConfig =
     "license: MIT\npages:\n  enabled: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n";
@@ -149,12 +159,125 @@ TEST_F(PagesFilesTest, ALinkedIgnoreFileStopsTheRunAndStaysALink) {
   EXPECT_EQ(repo.ReadFile(".gitignore"), "secret.env\n/site/public/\n");
 }
 
+// The home page's regions and the build-output line are published whole:
+// a kill at the write of the new bytes leaves the old file, never an empty
+// or cut one, the next run finishes the change, and the file keeps its
+// permission bits.
+TEST_F(PagesFilesTest, RewritesOfAPageAndTheIgnoreFileSurviveAKillAndKeepTheirMode) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string path;
+    std::string wanted;  // a piece of the new bytes
+  } cases[] = {
+      {"page", kStaticConfig,
+       {{"pages/index.html",
+         "<!DOCTYPE html>\n<html><head><title>Mine</title></head><body>\n<ul>\n"
+         "<!-- vestak:navigation:start -->\n<li>stale</li>\n<!-- vestak:navigation:end -->\n</ul>\n</body></html>\n"}},
+       "pages/index.html", "Documentation</a></li>"},
+      {"ignore",
+       "license: MIT\npages:\n  enabled: true\n  generator: hugo\n  path: site\n"
+       "swatches:\n  - path: .vestak.yml\n    alteration: never\n",
+       {{"site/hugo.toml", "title = \"hello\"\n"}, {"site/content/_index.md", "# hello\n"}, {".gitignore", "secret.env\n"}},
+       ".gitignore", "secret.env\n/site/public/\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(testsupport::RunGit(repo.path(), {"clean", "-fdxq"}).status, 0);
+    std::string old;
+    for (const auto& [path, content] : c.files) repo.WriteFile(path, content);
+    for (const auto& [path, content] : c.files) {
+      if (path == c.path) old = content;
+    }
+    commitConfig(c.config);
+    ASSERT_EQ(::chmod(repo.Join(c.path).c_str(), 0600), 0);
+
+    RunOutput killed = vestak({"alter"}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", repo.Join(c.path), "-e",
+                                          "trace=write", "-e", "inject=write:signal=SIGKILL:when=1"});
+    const std::string after = repo.ReadFile(c.path);
+    EXPECT_TRUE(after == old || after.find(c.wanted) != std::string::npos) << "a cut file:\n" << after;
+
+    RunOutput again = vestak({"alter"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(repo.ReadFile(c.path), HasSubstr(c.wanted));
+    struct stat st {};
+    ASSERT_EQ(::stat(repo.Join(c.path).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_THAT(treeStatus(), Not(HasSubstr(".tmp-")));
+  }
+}
+
+// A run killed while it publishes the starter leaves whole files of it; the
+// next run finishes the starter rather than taking the rest for a site of
+// the user's, and leaves no temporary behind.
+TEST_F(PagesFilesTest, AnInterruptedStarterIsFinishedByTheNextRun) {
+  commitConfig(kStaticConfig);
+  struct Kill {
+    const char* call;
+    int when;
+  } kills[] = {{"linkat", 1}, {"linkat", 2}, {"linkat", 4}, {"unlinkat", 1}, {"unlinkat", 3}, {"fsync", 2}};
+  for (const Kill& k : kills) {
+    SCOPED_TRACE(std::string(k.call) + " " + std::to_string(k.when));
+    ASSERT_EQ(testsupport::RunGit(repo.path(), {"clean", "-fdxq"}).status, 0);
+    ASSERT_EQ(::mkdir(repo.Join("pages").c_str(), 0755), 0);
+    RunOutput killed =
+        vestak({"alter"}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", repo.Join("pages"), "-e",
+                           std::string("trace=") + k.call, "-e",
+                           std::string("inject=") + k.call + ":signal=SIGKILL:when=" + std::to_string(k.when)});
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+
+    RunOutput again = vestak({"--format", "plain", "alter"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const char* file : {"style.css", "theme.js", "icon.svg"}) {
+      EXPECT_EQ(repo.ReadFile(std::string("pages/") + file), readSource(std::string("swatches/pages/") + file))
+          << file;
+    }
+    EXPECT_THAT(repo.ReadFile("pages/index.html"), HasSubstr("<h1>hello</h1>"));
+    EXPECT_THAT(treeStatus(), Not(HasSubstr(".tmp-")));
+  }
+}
+
+// Temporaries of the publication scheme that a killed run left beside a
+// destination go with the next run; names of the user's that only look
+// alike stay.
+TEST_F(PagesFilesTest, LeftoverTemporariesBesideADestinationAreRemoved) {
+  const std::string page =
+      "<!DOCTYPE html>\n<html><head><title>Mine</title></head><body>\n<ul>\n"
+      "<!-- vestak:navigation:start -->\n<!-- vestak:navigation:end -->\n</ul>\n</body></html>\n";
+  repo.WriteFile("pages/index.html", page);
+  commitConfig(kStaticConfig);
+  const std::vector<std::string> stale = {"pages/index.html.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                          "pages/index.html.tmp-QQQQQQQQQQQQQQQQQQQQQQ2345"};
+  const std::vector<std::string> kept = {"pages/index.html.tmp-ABCDEFGHIJKLMNOPQRSTUVWXY",
+                                         "pages/index.html.tmp-abcdefghijklmnopqrstuvwxyz",
+                                         "pages/other.html.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "pages/index.html.tmp-keep"};
+  for (const std::string& f : stale) repo.WriteFile(f, "half");
+  for (const std::string& f : kept) repo.WriteFile(f, "mine");
+
+  RunOutput alter = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(alter.status, 0) << alter.err;
+  EXPECT_THAT(repo.ReadFile("pages/index.html"), HasSubstr("Documentation</a></li>"));
+  for (const std::string& f : stale) EXPECT_FALSE(repo.Exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_EQ(repo.ReadFile(f), "mine") << f;
+
+  // Beside a page that is already up to date, as a run killed right after
+  // linking it into place leaves it.
+  const std::string current = repo.ReadFile("pages/index.html");
+  repo.WriteFile(stale[0], current);
+  RunOutput again = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(repo.ReadFile("pages/index.html"), current);
+  EXPECT_FALSE(repo.Exists(stale[0]));
+}
+
 TEST_F(PagesFilesTest, AFileThatAppearsDuringTheStarterUndoesIt) {
   commitConfig(kStaticConfig);
-  // The create of theme.js finds a file there, as when another program
-  // writes into the directory between the check and the create.
-  RunOutput alter = vestak({"alter"}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "pages/theme.js", "-e",
-                                       "trace=openat2,openat", "-e", "inject=openat2,openat:error=EEXIST"});
+  // The link of theme.js into place (the second starter file published
+  // in the directory) finds a file there, as when another program writes
+  // into the directory between the check and the create.
+  RunOutput alter = vestak({"alter"}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", repo.Join("pages"), "-e",
+                                       "trace=linkat", "-e", "inject=linkat:error=EEXIST:when=2"});
   EXPECT_EQ(alter.status, 1) << alter.out;
   EXPECT_THAT(alter.err, HasSubstr("pages/theme.js"));
   EXPECT_THAT(alter.err, HasSubstr("file exists"));

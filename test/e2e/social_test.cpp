@@ -3,6 +3,8 @@
 // history with the star media type and sampled pages, contributors with
 // avatars, GraphQL statistics and discussions).
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,53 @@ TEST_F(SocialE2ETest, EveryCardAndTheReadmeAreFlushedBeforeTheyTakeTheirPlace) {
     }
   }
   EXPECT_GE(flushes, int(written.size()));
+}
+
+// A replaced README.md and card keep their permission bits, and each is
+// flushed before it is renamed into place.
+TEST_F(SocialE2ETest, ReplacedFilesKeepTheirModeAndAreFlushedFirst) {
+  ASSERT_EQ(::chmod(repo.Join("README.md").c_str(), 0600), 0);
+  RunOutput first = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(::chmod(card("hero-dark.svg").c_str(), 0640), 0);
+  // A card whose bytes differ is replaced.
+  { std::ofstream(card("hero-dark.svg"), std::ios::trunc) << "<svg/>"; }
+  // A README.md whose blocks are stale again is rewritten.
+  repo.WriteFile("README.md", "# Hello\n<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->\n");
+  ASSERT_EQ(::chmod(repo.Join("README.md").c_str(), 0600), 0);
+
+  const std::string log = home.Join("social.strace");
+  std::vector<std::string> argv = {"strace", "-f", "-qq", "-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                   testsupport::VestakBinary(), "--format", "plain", "social", "--update-readme"};
+  RunOutput again = testsupport::RunCommand(argv, testsupport::StandinUserEnv(server, home, {}, {"GH_ENTERPRISE_TOKEN"}),
+                                            repo.path());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("updated README.md\n"));
+  struct stat st {};
+  ASSERT_EQ(::stat(repo.Join("README.md").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(card("hero-dark.svg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(readFile(card("hero-dark.svg")), "<svg/>");
+
+  // Every temporary renamed into place was flushed first ("-y" names the
+  // file behind each flushed descriptor).
+  std::string text = readFile(log);
+  std::string flushed;
+  int renames = 0;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) flushed += line + "\n";
+    size_t tmp = line.find(".tmp-");
+    if (line.find("rename") == std::string::npos || tmp == std::string::npos) continue;
+    ++renames;
+    size_t from = line.rfind('"', tmp);
+    std::string name = line.substr(from + 1, tmp + 5 + 26 - from - 1);
+    EXPECT_THAT(flushed, HasSubstr(name + ">")) << line;
+  }
+  EXPECT_GE(renames, 2);
 }
 
 TEST_F(SocialE2ETest, LiveRunDrawsTheLiveSetFromGitHub) {
