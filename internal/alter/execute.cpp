@@ -338,7 +338,7 @@ ExecuteOutcome run::execute() {
 
   start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
   if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
-  wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_);
+  wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_, opts_.Verbose);
   wikiRun_ = wiki.run;
   if (wiki.err) return fail(wiki.err);
   complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");

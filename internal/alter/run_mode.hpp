@@ -30,6 +30,8 @@ struct Options {
   vestak::alter::ProgressFunc ProgressFunc;
   /// `alter --adopt-wiki`; a preview refuses it.
   bool AdoptWiki = false;
+  /// `--verbose`: failures also show their underlying causes.
+  bool Verbose = false;
 
   /// The warning writer, or one that discards everything.
   platform::Writer& stderrWriter() const;

@@ -21,8 +21,8 @@ bool importInstalls(const wikiRun* run, const std::string& path) {
 }  // namespace
 
 wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                  bool hasWikiDeclared, const RepoTarget& target) {
-  wiki::WikiPreflight got = wiki::preflightWiki(cfg, projectDir, mode, hasWikiDeclared, target);
+                                  bool hasWikiDeclared, const RepoTarget& target, bool verbose) {
+  wiki::WikiPreflight got = wiki::preflightWiki(cfg, projectDir, mode, hasWikiDeclared, target, verbose);
   return {std::move(got.run), std::move(got.err)};
 }
 

@@ -27,7 +27,7 @@ struct wikiPreflightResult {
   Error err;
 };
 wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                  bool hasWikiDeclared, const RepoTarget& target);
+                                  bool hasWikiDeclared, const RepoTarget& target, bool verbose = false);
 
 /// The settings and file rows of the stage "wiki"; nothing without a run.
 struct wikiProcessResult {

@@ -1,11 +1,11 @@
 #include "internal/gh/client.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
 #include <mutex>
 
+#include "internal/gh/http_transport.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::gh {
@@ -66,64 +66,19 @@ std::string sameOriginLocation(const std::string& from, std::string_view locatio
   return next;
 }
 
-void curlGlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using Answer = HTTPAnswer;
 
-bool isTLSFailure(CURLcode code) {
-  switch (code) {
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_USE_SSL_FAILED:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-      return true;
-    default:
-      return false;
-  }
-}
-
-struct Answer {
-  int status = 0;
-  std::string status_line;  // "404 Not Found"
-  HeaderMap headers;
-  std::string body;
-  std::string url;
-};
-
-struct Sink {
-  Answer* answer;
-  bool* too_large;
-};
-
-/// One curl handle, kept for the life of a client so that its connection
-/// is reused.
+/// One connection, kept for the life of a client so that it is reused.
 class Transport {
  public:
   explicit Transport(ClientOptions opt) : opt_(std::move(opt)) {
-    curlGlobalInit();
-    handle_ = curl_easy_init();
     origin_ = originOf(opt_.rest_root);
     graphql_origin_ = originOf(opt_.graphql_url);
-    if (const char* f = std::getenv("SSL_CERT_FILE"); f && *f) ca_file_ = f;
-    if (const char* d = std::getenv("SSL_CERT_DIR"); d && *d) ca_dir_ = d;
-  }
-  ~Transport() {
-    if (handle_) curl_easy_cleanup(handle_);
   }
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
-  bool ok() const { return handle_ != nullptr; }
+  bool ok() const { return conn_.ok(); }
   const ClientOptions& options() const { return opt_; }
 
   /// The address of a path: relative paths hang below the REST root.
@@ -162,39 +117,14 @@ class Transport {
 
   Result<Answer> SendOnce(std::string_view method, const std::string& url, const std::optional<std::string>& body,
                           std::string_view content_type) {
-    std::lock_guard<std::mutex> lock(mu_);
-    Answer answer;
-    answer.url = url;
-    curl_easy_reset(handle_);
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    bool too_large = false;
-    Sink sink{&answer, &too_large};
-
-    curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle_, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, long(opt_.timeout.count()));
-    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
-    if (!ca_file_.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, ca_file_.c_str());
-    if (!ca_dir_.empty()) curl_easy_setopt(handle_, CURLOPT_CAPATH, ca_dir_.c_str());
-
+    HTTPRequest request;
+    request.method = std::string(method);
+    request.url = url;
+    request.body = body;
+    request.timeout = opt_.timeout;
+    request.maxBody = kMaxBody;
     std::string upper(method);
     for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    if (upper == "GET" && !body) {
-      curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
-    } else {
-      curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, upper.c_str());
-      const std::string& data = body ? *body : empty_;
-      curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, data.data());
-      curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(data.size()));
-    }
 
     // Default headers, replaced by extra headers of the same name.
     std::vector<std::pair<std::string, std::string>> headers = {
@@ -223,83 +153,36 @@ class Transport {
     if (!opt_.token.empty() && !target.empty() && (target == origin_ || target == graphql_origin_)) {
       headers.emplace_back("Authorization", "token " + opt_.token);
     }
-    curl_slist* list = nullptr;
-    for (const auto& [name, value] : headers) {
-      list = curl_slist_append(list, (name + ": " + value).c_str());
-    }
-    list = curl_slist_append(list, "Expect:");
-    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, list);
+    for (const auto& [name, value] : headers) request.headers.push_back(name + ": " + value);
+    request.headers.push_back("Expect:");
 
-    curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Transport::onHeader);
-    curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Transport::onBody);
-    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &sink);
-
-    CURLcode code = curl_easy_perform(handle_);
-    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(list);
-    // The token must not linger in the handle between requests.
-    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
-
-    if (code != CURLE_OK) {
+    Answer answer;
+    if (auto failure = conn_.Perform(request, answer)) {
       std::string detail;
-      if (too_large) {
+      if (failure->tooLarge) {
         detail = fmt::format("answer larger than {} bytes", kMaxBody);
       } else {
-        detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-        if (code == CURLE_OPERATION_TIMEDOUT) {
+        detail = failure->detail;
+        if (failure->timedOut) {
           detail = fmt::format("request timed out after {} ms ({})", opt_.timeout.count(), detail);
         }
       }
-      bool tls = isTLSFailure(code);
-      if (tls) detail = "TLS error: " + detail;
-      return Error::Make<TransportError>(upper, url, detail, tls);
+      if (failure->tls) detail = "TLS error: " + detail;
+      return Error::Make<TransportError>(upper, url, detail, failure->tls);
     }
-    long status = 0;
-    curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-    answer.status = int(status);
     return answer;
   }
 
-  static size_t onHeader(char* data, size_t size, size_t n, void* user) {
-    Answer* answer = static_cast<Sink*>(user)->answer;
-    std::string_view line(data, size * n);
-    line = trimSpace(line);
-    if (line.substr(0, 5) == "HTTP/") {
-      // A new status line (after a 100 Continue, say) starts over.
-      answer->headers = HeaderMap();
-      size_t sp = line.find(' ');
-      answer->status_line = sp == std::string_view::npos ? std::string() : std::string(trimSpace(line.substr(sp + 1)));
-    } else if (size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-      answer->headers.Add(std::string(trimSpace(line.substr(0, colon))), std::string(trimSpace(line.substr(colon + 1))));
-    }
-    return size * n;
-  }
-
-  static size_t onBody(char* data, size_t size, size_t n, void* user) {
-    auto* sink = static_cast<Sink*>(user);
-    if (sink->answer->body.size() + size * n > kMaxBody) {
-      *sink->too_large = true;
-      return 0;
-    }
-    sink->answer->body.append(data, size * n);
-    return size * n;
-  }
-
   ClientOptions opt_;
-  CURL* handle_ = nullptr;
-  std::mutex mu_;
+  HTTPConnection conn_;
   std::string origin_;
   std::string graphql_origin_;
-  std::string ca_file_;
-  std::string ca_dir_;
-  const std::string empty_;
 };
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 Error httpErrorOf(const Answer& a) {
-  return Error::Make<HTTPError>(MakeHTTPError(a.status, a.status_line, a.headers, a.url, a.body));
+  return Error::Make<HTTPError>(MakeHTTPError(a.status, a.statusLine, a.headers, a.url, a.body));
 }
 
 class CurlRESTClient : public RESTClient {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "internal/gh/credentials.hpp"
-#include "internal/gh/run_program.hpp"
 #include "internal/gh/ssh_config.hpp"
+#include "internal/platform/git_runner.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/utf8.hpp"
 
@@ -49,6 +49,23 @@ std::string trimSpace(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+/// The standard output of the project's own git, run with the caller's
+/// configuration (remote resolution needs the user's URL rewrites) but
+/// none of the caller's credentials, under a deadline and output caps.
+Result<std::string> repoGit(const std::string& dir, const std::vector<std::string>& args) {
+  platform::ProcessOptions cmd = platform::GitCommand(platform::GitPolicy::kRepository, dir, args,
+                                                      std::chrono::seconds(10), std::chrono::seconds(2));
+  auto r = platform::RunGit(cmd);
+  if (!r.ok()) return r.error();
+  if (!r->Success()) {
+    Error exit = platform::CheckExit(*r);
+    // The status of a helper program is not the status of this one.
+    return Error::New("git: " + (exit ? exit.Message() : std::string("failed")));
+  }
+  if (r->outTruncated) return Error::New("git: output exceeds " + std::to_string(cmd.stdoutLimit) + " bytes");
+  return std::move(r->out);
+}
+
 struct Candidate {
   std::string remote;
   Repository repo;
@@ -57,7 +74,7 @@ struct Candidate {
 /// The resolved-remote keys, or nothing when none applies.
 std::optional<Repository> resolvedRemote(const std::string& dir, const std::map<std::string, Repository>& records,
                                          const std::vector<std::string>& known) {
-  auto out = runProgram({"git", "-C", dir, "config", "--get-regexp", "^remote\\..+\\.gh-resolved$"});
+  auto out = repoGit(dir, {"config", "--get-regexp", "^remote\\..+\\.gh-resolved$"});
   if (!out.ok()) return std::nullopt;
   std::optional<Candidate> best;
   int best_priority = -1;
@@ -113,7 +130,7 @@ std::vector<std::string> knownHostList() {
 }
 
 Result<Repository> defaultRemoteLookup(const std::string& dir) {
-  auto out = runProgram({"git", "-C", dir, "remote", "-v"});
+  auto out = repoGit(dir, {"remote", "-v"});
   if (!out.ok()) return out.error();
   std::vector<std::string> known = knownHostList();
   std::vector<std::string> ssh_files = DefaultSSHConfigFiles();

@@ -1,5 +1,6 @@
 #pragma once
-// Runs a program from the search path and collects its standard output.
+// Runs a program from the search path (the GitHub CLI) and collects its
+// standard output. Git is never run this way: see platform::RunGit.
 
 #include <chrono>
 #include <string>

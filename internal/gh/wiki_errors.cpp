@@ -22,6 +22,13 @@ Error NewWikiAccessError(const WikiReadinessReason& reason) {
   return Error::Make<WikiAccessError>(std::move(state), reason);
 }
 
+Error NewWikiAccessError(const WikiReadinessReason& reason, std::string gitCause) {
+  Error err = NewWikiAccessError(reason);
+  auto access = std::make_shared<WikiAccessError>(*err.As<WikiAccessError>());
+  access->GitCause = std::move(gitCause);
+  return Error(access);
+}
+
 Error NewWikiReadinessError(const WikiReadinessReason& reason, std::string path, std::string message) {
   return Error::Make<WikiReadinessError>(reason, std::move(path), Error::New(std::move(message)));
 }

@@ -49,6 +49,8 @@ class WikiAccessError : public ErrorNode {
       : State(std::move(state)), Reason(std::move(reason)) {}
   std::string State;
   WikiReadinessReason Reason;
+  /// The error output of the git that failed, when one did.
+  std::string GitCause;
   std::string Message() const override { return State; }
 };
 
@@ -56,6 +58,8 @@ class WikiAccessError : public ErrorNode {
 /// "git-unavailable", "access-denied", "access-unknown", "read-failed",
 /// "empty").
 Error NewWikiAccessError(const WikiReadinessReason& reason);
+/// The same, carrying the error output of the git that failed.
+Error NewWikiAccessError(const WikiReadinessReason& reason, std::string gitCause);
 
 /// A readiness error whose `Err` is a plain error with `message`.
 Error NewWikiReadinessError(const WikiReadinessReason& reason, std::string path, std::string message);

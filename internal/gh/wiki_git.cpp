@@ -10,16 +10,13 @@
 #include <re2/re2.h>
 
 #include "internal/gh/wiki_errors.hpp"
-
-extern char** environ;
+#include "internal/platform/git_runner.hpp"
 
 namespace vestak::gh {
 
 std::chrono::milliseconds wikiRemoteLimit{45000};
 
 namespace {
-
-bool HasPrefix(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -56,45 +53,15 @@ std::chrono::milliseconds WikiDeadline::Remaining() const {
 }
 
 std::vector<std::string> wikiGitEnv(const std::string& dir) {
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; e++) {
-    std::string_view entry(*e);
-    if (HasPrefix(entry, "GIT_") || HasPrefix(entry, "HOME=") || HasPrefix(entry, "SSH_AUTH_SOCK=") ||
-        HasPrefix(entry, "SSH_ASKPASS=")) {
-      continue;
-    }
-    env.emplace_back(entry);
-  }
-  env.emplace_back("GIT_TERMINAL_PROMPT=0");
-  env.emplace_back("GIT_CONFIG_NOSYSTEM=1");
-  env.emplace_back("GIT_CONFIG_GLOBAL=/dev/null");
-  env.push_back("HOME=" + dir);
-  return env;
+  return platform::GitEnvironment(platform::GitPolicy::kConfined, dir);
 }
 
 platform::ProcessOptions wikiGitCommand(const WikiDeadline& ctx, const std::string& dir,
                                         const std::vector<std::string>& args) {
-  platform::ProcessOptions cmd;
-  cmd.argv = {"git",
-              "-c", "credential.helper=",
-              "-c", "core.askPass=",
-              "-c", "protocol.allow=never",
-              "-c", "protocol.https.allow=always",
-              "-c", "protocol.file.allow=always",
-              "-C", dir};
-  cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
-  cmd.env = wikiGitEnv(dir);
-  cmd.stderrLimit = 64 << 10;
-  cmd.timeout = ctx.Remaining();
-  // A limit already passed still kills at once.
-  if (cmd.timeout.count() == 0) cmd.timeout = std::chrono::milliseconds(1);
-  cmd.waitDelay = kWikiOutputWait;
-  return cmd;
+  return platform::GitCommand(platform::GitPolicy::kConfined, dir, args, ctx.Remaining(), kWikiOutputWait);
 }
 
-Result<platform::ProcessResult> runWikiGitCommand(const platform::ProcessOptions& cmd) {
-  return platform::RunProcess(cmd);
-}
+Result<platform::ProcessResult> runWikiGitCommand(const platform::ProcessOptions& cmd) { return platform::RunGit(cmd); }
 
 Result<std::string> wikiGit(const WikiDeadline& ctx, const std::string& dir, const std::vector<std::string>& args) {
   auto r = runWikiGitCommand(wikiGitCommand(ctx, dir, args));
@@ -108,12 +75,12 @@ Error classifyWikiAccess(const WikiDeadline& ctx, const Error& err) {
   if (auto* exit = err.As<WikiGitExit>()) {
     std::string text = Lower(exit->Stderr());
     if (text.find("authentication failed") != std::string::npos || RE2::PartialMatch(text, DeniedStatus())) {
-      return NewWikiAccessError(wikiReason::kAccessDenied);
+      return NewWikiAccessError(wikiReason::kAccessDenied, exit->Stderr());
     }
     if (text.find("not found") != std::string::npos || text.find("could not read username") != std::string::npos) {
-      return NewWikiAccessError(wikiReason::kAccessUnknown);
+      return NewWikiAccessError(wikiReason::kAccessUnknown, exit->Stderr());
     }
-    return NewWikiAccessError(wikiReason::kReadFailed);
+    return NewWikiAccessError(wikiReason::kReadFailed, exit->Stderr());
   }
   return NewWikiAccessError(wikiReason::kGitUnavailable);
 }

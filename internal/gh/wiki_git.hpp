@@ -48,16 +48,17 @@ class WikiGitExit : public ErrorNode {
 };
 
 /// The environment of the confined git whose home is `dir`: this process's
-/// environment without GIT_*, HOME, SSH_AUTH_SOCK and SSH_ASKPASS, then the
-/// settings that turn prompts and outside configuration off.
+/// environment without GIT_*, HOME, SSH_AUTH_SOCK, SSH_ASKPASS and the
+/// credentials no git inherits, then the settings that turn prompts and
+/// outside configuration off (platform::GitPolicy::kConfined).
 std::vector<std::string> wikiGitEnv(const std::string& dir);
 
-/// The prepared command: git with the fixed -c options, -C `dir`, then
-/// `args`; bound to `ctx` (killed when its limit passes).
+/// The prepared command: git with the confined policy's fixed -c options,
+/// -C `dir`, then `args`; bound to `ctx` (killed when its limit passes).
 platform::ProcessOptions wikiGitCommand(const WikiDeadline& ctx, const std::string& dir,
                                         const std::vector<std::string>& args);
 
-/// Runs the prepared command. An error means git could not be started or
+/// Runs the prepared command through the one git runner. An error means git could not be started or
 /// read; a failed git is not an error here.
 Result<platform::ProcessResult> runWikiGitCommand(const platform::ProcessOptions& cmd);
 

@@ -58,6 +58,8 @@ TEST_F(FakeGitTest, CloneGetsTheFixedOptionsAndAFilteredEnvironment) {
   env.Set("SSH_AUTH_SOCK", "/tmp/agent.sock");
   env.Set("SSH_ASKPASS", "/usr/bin/askpass");
   env.Set("SSH_AUTH_SOCKET_NOT", "kept too");
+  env.Set("SSL_CERT_FILE", "/trust/ca.pem");
+  env.Set("SSL_CERT_DIR", "/trust/certs");
   FakeGit(
       "printf '%s\\n' \"$@\" >> \"$RECORD/args\"\n"
       "tr '\\0' '\\n' < /proc/$$/environ > \"$RECORD/env\"\n"
@@ -72,12 +74,14 @@ TEST_F(FakeGitTest, CloneGetsTheFixedOptionsAndAFilteredEnvironment) {
   std::ifstream in(record.Join("args"));
   std::string args((std::istreambuf_iterator<char>(in)), {});
   auto argv = Lines(args);
-  ASSERT_EQ(argv.size(), 19u) << args;
-  std::string dir = argv[11];
+  ASSERT_EQ(argv.size(), 25u) << args;
+  std::string dir = argv[17];
   EXPECT_EQ(dir.rfind(tmp.path() + "/vestak-wiki-check-", 0), 0u) << dir;
   EXPECT_THAT(argv, ElementsAreArray<std::string>({"-c", "credential.helper=", "-c", "core.askPass=", "-c",
                                                    "protocol.allow=never", "-c", "protocol.https.allow=always", "-c",
-                                                   "protocol.file.allow=always", "-C", dir, "clone", "--bare",
+                                                   "protocol.file.allow=always", "-c", "http.followRedirects=false",
+                                                   "-c", "http.sslCAInfo=/trust/ca.pem", "-c",
+                                                   "http.sslCAPath=/trust/certs", "-C", dir, "clone", "--bare",
                                                    "--no-local", "--template=", "--",
                                                    "https://example.invalid/o/r.wiki.git", dir + "/wiki.git"}));
 

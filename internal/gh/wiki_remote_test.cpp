@@ -21,6 +21,8 @@ class WikiRemoteTest : public standin::StandinTest {
     if (HasFatalFailure()) return;
     trust = std::make_unique<testsupport::TrustingGit>(server.ca_file());
     env.Set("PATH", trust->Path().c_str());
+    // The run's own trust, which the wiki's git is given as well.
+    env.Set("SSL_CERT_FILE", server.ca_file().c_str());
     ASSERT_TRUE(testsupport::InitGitRepo(project.path()));
   }
   // The address with credentials, as git sends them.
@@ -82,6 +84,7 @@ TEST(WikiRemotePort, AServerErrorOnAPortHolding403IsNoDenial) {
   testsupport::TrustingGit trust(server->ca_file());
   testsupport::ScopedEnv env;
   env.Set("PATH", trust.Path().c_str());
+  env.Set("SSL_CERT_FILE", server->ca_file().c_str());
   TempDir project;
   ASSERT_TRUE(server->wiki_git().Commit("octo", "hello", {{"Home.md", "x"}}).ok());
   server->wiki_git().SetFailure(500);

@@ -8,7 +8,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preparation.hpp"
 #include "internal/pages/pages_text.hpp"
-#include "internal/platform/process.hpp"
+#include "internal/platform/git_runner.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
@@ -221,9 +221,10 @@ Error validateHugoSubmodule(const platform::RootFS& root, const std::string& pro
   }
   if (!declared) return Error::New("theme is not declared in .gitmodules");
 
-  platform::ProcessOptions opts;
-  opts.argv = {"git", "-C", projectDir, "ls-files", "--stage", "--", themeDir};
-  Result<platform::ProcessResult> run = platform::RunProcess(opts);
+  platform::ProcessOptions opts =
+      platform::GitCommand(platform::GitPolicy::kRepository, projectDir, {"ls-files", "--stage", "--", themeDir},
+                           std::chrono::seconds(10), std::chrono::seconds(2));
+  Result<platform::ProcessResult> run = platform::RunGit(opts);
   if (!run.ok()) return Error::Wrap("checking pinned submodule: ", run.error());
   if (Error err = platform::CheckExit(*run)) return Error::Wrap("checking pinned submodule: ", err);
   std::vector<std::string> f = fields(run->out);

@@ -8,9 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "internal/platform/process.hpp"
-
-extern char** environ;
+#include "internal/platform/git_runner.hpp"
 
 namespace vestak::wiki {
 
@@ -34,28 +32,18 @@ std::string TrimSlash(std::string p) {
 }  // namespace
 
 GitMetadataOutput readWikiGitMetadata(const std::string& dir, bool unmerged) {
-  platform::ProcessOptions o;
-  o.argv = {"git", "-C", dir};
+  std::vector<std::string> args;
   if (unmerged) {
-    o.argv.insert(o.argv.end(), {"ls-files", "--unmerged", "-z", "--", "wiki/"});
+    args = {"ls-files", "--unmerged", "-z", "--", "wiki/"};
   } else {
-    o.argv.insert(o.argv.end(), {"rev-parse", "--absolute-git-dir", "--show-toplevel"});
+    args = {"rev-parse", "--absolute-git-dir", "--show-toplevel"};
   }
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; e++) {
-    if (std::strncmp(*e, "GIT_", 4) != 0) env.emplace_back(*e);
-  }
-  for (const char* s : {"GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null", "GIT_OPTIONAL_LOCKS=0",
-                        "GIT_TERMINAL_PROMPT=0"}) {
-    env.emplace_back(s);
-  }
-  o.env = std::move(env);
+  platform::ProcessOptions o =
+      platform::GitCommand(platform::GitPolicy::kMetadata, dir, args, std::chrono::seconds(5), std::chrono::seconds(1));
   o.stdoutLimit = kMetadataLimit;
   o.stderrLimit = 0;
-  o.timeout = std::chrono::seconds(5);
-  o.waitDelay = std::chrono::seconds(1);
   GitMetadataOutput result;
-  auto r = platform::RunProcess(o);
+  auto r = platform::RunGit(o);
   if (!r.ok()) {
     result.err = r.error();
     return result;

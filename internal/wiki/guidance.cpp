@@ -129,6 +129,15 @@ std::string wikiPreviewGuidance(const Error& err, const std::string& pageURL) {
   return open + headline + steps + closing(n);
 }
 
+std::string wikiGitCauseLine(const Error& err) {
+  auto* a = err.As<gh::WikiAccessError>();
+  if (!a) return "";
+  std::string cause = a->GitCause;
+  while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r' || cause.back() == ' ')) cause.pop_back();
+  if (cause.empty()) return "";
+  return "Git reported: " + platform::Quote(cause) + "\n";
+}
+
 std::string wikiReadinessGuidance(const Error& err, const std::string& pageURL) {
   std::string text = wikiPreviewGuidance(err, pageURL);
   if (!text.empty() && text.back() == '\n') text.pop_back();

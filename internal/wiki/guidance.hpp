@@ -16,6 +16,9 @@ std::pair<std::string, std::string> legacyWikiReadinessDetails(const Error& err)
 bool wikiAdoptionCandidate(const Error& err);
 std::string wikiReviewReason(const Error& err);
 std::string wikiPreviewGuidance(const Error& err, const std::string& pageURL);
+/// "Git reported: " and the error output of the git that failed to read
+/// the wiki, quoted on one line, then LF; empty when no git failed.
+std::string wikiGitCauseLine(const Error& err);
 /// "wiki is not ready\n" and the preview text without its last LF.
 std::string wikiReadinessGuidance(const Error& err, const std::string& pageURL);
 

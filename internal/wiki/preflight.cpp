@@ -52,7 +52,7 @@ Result<std::string> readWikiBaseline(const platform::RootFS& root) {
 }
 
 WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
-                            bool hasWikiDeclared, const stage::RepoTarget& target) {
+                            bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose) {
   WikiPreflight out;
   if (!hasWikiDeclared || !cfg || !cfg->Repository || !cfg->Repository->HasWiki) return out;
   auto run = std::make_shared<wikiRun>();
@@ -107,10 +107,12 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
   // A problem that leaves the wiki unready: next steps in a preview, the
   // run's error when applying.
   auto blocked = [&](const Error& reason) {
+    const std::string cause = verbose ? wikiGitCauseLine(reason) : "";
     if (stage::ShouldWrite(mode)) {
-      out.err = Error::WrapMessage(wikiReadinessGuidance(reason, page), reason);
+      out.err = Error::WrapMessage(wikiReadinessGuidance(reason, page) + (cause.empty() ? "" : "\n" + cause), reason);
     } else {
-      run->nextSteps = wikiPreviewGuidance(reason, page);
+      // A code line: git's words are never wrapped.
+      run->nextSteps = wikiPreviewGuidance(reason, page) + (cause.empty() ? "" : "\n    " + cause);
     }
     return out;
   };

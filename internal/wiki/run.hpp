@@ -48,8 +48,9 @@ struct WikiPreflight {
   std::shared_ptr<wikiRun> run;
   Error err;
 };
+/// With `verbose`, an unreadable wiki's guidance ends with git's own cause.
 WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
-                            bool hasWikiDeclared, const stage::RepoTarget& target);
+                            bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose = false);
 
 /// The trimmed commit of wiki/.vestak-wiki-base; empty when missing.
 Result<std::string> readWikiBaseline(const platform::RootFS& root);

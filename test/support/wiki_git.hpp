@@ -1,9 +1,10 @@
 #pragma once
 // The real git for the confined wiki runner, trusting the stand-in's CA.
 // The runner drops every GIT_* variable and all user and system git
-// configuration, so the trust is passed in as configuration on git's own
-// command line: a `git` first on PATH that runs the real one with
-// `-c http.sslCAInfo=CA`.
+// configuration and passes on only the run's SSL_CERT_FILE and
+// SSL_CERT_DIR; this wrapper adds the stand-in's CA on git's own command
+// line as well: a `git` first on PATH that runs the real one with
+// `-c http.sslCAInfo=CA`. New tests set SSL_CERT_FILE instead.
 
 #include <string>
 
