@@ -54,6 +54,10 @@ Result<bool> dependabotParentCreation::publishFirst(const platform::RootFS& root
     return dependabotConflict("the destination parent cannot be inspected before creation");
   }
 
+  // A run killed before its publication left its private directory.
+  if (Error err = files::removeLeftoverPrivateDirectories(root, kPrivateParentPrefix)) {
+    return Error::Wrap("removing leftover private Dependabot parents: ", err);
+  }
   Result<std::string> named = files::privateDirectoryName(kPrivateParentPrefix);
   if (!named.ok()) return named.error();
   const std::string privateName = std::move(*named);

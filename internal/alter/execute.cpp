@@ -370,6 +370,10 @@ ExecuteOutcome run::execute() {
     files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
     complete("config-write", "Configuration written", "Configuration written");
   }
+  if (ShouldWrite(mode_) && !changed_) {
+    // A killed write of an earlier run may have left its temporary.
+    if (Error err = config::RemoveConfigLeftovers(dir_)) return fail(err);
+  }
 
   if (Error err = rowsStage({"retired-workflows", "Checking retired workflows", "Updating retired workflows",
                              "Retired workflows checked", "Retired workflows updated"},

@@ -13,6 +13,28 @@ Result<std::string> privateDirectoryName(std::string_view prefix) {
   return std::string(prefix) + *suffix;
 }
 
+Error removeLeftoverPrivateDirectories(const platform::RootFS& dir, std::string_view prefix) {
+  auto entries = dir.ReadDir(".");
+  if (!entries.ok()) return entries.error();
+  for (const platform::DirEntry& e : *entries) {
+    std::string_view name = e.name;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 26) continue;
+    if (name.substr(prefix.size()).find_first_not_of(platform::kBase32Alphabet) != std::string_view::npos) continue;
+    auto info = dir.Lstat(e.name);
+    if (!info.ok()) {
+      if (platform::IsNotExist(info.error())) continue;
+      return info.error();
+    }
+    if (!info->IsDir()) continue;
+    Error removed = dir.RemoveDir(e.name);
+    if (removed && !platform::IsNotExist(removed) && platform::ErrnoOf(removed) != ENOTEMPTY &&
+        platform::ErrnoOf(removed) != EEXIST) {
+      return removed;
+    }
+  }
+  return Error();
+}
+
 bool isSingleEntryName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of("/\\:") == std::string_view::npos;

@@ -14,6 +14,11 @@ namespace vestak::files {
 /// base-32 characters.
 Result<std::string> privateDirectoryName(std::string_view prefix);
 
+/// Removes the empty directories in `dir` named by privateDirectoryName
+/// with `prefix`: what a run killed before publishing its directory left.
+/// A directory that holds anything is kept.
+Error removeLeftoverPrivateDirectories(const platform::RootFS& dir, std::string_view prefix);
+
 /// Whether `name` names one entry of a directory (not empty, ".", "..",
 /// and without "/", "\\" or ":").
 bool isSingleEntryName(std::string_view name);
