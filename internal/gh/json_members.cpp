@@ -102,20 +102,6 @@ std::optional<std::string> MemberReader::OptionalText(const char* key) {
   return text;
 }
 
-std::optional<bool> MemberReader::OptionalFlag(const char* key) {
-  if (!Has(key)) return std::nullopt;
-  bool flag = Flag(key);
-  if (err_) return std::nullopt;
-  return flag;
-}
-
-std::optional<std::vector<std::string>> MemberReader::OptionalTextList(const char* key) {
-  if (!Has(key)) return std::nullopt;
-  std::vector<std::string> list = TextList(key);
-  if (err_) return std::nullopt;
-  return list;
-}
-
 const nlohmann::json* MemberReader::Object(const char* key) {
   return member(key, nlohmann::json::value_t::object, "an object");
 }

@@ -32,11 +32,8 @@ class MemberReader {
   std::vector<std::string> TextList(const char* key);
   /// An integer, or nothing when absent or null.
   std::optional<int64_t> Integer(const char* key);
-  /// Whether the member is there as a text, a flag or a list of texts
-  /// (absent and null are not); a member of another type is a mismatch.
+  /// A text, or nothing when absent or null (the empty text is a text).
   std::optional<std::string> OptionalText(const char* key);
-  std::optional<bool> OptionalFlag(const char* key);
-  std::optional<std::vector<std::string>> OptionalTextList(const char* key);
   /// A nested object, or nullptr when absent or null.
   const nlohmann::json* Object(const char* key);
   /// Whether the member is there and not null.

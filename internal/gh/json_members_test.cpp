@@ -35,14 +35,12 @@ TEST(MemberReaderTest, IntegersAreReadByTypeAndRange) {
   }
 }
 
-TEST(MemberReaderTest, OptionalMembersTellAbsentFromEmptyAndRefuseOtherTypes) {
-  nlohmann::json answer = nlohmann::json::parse(R"({"policy":"","on":false,"list":[],"gone":null})");
+TEST(MemberReaderTest, AnOptionalTextTellsAbsentFromEmptyAndRefusesOtherTypes) {
+  nlohmann::json answer = nlohmann::json::parse(R"({"policy":"","gone":null})");
   MemberReader members(answer, "setup");
   EXPECT_EQ(members.OptionalText("policy"), std::optional<std::string>(""));
   EXPECT_EQ(members.OptionalText("gone"), std::nullopt);
   EXPECT_EQ(members.OptionalText("missing"), std::nullopt);
-  EXPECT_EQ(members.OptionalFlag("on"), std::optional<bool>(false));
-  EXPECT_EQ(members.OptionalTextList("list"), std::optional<std::vector<std::string>>(std::vector<std::string>{}));
   EXPECT_FALSE(members.err());
 
   nlohmann::json wrong = nlohmann::json::parse(R"({"policy":7})");
