@@ -22,6 +22,7 @@
 #include "internal/alter/swatch_stage.hpp"
 #include "internal/alter/wiki_stage.hpp"
 #include "internal/config/defaults.hpp"
+#include "internal/config/writer.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
