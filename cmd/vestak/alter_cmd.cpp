@@ -123,6 +123,7 @@ Error runAlterWithOptions(alter::ApplyMode mode, const vestak::output::Policy& p
   options.Stderr = &progress.WarningWriter(policy.Stderr());
   options.ProgressFunc = send;
   options.AdoptWiki = adoptWiki;
+  options.RepoContext = *ctx;
   alter::ExecuteOutcome outcome = alter::Execute(&*cfg, dir, mode, nullptr, options);
 
   progress.Stop();

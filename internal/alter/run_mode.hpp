@@ -4,8 +4,10 @@
 // configuration, directory, mode and client.
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
+#include "internal/gh/repo.hpp"
 #include "internal/output/progress.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
@@ -30,6 +32,9 @@ struct Options {
   vestak::alter::ProgressFunc ProgressFunc;
   /// `alter --adopt-wiki`; a preview refuses it.
   bool AdoptWiki = false;
+  /// The repository context the command already resolved for the project
+  /// directory; absent: the run resolves it once itself.
+  std::optional<gh::RepoContextResult> RepoContext;
 
   /// The warning writer, or one that discards everything.
   platform::Writer& stderrWriter() const;
