@@ -13,6 +13,13 @@ set(vestak_pch_headers
   <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>
   <fmt/format.h> <nlohmann/json.hpp> <re2/re2.h>)
 
+# The test code is optimised lightly: a test waits on the programs it runs,
+# and its code compiles in well under the time.
+set(vestak_test_optimisation "")
+if(NOT VESTAK_FUZZ)
+  set(vestak_test_optimisation $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
+endif()
+
 if(VESTAK_PCH AND NOT VESTAK_FUZZ)
   # RE2's compile flags bring -pthread (which defines _REENTRANT); with it
   # on every target one precompiled header fits them all.
@@ -27,7 +34,7 @@ if(VESTAK_PCH AND NOT VESTAK_FUZZ)
     target_link_libraries(vestak_test_pch PRIVATE nlohmann_json::nlohmann_json fmt::fmt PkgConfig::RE2
                           GTest::gtest GTest::gmock)
     target_precompile_headers(vestak_test_pch PRIVATE ${vestak_pch_headers} <gtest/gtest.h> <gmock/gmock.h>)
-    target_compile_options(vestak_test_pch PRIVATE -Winvalid-pch)
+    target_compile_options(vestak_test_pch PRIVATE -Winvalid-pch ${vestak_test_optimisation})
   endif()
   # ccache caches a compilation that uses a precompiled header only when
   # told that the header's macros and time stamps may be trusted.
@@ -37,11 +44,12 @@ if(VESTAK_PCH AND NOT VESTAK_FUZZ)
 endif()
 
 # vestak_use_pch(TARGET [TEST]): TARGET reuses the shared precompiled
-# header; TEST picks the one with GoogleTest.
+# header; TEST picks the one with GoogleTest and the tests' optimisation.
 function(vestak_use_pch target)
   set(from vestak_pch)
   if(ARGV1 STREQUAL "TEST")
     set(from vestak_test_pch)
+    target_compile_options(${target} PRIVATE ${vestak_test_optimisation})
   endif()
   if(TARGET ${from})
     target_precompile_headers(${target} REUSE_FROM ${from})
