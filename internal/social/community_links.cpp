@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/tables.hpp"
 #include "internal/social/text_util.hpp"
 
@@ -36,13 +37,13 @@ bool oneOf(std::string_view host, std::initializer_list<std::string_view> names)
 
 webAddress parseWebAddress(std::string_view text) {
   webAddress out;
-  std::string t = trimSpace(text);
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
   for (unsigned char c : t) {
     if (c <= 0x20 || c == 0x7f) return out;
   }
   size_t sep = t.find("://");
   if (sep == std::string::npos) return out;
-  out.scheme = lowerASCII(t.substr(0, sep));
+  out.scheme = platform::LowerASCII(t.substr(0, sep));
   if (out.scheme != "http" && out.scheme != "https") return out;
   std::string rest = t.substr(sep + 3);
   size_t end = rest.find_first_of("/?#");
@@ -65,7 +66,7 @@ webAddress parseWebAddress(std::string_view text) {
     if (port.find_first_not_of("0123456789") != std::string::npos) return out;
     host = host.substr(0, colon);
   }
-  out.host = lowerASCII(host);
+  out.host = platform::LowerASCII(host);
   size_t hash = rest.find('#');
   if (hash != std::string::npos) rest = rest.substr(0, hash);
   size_t q = rest.find('?');
@@ -105,7 +106,7 @@ std::string ExtractDiscordInviteCode(std::string_view link) {
   if (a.host == kDiscordShortHost) {
     code = path.substr(0, path.find('/'));
   } else if (oneOf(a.host, {kDiscordWebHosts[0], kDiscordWebHosts[1], kDiscordWebHosts[2], kDiscordWebHosts[3]})) {
-    if (path.rfind("invite/", 0) != 0) return "";
+    if (!path.starts_with("invite/")) return "";
     std::string rest = path.substr(7);
     code = rest.substr(0, rest.find('/'));
   } else {
