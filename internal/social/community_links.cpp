@@ -18,14 +18,6 @@ constexpr std::string_view kDiscordWebHosts[] = {"discord.com", "www.discord.com
 constexpr std::string_view kTelegramHosts[] = {"t.me", "www.t.me", "telegram.me", "www.telegram.me", "telegram.dog",
                                                "www.telegram.dog"};
 
-std::string trimSlashes(std::string s) {
-  size_t a = 0;
-  while (a < s.size() && s[a] == '/') ++a;
-  s.erase(0, a);
-  while (!s.empty() && s.back() == '/') s.pop_back();
-  return s;
-}
-
 bool oneOf(std::string_view host, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names) {
     if (host == n) return true;
@@ -100,7 +92,7 @@ std::string writeWebAddress(const webAddress& a, std::string_view rawPath, std::
 std::string ExtractDiscordInviteCode(std::string_view link) {
   webAddress a = parseWebAddress(link);
   if (!a.ok) return "";
-  std::string path = trimSlashes(a.path);
+  std::string path(platform::Trim(a.path, "/"));
   if (path.empty()) return "";
   std::string code;
   if (a.host == kDiscordShortHost) {
@@ -121,7 +113,7 @@ std::string extractTelegramPath(std::string_view link) {
   bool known = false;
   for (std::string_view h : kTelegramHosts) known = known || a.host == h;
   if (!known) return "";
-  std::string path = trimSlashes(a.path);
+  std::string path(platform::Trim(a.path, "/"));
   if (path.empty()) return "";
   std::vector<std::string> segments;
   size_t start = 0;

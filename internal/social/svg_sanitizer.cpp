@@ -39,7 +39,7 @@ bool animatesEventHandler(const std::string& lower, const std::vector<svgAttr>& 
     if (lowerASCII(a.local) != "attributename") continue;
     std::string target = lowerASCII(trimSpace(a.value));
     target = target.substr(target.rfind(':') == std::string::npos ? 0 : target.rfind(':') + 1);
-    if (target.rfind("on", 0) == 0) return true;
+    if (target.starts_with("on")) return true;
   }
   return false;
 }

@@ -78,7 +78,7 @@ bool isEmbeddedDirectory(std::string_view p) {
   auto entries = platform::EmbeddedEntries();
   auto it = std::lower_bound(entries.begin(), entries.end(), prefix,
                              [](const platform::EmbeddedEntry& e, const std::string& v) { return e.path < v; });
-  return it != entries.end() && it->path.substr(0, prefix.size()) == prefix;
+  return it != entries.end() && it->path.starts_with(prefix);
 }
 
 Swatch toSwatch(const Row& r) {

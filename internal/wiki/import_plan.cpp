@@ -206,7 +206,7 @@ wikiFence wikiMarkdownFence(std::string_view line) {
 int wikiConflictState(std::string_view line, int state) {
   if (state == 3) return 3;
   auto marker = [&](std::string_view m) {
-    return line == m || (line.size() > m.size() && line.substr(0, m.size()) == m && line[m.size()] == ' ');
+    return line == m || (line.size() > m.size() && line.starts_with(m) && line[m.size()] == ' ');
   };
   if (marker("<<<<<<<")) return 1;
   if (line == "=======") return state == 1 ? 2 : state;
