@@ -36,8 +36,8 @@ bool animatesEventHandler(const std::string& lower, const std::vector<svgAttr>& 
     return false;
   }
   for (const svgAttr& a : attrs) {
-    if (lowerASCII(a.local) != "attributename") continue;
-    std::string target = lowerASCII(trimSpace(a.value));
+    if (platform::LowerASCII(a.local) != "attributename") continue;
+    std::string target = platform::LowerASCII(platform::TrimUnicodeSpace(a.value));
     target = target.substr(target.rfind(':') == std::string::npos ? 0 : target.rfind(':') + 1);
     if (target.starts_with("on")) return true;
   }
