@@ -132,7 +132,7 @@ std::optional<std::string> extrasMessage(const ::CLI::App& app) {
   const std::string& first = extras.front();
   if (first.size() > 1 && first[0] == '-') {
     std::string name = first;
-    if (name.rfind("--", 0) == 0) {
+    if (name.starts_with("--")) {
       size_t eq = name.find('=');
       if (eq != std::string::npos) name.resize(eq);
     }
@@ -166,7 +166,7 @@ std::string optionNameOf(const std::string& what) {
   size_t colon = what.find(':');
   if (colon == std::string::npos) return std::string();
   std::string name = what.substr(0, colon);
-  if (name.rfind("-", 0) != 0) return std::string();
+  if (!name.starts_with("-")) return std::string();
   return name;
 }
 
@@ -193,7 +193,7 @@ std::string rejectionMessage(const ::CLI::App& app, const ::CLI::ParseError& e) 
     std::string what = e.what();
     constexpr std::string_view kLead = "Could not convert: ";
     size_t eq = what.find(" = ");
-    if (what.rfind(kLead, 0) == 0 && eq != std::string::npos && eq > kLead.size()) {
+    if (what.starts_with(kLead) && eq != std::string::npos && eq > kLead.size()) {
       std::string name = what.substr(kLead.size(), eq - kLead.size());
       return "invalid value " + platform::Quote(what.substr(eq + 3)) + " for " + name;
     }

@@ -27,6 +27,7 @@
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
 #include "internal/managed/render.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -39,15 +40,6 @@ using output::kPhaseStart;
 template <class Row>
 void appendRows(std::vector<Row>& to, const std::vector<Row>& rows) {
   to.insert(to.end(), rows.begin(), rows.end());
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return text;
 }
 
 /// `repository.has_wiki` is true now.
@@ -497,8 +489,8 @@ void appendGuidance(ExecuteResult& result, std::string_view text, output::Guidan
   std::string raw(text);
   if (raw.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return;
   result.PlainText += raw;
-  std::string shown = replaceAll(raw, "1. Run: vestak alter", "1. Run: `vestak alter`");
-  shown = replaceAll(shown, "Run vestak baste again. When the wiki checks pass, run vestak alter.",
+  std::string shown = platform::ReplaceAll(raw, "1. Run: vestak alter", "1. Run: `vestak alter`");
+  shown = platform::ReplaceAll(shown, "Run vestak baste again. When the wiki checks pass, run vestak alter.",
                      "Run `vestak baste` again. When the wiki checks pass, run `vestak alter`.");
   size_t first = shown.find_first_not_of('\n');
   size_t last = shown.find_last_not_of('\n');

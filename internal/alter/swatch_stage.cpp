@@ -11,6 +11,7 @@
 #include "internal/config/scalar_emitter.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -18,38 +19,6 @@ namespace vestak::alter {
 namespace {
 
 constexpr std::string_view kIgnoreRoot = ".gitignore";
-
-// Every byte but the unreserved ones percent-encoded, so that a name can
-// only ever fill its own path segment.
-std::string escapeSegment(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    }
-  }
-  return out;
-}
-
-std::string replaceAll(std::string_view content, std::string_view placeholder, std::string_view value) {
-  std::string out;
-  size_t start = 0;
-  while (true) {
-    size_t at = content.find(placeholder, start);
-    if (at == std::string_view::npos) break;
-    out.append(content.substr(start, at - start));
-    out.append(value);
-    start = at + placeholder.size();
-  }
-  out.append(content.substr(start));
-  return out;
-}
 
 // Entries that other stages write.
 bool leftToOtherStages(std::string_view path, const std::set<std::string>& reserved) {
@@ -64,15 +33,17 @@ std::string TokenContext::Substitute(std::string_view content, std::string_view 
     // The login comes from the network and lands in YAML: as one quoted
     // scalar it can never add a line or a key.
     auto quoted = config::YAMLQuoted(Username);
-    return replaceAll(content, "\"{{GITHUB_USERNAME}}\"", quoted.ok() ? *quoted : std::string("\"\""));
+    return platform::ReplaceAll(content, "\"{{GITHUB_USERNAME}}\"", quoted.ok() ? *quoted : std::string("\"\""));
   }
   bool repoKnown = !Owner.empty() && !Repo.empty();
-  std::string base = platform::RepoWebURL(Host, escapeSegment(Owner), escapeSegment(Repo));
+  // Every byte but the unreserved ones is percent-encoded, so that a name
+  // can only ever fill its own path segment.
+  std::string base = platform::RepoWebURL(Host, platform::PercentEncode(Owner), platform::PercentEncode(Repo));
   if (path == ".github/ISSUE_TEMPLATE/config.yml" && repoKnown) {
-    return replaceAll(content, "{{SUPPORT_URL}}", base + "/blob/HEAD/SUPPORT.md");
+    return platform::ReplaceAll(content, "{{SUPPORT_URL}}", base + "/blob/HEAD/SUPPORT.md");
   }
   if (path == "SECURITY.md" && repoKnown) {
-    return replaceAll(content, "{{ADVISORY_URL}}", base + "/security/advisories/new");
+    return platform::ReplaceAll(content, "{{ADVISORY_URL}}", base + "/security/advisories/new");
   }
   return std::string(content);
 }

@@ -197,7 +197,7 @@ std::string userBackups::shown(const std::string& absolute) const {
   char real[PATH_MAX];
   if (::realpath(projectDir_.c_str(), real)) {
     std::string prefix = std::string(real) + "/";
-    if (absolute.compare(0, prefix.size(), prefix) == 0) return absolute.substr(prefix.size());
+    if (absolute.starts_with(prefix)) return absolute.substr(prefix.size());
   }
   return absolute;
 }

@@ -141,17 +141,15 @@ bool ResolvesAsNonString(std::string_view s) {
   return LooksLikeInteger(plain) || LooksLikeFloat(plain);
 }
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // Whether plain text must be written single-quoted: blanks at an end, a
 // leading indicator or a mapping indicator inside.
 bool NeedsSingleQuotes(std::string_view s) {
   if (s.front() == ' ' || s.back() == ' ') return true;
   if (s.front() == ',') return true;
   if (s == "-" || s == "?" || s == ":") return true;
-  if (StartsWith(s, "- ") || StartsWith(s, "? ") || StartsWith(s, ": ")) return true;
+  if (s.starts_with("- ") || s.starts_with("? ") || s.starts_with(": ")) return true;
   if (s.find(": ") != std::string_view::npos || s.back() == ':') return true;
-  if (StartsWith(s, "---") || StartsWith(s, "...")) return true;
+  if (s.starts_with("---") || s.starts_with("...")) return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "internal/config/validate_text.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::config {
 namespace {
@@ -89,9 +90,9 @@ TEST(ValidateMembers, Table) {
 }
 
 TEST(SplitFields, RunsOfUnicodeWhiteSpace) {
-  EXPECT_EQ(splitFields(""), std::vector<std::string_view>{});
-  EXPECT_EQ(splitFields(" \t "), std::vector<std::string_view>{});
-  EXPECT_EQ(splitFields(" 0  4\t*\xe2\x80\x83*\xc2\xa0* "),
+  EXPECT_EQ(platform::SplitUnicodeFields(""), std::vector<std::string_view>{});
+  EXPECT_EQ(platform::SplitUnicodeFields(" \t "), std::vector<std::string_view>{});
+  EXPECT_EQ(platform::SplitUnicodeFields(" 0  4\t*\xe2\x80\x83*\xc2\xa0* "),
             (std::vector<std::string_view>{"0", "4", "*", "*", "*"}));
 }
 

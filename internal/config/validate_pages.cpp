@@ -6,6 +6,8 @@
 #include "internal/config/config.hpp"
 #include "internal/config/validate_messages.hpp"
 #include "internal/config/web_address.hpp"
+#include "internal/platform/local_path.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::config {
 
@@ -13,40 +15,23 @@ namespace {
 
 const std::vector<std::string> kPagesKeys{"enabled", "generator", "path", "branch", "cname", "links"};
 
-bool unsafePathByte(char c) {
-  switch (c) {
-    case '\\':
-    case '\n':
-    case '\r':
-    case '\0':
-    case ':':
-    case '$':
-    case '`':
-    case '"':
-    case '\'':
-      return true;
-    default:
-      return false;
-  }
-}
+// Bytes a configured path must not hold: they would end a line, name a
+// drive or break out of a shell or YAML quote.
+constexpr std::string_view kUnsafePathBytes("\\\n\r\0:$`\"'", 9);
 
 // 0: safe; 1: unsafe start or character; 2: bad component; 3: control.
 int classifyRelativePath(std::string_view path) {
-  if (path.empty() || path.front() == '/') return 1;
-  for (char c : path) {
-    if (unsafePathByte(c)) return 1;
+  switch (platform::CheckLocalPath(path, {kUnsafePathBytes, platform::ControlRule::kRefuseAll})) {
+    case platform::LocalPathFault::kNone:
+      return 0;
+    case platform::LocalPathFault::kEmptyOrAbsolute:
+    case platform::LocalPathFault::kRefusedByte:
+      return 1;
+    case platform::LocalPathFault::kBadElement:
+      return 2;
+    default:
+      return 3;
   }
-  size_t start = 0;
-  while (true) {
-    size_t slash = path.find('/', start);
-    std::string_view comp =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (comp.empty() || comp == "." || comp == "..") return 2;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  if (containsControl(path)) return 3;
-  return 0;
 }
 
 }  // namespace
@@ -88,15 +73,8 @@ bool isValidGitBranch(std::string_view name) {
     }
   }
   if (containsControl(name)) return false;
-  size_t start = 0;
-  while (true) {
-    size_t slash = name.find('/', start);
-    std::string_view comp =
-        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (comp.empty() || comp.front() == '.') return false;
-    if (comp.size() >= 5 && comp.substr(comp.size() - 5) == ".lock") return false;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
+  for (std::string_view comp : platform::Split(name, '/')) {
+    if (comp.empty() || comp.front() == '.' || comp.ends_with(".lock")) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "internal/config/validate_messages.hpp"
 #include "internal/config/validate_pages.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::config {
@@ -44,10 +45,6 @@ std::string_view lastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 Error validateSocialHex(std::string_view field, const std::optional<std::string>& value) {
@@ -61,7 +58,7 @@ Error validateSocialOG(const std::optional<model::SocialOGSettings>& og) {
   if (og->Output) {
     const std::string& out = *og->Output;
     if (Error err = validateSafeRelativePath("social.og.output", out)) return err;
-    if (!endsWith(out, ".png") || lastComponent(out) == ".png") {
+    if (!out.ends_with(".png") || lastComponent(out) == ".png") {
       return Error::New("social.og.output must end with .png");
     }
   }
@@ -141,7 +138,7 @@ Error validateSocialLive(const std::optional<model::SocialLiveSettings>& live) {
     if (containsControl(schedule) || schedule.find("${{") != std::string::npos) {
       return Error::New("social.live.schedule must be a valid 5-field cron expression");
     }
-    std::vector<std::string_view> fields = splitFields(schedule);
+    std::vector<std::string_view> fields = platform::SplitUnicodeFields(schedule);
     if (fields.size() != 5) {
       return Error::New("social.live.schedule must contain 5 whitespace-separated fields, got " +
                         std::to_string(fields.size()));

@@ -1,5 +1,6 @@
 #include "internal/config/validate_text.hpp"
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::config {
@@ -22,27 +23,6 @@ bool containsUnicodeSpace(std::string_view text) {
     text.remove_prefix(d.size);
   }
   return false;
-}
-
-std::vector<std::string_view> splitFields(std::string_view text) {
-  std::vector<std::string_view> fields;
-  size_t start = std::string_view::npos;
-  size_t i = 0;
-  while (i < text.size()) {
-    platform::DecodedRune d = platform::DecodeRune(text.substr(i));
-    bool space = d.valid && isUnicodeSpace(d.rune);
-    if (space) {
-      if (start != std::string_view::npos) {
-        fields.push_back(text.substr(start, i - start));
-        start = std::string_view::npos;
-      }
-    } else if (start == std::string_view::npos) {
-      start = i;
-    }
-    i += d.size;
-  }
-  if (start != std::string_view::npos) fields.push_back(text.substr(start));
-  return fields;
 }
 
 bool isHexColour6(std::string_view text) {

@@ -21,10 +21,6 @@ bool isUnicodeSpace(char32_t r);
 /// True when the text holds a white-space code point.
 bool containsUnicodeSpace(std::string_view text);
 
-/// The text split at runs of white space, leading and trailing runs
-/// dropped; an empty or all-blank text gives no fields.
-std::vector<std::string_view> splitFields(std::string_view text);
-
 /// True when every byte of a non-empty text satisfies `pred`.
 template <class Pred>
 bool allBytes(std::string_view text, Pred pred) {

@@ -40,7 +40,7 @@ Error ValidateVariables(const Config& cfg) {
       return Error::New(at + "name " + Quote(v.Name) + " must match [A-Za-z_][A-Za-z0-9_]*");
     }
     std::string upper = asciiUpper(v.Name);
-    if (upper.rfind("GITHUB_", 0) == 0) {
+    if (upper.starts_with("GITHUB_")) {
       return Error::New(at + "name " + Quote(v.Name) + " must not start with GITHUB_ (case-insensitive)");
     }
     if (!seen.insert(std::move(upper)).second) {

@@ -148,7 +148,7 @@ bool isHTTPSURLWithoutCredentials(std::string_view url) {
   }
   if (!wellFormedEscapes(fragment)) return false;
 
-  if (rest.substr(0, 2) != "//") return false;  // no authority: no host
+  if (!rest.starts_with("//")) return false;  // no authority: no host
   rest.remove_prefix(2);
   size_t end = rest.find_first_of("/?");
   std::string_view authority = rest.substr(0, end);

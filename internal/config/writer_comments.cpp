@@ -7,6 +7,7 @@
 #include "internal/config/config.hpp"
 #include "internal/config/load.hpp"
 #include "internal/config/writer.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::config {
 
@@ -26,22 +27,12 @@ std::vector<std::string> splitLines(std::string_view text) {
   return out;
 }
 
-std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view trimLeft(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
 bool isComment(std::string_view line) {
-  std::string_view t = trimLeft(line);
+  std::string_view t = platform::TrimLeft(line, platform::kBlanks);
   return !t.empty() && t.front() == '#';
 }
 
-bool isBlank(std::string_view line) { return trimLeft(line).empty(); }
+bool isBlank(std::string_view line) { return platform::TrimLeft(line, platform::kBlanks).empty(); }
 
 // The line split at a trailing comment: a '#' after a blank, outside
 // quoted scalars. The comment keeps its leading blanks.
@@ -64,11 +55,11 @@ std::pair<std::string, std::string> splitTrailing(std::string_view line) {
       return {std::string(line.substr(0, at)), std::string(line.substr(at))};
     }
   }
-  return {std::string(trimRight(line)), ""};
+  return {std::string(platform::TrimRight(line, platform::kBlanks)), ""};
 }
 
 bool isHeader(std::string_view line) {
-  return line.substr(0, 2) == "# " && line.find(" by vestak on ") != std::string_view::npos;
+  return line.starts_with("# ") && line.find(" by vestak on ") != std::string_view::npos;
 }
 
 // Where a line stands: its top-level section, its text without a trailing
@@ -97,10 +88,10 @@ class anchorer {
 void writerComments(std::string_view text, std::set<std::string>& out) {
   for (const std::string& line : splitLines(text)) {
     if (isComment(line)) {
-      out.insert(std::string(trimRight(trimLeft(line))));
+      out.insert(std::string(platform::Trim(line, platform::kBlanks)));
     } else {
       auto [content, comment] = splitTrailing(line);
-      if (!comment.empty()) out.insert(std::string(trimRight(trimLeft(comment))));
+      if (!comment.empty()) out.insert(std::string(platform::Trim(comment, platform::kBlanks)));
     }
   }
 }
@@ -116,7 +107,7 @@ commentedConfig KeepUserComments(std::string_view previous, std::string_view ren
     if (Result<std::string> text = RenderConfig(*before, "", "Fitted"); text.ok()) writerComments(*text, own);
   }
   auto userComment = [&](std::string_view comment) {
-    return !own.count(std::string(trimRight(trimLeft(comment))));
+    return !own.count(std::string(platform::Trim(comment, platform::kBlanks)));
   };
 
   std::map<anchor, std::vector<std::string>> before;
@@ -176,7 +167,7 @@ commentedConfig KeepUserComments(std::string_view previous, std::string_view ren
     if (auto b = before.find(at); b != before.end()) {
       for (const std::string& c : b->second) lost.push_back({i, c});
     }
-    if (auto t = trailing.find(at); t != trailing.end()) lost.push_back({i, std::string(trimLeft(t->second))});
+    if (auto t = trailing.find(at); t != trailing.end()) lost.push_back({i, std::string(platform::TrimLeft(t->second, platform::kBlanks))});
   }
   for (auto& [i, c] : lost) out.dropped.push_back(std::move(c));
   return out;

@@ -145,7 +145,7 @@ void section(Lines& out, std::string_view key, Lines&& body) { out.appendSubSect
 void withLanguagesComment(Lines& lines, const std::vector<std::string>& languages) {
   auto& raw = lines.raw();
   for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i].rfind("  languages:", 0) == 0) {
+    if (raw[i].starts_with("  languages:")) {
       raw.insert(raw.begin() + static_cast<long>(i),
                  {"  # An empty list means GitHub detects the languages. Valid values:",
                   "  # " + joinTexts(languages, ", ")});
@@ -193,7 +193,7 @@ Lines repositoryLines(const Config& cfg) {
   bool declared = homepage && (cfg.InferredHomepage.empty() || cfg.InferredHomepage != *homepage);
   if (!cfg.InferredHomepage.empty() && !declared) {
     for (auto& l : out.raw()) {
-      if (l.rfind("  homepage:", 0) == 0) l += " " + inferredHomepageMarker(cfg.InferredHomepage);
+      if (l.starts_with("  homepage:")) l += " " + inferredHomepageMarker(cfg.InferredHomepage);
     }
   }
   return out;

@@ -14,6 +14,7 @@
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 
 namespace vestak::files {
@@ -23,18 +24,6 @@ namespace {
 constexpr mode_t kDirMode = 0755;
 constexpr mode_t kFileMode = 0644;
 constexpr publishWords kFileWords{"temporary file", "file", "file parent", /*namesPath=*/false};
-
-std::vector<std::string_view> splitSlash(std::string_view path) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    out.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return out;
-}
 
 std::string joinPath(const std::string& base, std::string_view elem) {
   if (base.empty()) return std::string(elem);
@@ -90,7 +79,7 @@ std::string parentDir(std::string_view path) {
 bool isLocalPath(std::string_view path) {
   if (path.empty() || path.front() == '/') return false;
   std::string clean = cleanPath(path);
-  return !(clean == ".." || clean.rfind("../", 0) == 0);
+  return !(clean == ".." || clean.starts_with("../"));
 }
 
 Error sharedFileError(std::string_view path, uint64_t links) {
@@ -102,7 +91,7 @@ Error checkParents(const platform::RootFS& root, std::string_view path, std::str
   std::string dir = parentDir(path);
   if (dir == ".") return Error();
   std::string partial = dir.front() == '/' ? "/" : "";
-  for (std::string_view elem : splitSlash(dir)) {
+  for (std::string_view elem : platform::Split(dir, '/')) {
     if (elem.empty() || elem == ".") continue;
     partial = partial == "/" ? "/" + std::string(elem) : joinPath(partial, elem);
     auto info = root.Lstat(partial);
@@ -140,7 +129,7 @@ Error rootedMkdirAll(const platform::RootFS& root, std::string_view dir, mode_t 
   std::string clean = cleanPath(dir);
   if (clean == ".") return Error();
   std::string partial;
-  for (std::string_view elem : splitSlash(clean)) {
+  for (std::string_view elem : platform::Split(clean, '/')) {
     if (elem.empty() || elem == ".") continue;
     partial = joinPath(partial, elem);
     bool created = false;

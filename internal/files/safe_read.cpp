@@ -4,22 +4,11 @@
 #include <vector>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::files {
 
 namespace {
-
-std::vector<std::string> splitAll(std::string_view path) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t slash = path.find('/', start);
-    out.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  return out;
-}
 
 // A reserved device name of the other platform the files may travel to
 // (CON, PRN, AUX, NUL, COM0-9, LPT0-9), in any letter case, with or without
@@ -28,7 +17,7 @@ bool reservedDeviceName(std::string_view elem) {
   std::string stem(elem.substr(0, elem.find('.')));
   for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-  return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && std::isdigit(
+  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && std::isdigit(
       static_cast<unsigned char>(stem[3]));
 }
 
@@ -37,7 +26,7 @@ bool localCleanPath(std::string_view path) {
     return false;
   }
   if (!isLocalPath(path) || cleanPath(path) != path) return false;
-  for (const std::string& elem : splitAll(path)) {
+  for (std::string_view elem : platform::Split(path, '/')) {
     if (reservedDeviceName(elem)) return false;
   }
   return true;
@@ -122,7 +111,7 @@ Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, s
   for (char& c : slashed) {
     if (c == '\\') c = '/';
   }
-  std::vector<std::string> elems = splitAll(slashed);
+  std::vector<std::string_view> elems = platform::Split(slashed, '/');
   // Each directory on the way is opened as a root of its own and checked
   // to be the directory that was examined; the last one opens the file.
   const platform::RootFS* at = &root;
@@ -143,7 +132,7 @@ Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, s
     held = std::move(*next);
     at = &held;
   }
-  const std::string& last = elems.back();
+  std::string_view last = elems.back();
   if (badElement(last)) return unsafeTarget();
   Result<platform::FileInfo> info = at->Lstat(last);
   if (!info.ok()) return info.error();
@@ -169,10 +158,10 @@ managedInspection readManagedInspection(const std::string& dir, std::string_view
   Result<platform::RootFS> root = platform::RootFS::Open(dir);
   if (!root.ok()) return refuse("the project directory cannot be opened");
 
-  std::vector<std::string> elems = splitAll(path);
+  std::vector<std::string_view> elems = platform::Split(path, '/');
   std::string prefix;
   for (size_t i = 0; i < elems.size(); ++i) {
-    prefix = prefix.empty() ? elems[i] : prefix + "/" + elems[i];
+    prefix = prefix.empty() ? std::string(elems[i]) : prefix + "/" + std::string(elems[i]);
     Result<platform::FileInfo> info = root->Lstat(prefix);
     if (!info.ok()) {
       if (platform::IsNotExist(info.error())) return refuse("the file or a parent is absent");

@@ -214,10 +214,10 @@ bool selectedPolicyBroadens(const ActionsSettings& declared, const ActionsSettin
   const std::set<std::string> wanted(declared.PatternsAllowed->begin(), declared.PatternsAllowed->end());
   const std::set<std::string> current(live.PatternsAllowed->begin(), live.PatternsAllowed->end());
   for (const std::string& pattern : wanted) {
-    if (pattern.rfind('!', 0) != 0 && current.count(pattern) == 0) return true;
+    if (!pattern.starts_with('!') && current.count(pattern) == 0) return true;
   }
   for (const std::string& pattern : current) {
-    if (pattern.rfind('!', 0) == 0 && !exclusionCovered(pattern, wanted)) return true;
+    if (pattern.starts_with('!') && !exclusionCovered(pattern, wanted)) return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include "internal/gh/http_transport.hpp"
 #include "internal/gh/json_decode.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
@@ -16,37 +17,19 @@ namespace {
 constexpr size_t kMaxBody = 64u << 20;  // 64 MiB of answer at most
 constexpr int kMaxRedirects = 5;
 
-char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool equalFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    if (lowerASCII(a[i]) != lowerASCII(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
-
 /// "https://host:port" of an address, lower-cased; "" when it has none.
 std::string originOf(std::string_view url) {
   size_t scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) return "";
   size_t host_end = url.find_first_of("/?#", scheme_end + 3);
-  std::string origin(url.substr(0, host_end == std::string_view::npos ? url.size() : host_end));
-  for (char& c : origin) c = lowerASCII(c);
-  return origin;
+  return platform::LowerASCII(url.substr(0, host_end == std::string_view::npos ? url.size() : host_end));
 }
 
 /// The address a Location header points at, when it has the same scheme,
 /// host and port as `from`; "" otherwise, and for anything malformed. A
 /// relative location is taken from `from`'s origin.
 std::string sameOriginLocation(const std::string& from, std::string_view location) {
-  location = trimSpace(location);
+  location = platform::Trim(location, platform::kHeaderSpace);
   if (location.empty()) return "";
   for (unsigned char c : location) {
     if (c <= 0x20 || c >= 0x7f) return "";
@@ -54,7 +37,7 @@ std::string sameOriginLocation(const std::string& from, std::string_view locatio
   const std::string origin = originOf(from);
   if (origin.empty()) return "";
   std::string next;
-  if (location.substr(0, 2) == "//") return "";  // another host, by its nature
+  if (location.starts_with("//")) return "";  // another host, by its nature
   if (location.front() == '/') {
     next = origin + std::string(location);
   } else if (location.find("://") != std::string_view::npos) {
@@ -84,7 +67,7 @@ class Transport {
 
   /// The address of a path: relative paths hang below the REST root.
   std::string Resolve(std::string_view path) const {
-    if (path.substr(0, 8) == "https://" || path.substr(0, 7) == "http://") return std::string(path);
+    if (path.starts_with("https://") || path.starts_with("http://")) return std::string(path);
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     return opt_.rest_root + std::string(path);
   }
@@ -113,7 +96,7 @@ class Transport {
 
  private:
   static bool isGet(std::string_view method, const std::optional<std::string>& body) {
-    return !body && equalFoldASCII(method, "GET");
+    return !body && platform::EqualFoldASCII(method, "GET");
   }
 
   Result<Answer> SendOnce(std::string_view method, const std::string& url, const std::optional<std::string>& body,
@@ -136,7 +119,7 @@ class Transport {
     for (const auto& [name, value] : opt_.headers) {
       bool replaced = false;
       for (auto& h : headers) {
-        if (equalFoldASCII(h.first, name)) {
+        if (platform::EqualFoldASCII(h.first, name)) {
           h.second = value;
           replaced = true;
         }
@@ -262,7 +245,7 @@ class CurlGraphQLClient : public GraphQLClient {
 };
 
 Error checkOptions(const ClientOptions& o) {
-  if (o.rest_root.substr(0, 8) != "https://") {
+  if (!o.rest_root.starts_with("https://")) {
     return Error::New("invalid REST root " + platform::Quote(o.rest_root) + " for host " + platform::Quote(o.host));
   }
   return Error();
@@ -278,8 +261,7 @@ std::string errorItemText(const ErrorItem& item) {
 }
 
 bool isJSONContentType(std::string_view ct) {
-  std::string lower(ct);
-  for (char& c : lower) c = lowerASCII(c);
+  std::string lower = platform::LowerASCII(ct);
   for (std::string_view mark : {"/json", "+json"}) {
     size_t pos = 0;
     while ((pos = lower.find(mark, pos)) != std::string::npos) {
@@ -303,7 +285,7 @@ void HeaderMap::Add(std::string name, std::string value) { entries_.emplace_back
 
 std::string HeaderMap::Get(std::string_view name) const {
   for (const auto& [n, v] : entries_) {
-    if (equalFoldASCII(n, name)) return v;
+    if (platform::EqualFoldASCII(n, name)) return v;
   }
   return "";
 }
@@ -311,14 +293,14 @@ std::string HeaderMap::Get(std::string_view name) const {
 std::vector<std::string> HeaderMap::Values(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [n, v] : entries_) {
-    if (equalFoldASCII(n, name)) out.push_back(v);
+    if (platform::EqualFoldASCII(n, name)) out.push_back(v);
   }
   return out;
 }
 
 bool HeaderMap::Has(std::string_view name) const {
   for (const auto& [n, v] : entries_) {
-    if (equalFoldASCII(n, name)) return true;
+    if (platform::EqualFoldASCII(n, name)) return true;
   }
   return false;
 }
@@ -397,29 +379,12 @@ Result<std::shared_ptr<RESTClient>> NewCurlRESTClient(ClientOptions options) {
 
 Result<std::shared_ptr<GraphQLClient>> NewCurlGraphQLClient(ClientOptions options) {
   if (Error err = checkOptions(options)) return err;
-  if (options.graphql_url.substr(0, 8) != "https://") {
+  if (!options.graphql_url.starts_with("https://")) {
     return Error::New("invalid GraphQL address " + platform::Quote(options.graphql_url));
   }
   auto t = std::make_unique<Transport>(std::move(options));
   if (!t->ok()) return Error::New("creating HTTP client: curl initialisation failed");
   return std::shared_ptr<GraphQLClient>(std::make_shared<CurlGraphQLClient>(std::move(t)));
-}
-
-std::string PercentEncode(std::string_view text, std::string_view alsoPlain) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
-    if (unreserved || alsoPlain.find(char(c)) != std::string_view::npos) {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string PathEscape(std::string_view segment) {
@@ -428,7 +393,7 @@ std::string PathEscape(std::string_view segment) {
     for (size_t i = 0; i < segment.size(); i++) out += "%2E";
     return out;
   }
-  return PercentEncode(segment);
+  return platform::PercentEncode(segment);
 }
 
 std::string RepoPath(std::string_view owner, std::string_view repo, std::string_view rest) {

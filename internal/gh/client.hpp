@@ -141,9 +141,6 @@ Result<std::shared_ptr<GraphQLClient>> NewCurlGraphQLClient(ClientOptions option
 HTTPError MakeHTTPError(int status, std::string_view status_line, HeaderMap headers, std::string url,
                         std::string_view body);
 
-/// Percent-encodes every byte but the unreserved characters (letters,
-/// digits, "-", ".", "_", "~") and those listed in `alsoPlain`.
-std::string PercentEncode(std::string_view text, std::string_view alsoPlain = "");
 /// Escapes one path segment: everything but unreserved characters is
 /// percent-encoded, and the segments "." and ".." are encoded whole.
 std::string PathEscape(std::string_view segment);

@@ -12,6 +12,7 @@
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/platform/text.hpp"
 #include "test/standin/fixture.hpp"
 
 namespace vestak::gh {
@@ -275,7 +276,7 @@ TEST_F(ClientTest, EscapesNamesAsPathSegments) {
   EXPECT_EQ(RepoPath("octo", "a b/c?d", "/labels"), "repos/octo/a%20b%2Fc%3Fd/labels");
   EXPECT_EQ(RepoPath("..", ".", ""), "repos/%2E%2E/%2E");
   EXPECT_EQ(PathEscape("a.b-c_d~e+f@g:h"), "a.b-c_d~e%2Bf%40g%3Ah");
-  EXPECT_EQ(PercentEncode("o/r+e@p:o ü", "/@:+"), "o/r+e@p:o%20%C3%BC");
+  EXPECT_EQ(platform::PercentEncode("o/r+e@p:o ü", "/@:+"), "o/r+e@p:o%20%C3%BC");
   nlohmann::json label;
   server.WithModel([](standin::RepoModel& m) { m.labels.push_back({{"name", "good first issue"}, {"color", "7057ff"}}); });
   ASSERT_FALSE(client()->Do("GET", RepoPath("octo", "hello", "/labels/" + PathEscape("good first issue")), std::nullopt, &label));

@@ -5,6 +5,7 @@
 #include "internal/gh/run_program.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
@@ -18,12 +19,6 @@ constexpr size_t kMaxHostsFile = 1u << 20;
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
-}
-
-std::string lowerASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  return out;
 }
 
 bool hasControl(std::string_view s) {
@@ -44,7 +39,7 @@ Error invalidConfigFile(const std::string& path, std::string_view why) {
 std::string positionOf(const Error& err) {
   std::string text = err.Message();
   size_t comma = text.find(", column ");
-  if (text.rfind("line ", 0) != 0 || comma == std::string::npos) return "";
+  if (!text.starts_with("line ") || comma == std::string::npos) return "";
   size_t end = text.find(':', comma);
   return text.substr(0, end == std::string::npos ? text.size() : end);
 }
@@ -106,7 +101,7 @@ std::vector<ConfiguredHost> ConfiguredHosts() {
   return hosts.ok() ? *hosts : std::vector<ConfiguredHost>();
 }
 
-bool IsPublicHost(std::string_view host) { return lowerASCII(host) == kPublicHost; }
+bool IsPublicHost(std::string_view host) { return platform::LowerASCII(host) == kPublicHost; }
 
 Error CheckTokenText(std::string_view token, std::string_view source) {
   if (!hasControl(token)) return Error();
@@ -115,7 +110,7 @@ Error CheckTokenText(std::string_view token, std::string_view source) {
 }
 
 Token LookupToken(const std::string& host) {
-  std::string h = lowerASCII(host);
+  std::string h = platform::LowerASCII(host);
   if (h.empty()) return {};
   // `shown` names the source in a refusal.
   auto checked = [](std::string value, std::string source, const std::string& shown) {
@@ -129,7 +124,7 @@ Token LookupToken(const std::string& host) {
   if (std::string t = env(first); !t.empty()) return checked(t, first, first);
   if (std::string t = env(second); !t.empty()) return checked(t, second, second);
   for (const auto& entry : *configured) {
-    if (lowerASCII(entry.host) == h && !entry.oauth_token.empty()) {
+    if (platform::LowerASCII(entry.host) == h && !entry.oauth_token.empty()) {
       return checked(entry.oauth_token, "oauth_token", platform::Quote(hostsFile()));
     }
   }
@@ -160,7 +155,7 @@ std::vector<std::string> KnownHosts() {
   auto add = [&](const std::string& h) {
     if (h.empty()) return;
     for (const auto& have : out) {
-      if (lowerASCII(have) == lowerASCII(h)) return;
+      if (platform::LowerASCII(have) == platform::LowerASCII(h)) return;
     }
     out.push_back(h);
   };
@@ -193,12 +188,12 @@ Error ValidateHost(std::string_view host) {
 
 std::string RESTRoot(std::string_view host) {
   if (IsPublicHost(host)) return "https://api.github.com/";
-  return "https://" + lowerASCII(host) + "/api/v3/";
+  return "https://" + platform::LowerASCII(host) + "/api/v3/";
 }
 
 std::string GraphQLURL(std::string_view host) {
   if (IsPublicHost(host)) return "https://api.github.com/graphql";
-  return "https://" + lowerASCII(host) + "/api/graphql";
+  return "https://" + platform::LowerASCII(host) + "/api/graphql";
 }
 
 }  // namespace vestak::gh

@@ -3,37 +3,12 @@
 #include <fmt/format.h>
 
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::gh {
 
 namespace {
-
-/// Trims Unicode white space from both ends of valid UTF-8 text.
-std::string trimUnicodeSpace(const std::string& s) {
-  std::u32string runes = platform::DecodeAll(s);
-  size_t b = 0, e = runes.size();
-  while (b < e && platform::IsSpace(runes[b])) b++;
-  while (e > b && platform::IsSpace(runes[e - 1])) e--;
-  std::string out;
-  for (size_t i = b; i < e; i++) platform::AppendRune(out, runes[i]);
-  return out;
-}
-
-std::vector<std::string> splitLines(const std::string& s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t nl = s.find('\n', start);
-    if (nl == std::string::npos) {
-      out.push_back(s.substr(start));
-      break;
-    }
-    out.push_back(s.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -64,14 +39,11 @@ bool isRateLimitHTTPError(const HTTPError& err) {
 std::vector<std::string> parseCSVScopes(std::string_view text) {
   std::vector<std::string> out;
   if (text.empty()) return out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    std::string_view piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    std::string trimmed = trimUnicodeSpace(std::string(piece));
+  for (std::string_view piece : platform::Split(text, ',')) {
+    std::string valid;  // bytes that are not UTF-8 read as U+FFFD
+    for (char32_t r : platform::DecodeAll(piece)) platform::AppendRune(valid, r);
+    std::string trimmed(platform::TrimUnicodeSpace(valid));
     if (!trimmed.empty()) out.push_back(std::move(trimmed));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
   }
   return out;
 }
@@ -120,7 +92,7 @@ std::string boundedSanitisedText(std::string_view text, size_t limit) {
     out += enc;
     text.remove_prefix(d.size ? d.size : 1);
   }
-  out = trimUnicodeSpace(out);
+  out = std::string(platform::TrimUnicodeSpace(out));
   if (cut) out += "...";
   return out;
 }
@@ -133,7 +105,7 @@ Error boundedHTTPError(const Error& err) {
   bounded->status_code = http->status_code;
   bounded->headers = http->headers;
   bounded->request_url = http->request_url;
-  std::vector<std::string> lines = splitLines(http->message);
+  std::vector<std::string_view> lines = platform::Split(http->message, '\n');
   bounded->message = boundedSanitisedText(lines[0], 256);
   std::vector<std::string> extra;
   for (size_t i = 1; i < lines.size() && extra.size() < 3; i++) {

@@ -1,5 +1,7 @@
 #include "internal/gh/http_transport.hpp"
 
+#include "internal/platform/text.hpp"
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -34,12 +36,6 @@ bool isTLSFailure(CURLcode code) {
   }
 }
 
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
-
 struct Sink {
   HTTPAnswer* answer;
   size_t max;
@@ -50,14 +46,14 @@ struct Sink {
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
   HTTPAnswer* answer = static_cast<Sink*>(user)->answer;
   std::string_view line(data, size * n);
-  line = trimSpace(line);
-  if (line.substr(0, 5) == "HTTP/") {
+  line = platform::Trim(line, platform::kHeaderSpace);
+  if (line.starts_with("HTTP/")) {
     // A new status line (after a 100 Continue or a redirect) starts over.
     answer->headers = HeaderMap();
     size_t sp = line.find(' ');
-    answer->statusLine = sp == std::string_view::npos ? std::string() : std::string(trimSpace(line.substr(sp + 1)));
+    answer->statusLine = sp == std::string_view::npos ? std::string() : std::string(platform::Trim(line.substr(sp + 1), platform::kHeaderSpace));
   } else if (size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    answer->headers.Add(std::string(trimSpace(line.substr(0, colon))), std::string(trimSpace(line.substr(colon + 1))));
+    answer->headers.Add(std::string(platform::Trim(line.substr(0, colon), platform::kHeaderSpace)), std::string(platform::Trim(line.substr(colon + 1), platform::kHeaderSpace)));
   }
   return size * n;
 }

@@ -9,6 +9,7 @@
 #include "internal/gh/json_decode.hpp"
 #include "internal/gh/json_members.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
@@ -90,9 +91,7 @@ Error labelWriteError(ApplyResult& result, const Error& err, const Operation& op
 }  // namespace
 
 std::string nameKey(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return platform::LowerASCII(name);
 }
 
 bool hasNextPage(const HeaderMap& headers) {

@@ -10,6 +10,7 @@
 #include "internal/gh/json_members.hpp"
 #include "internal/gh/read_reuse.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
@@ -23,13 +24,6 @@ std::string pagesPath(const std::string& owner, const std::string& repo) { retur
 
 std::string pagesEnvironmentPath(const std::string& owner, const std::string& repo) {
   return RepoPath(owner, repo, std::string("/environments/") + kEnvironment);
-}
-
-std::string lowerASCII(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 std::string textOf(const nlohmann::json& obj, const char* key) {
@@ -61,14 +55,14 @@ bool creationConflict(const Error& err) {
   const HTTPError* http = httpErrorOf(err);
   if (!http) return false;
   if (http->status_code == 409) return true;
-  return http->status_code == 422 && lowerASCII(http->message).find("already exists") != std::string::npos;
+  return http->status_code == 422 && platform::LowerASCII(http->message).find("already exists") != std::string::npos;
 }
 
 /// A refused domain or HTTPS write that means GitHub is not done yet.
 Error pagesDomainError(const Error& err) {
   const HTTPError* http = httpErrorOf(err);
   if (!http || http->status_code != 422) return err;
-  std::string message = lowerASCII(http->message);
+  std::string message = platform::LowerASCII(http->message);
   for (const char* phrase : {"certificate is not yet available", "certificate has not been issued",
                              "domain does not resolve", "domain is not verified", "domain verification is required"}) {
     if (message.find(phrase) != std::string::npos) {
@@ -222,13 +216,13 @@ Error PagesEnvironmentState::checkWriteAccess() const {
 
 bool pagesCertificateCovers(const std::vector<std::string>& domains, const std::string& host) {
   if (host.empty()) return false;
-  std::string wanted = lowerASCII(host);
+  std::string wanted = platform::LowerASCII(host);
   size_t dot = wanted.find('.');
   std::string parent = dot == std::string::npos ? std::string() : wanted.substr(dot + 1);
   for (const std::string& domain : domains) {
-    std::string d = lowerASCII(domain);
+    std::string d = platform::LowerASCII(domain);
     if (d == wanted) return true;
-    if (d.rfind("*.", 0) == 0 && dot != std::string::npos && d.substr(2) == parent) return true;
+    if (d.starts_with("*.") && dot != std::string::npos && d.substr(2) == parent) return true;
   }
   return false;
 }

@@ -12,6 +12,7 @@
 #include "internal/gh/ssh_config.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::gh {
@@ -40,13 +41,6 @@ bool isKnownHost(const std::string& host, const std::vector<std::string>& known)
     if (platform::ToLowerSimple(k) == folded) return true;
   }
   return false;
-}
-
-std::string trimSpace(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n\v\f");
-  return s.substr(b, e - b + 1);
 }
 
 /// The standard output of the project's own git, run with the caller's
@@ -79,13 +73,13 @@ std::optional<Repository> resolvedRemote(const std::string& dir, const std::map<
   std::optional<Candidate> best;
   int best_priority = -1;
   for (const std::string& raw : lines(*out)) {
-    std::string line = trimSpace(raw);
+    std::string line(platform::Trim(raw));
     size_t blank = line.find(' ');
     if (blank == std::string::npos) continue;
     std::string key = line.substr(0, blank);
     std::string value = line.substr(blank + 1);
     std::string remote = key;
-    if (remote.rfind("remote.", 0) == 0) remote.erase(0, 7);
+    if (remote.starts_with("remote.")) remote.erase(0, 7);
     const std::string suffix = ".gh-resolved";
     if (remote.size() >= suffix.size() && remote.compare(remote.size() - suffix.size(), suffix.size(), suffix) == 0) {
       remote.resize(remote.size() - suffix.size());

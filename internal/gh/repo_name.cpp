@@ -5,16 +5,11 @@
 #include "internal/gh/client.hpp"
 #include "internal/gh/credentials.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
 namespace {
-
-std::string lowerASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  return out;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -51,20 +46,6 @@ bool validScheme(std::string_view s) {
   return true;
 }
 
-std::vector<std::string> splitSlash(std::string_view s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t p = s.find('/', start);
-    if (p == std::string_view::npos) {
-      out.emplace_back(s.substr(start));
-      return out;
-    }
-    out.emplace_back(s.substr(start, p - start));
-    start = p + 1;
-  }
-}
-
 bool hasControl(std::string_view s) {
   for (unsigned char c : s) {
     if (c < 0x20 || c == 0x7f) return true;
@@ -79,7 +60,7 @@ std::string RemoteURL::String() const {
   if (!user.empty()) out += user + "@";
   out += host;
   if (!port.empty()) out += ":" + port;
-  out += PercentEncode(path, "/@:+");
+  out += platform::PercentEncode(path, "/@:+");
   return out;
 }
 
@@ -88,7 +69,7 @@ Result<RemoteURL> ParseRemoteURL(std::string_view text) {
   size_t sep = text.find("://");
   if (sep == std::string_view::npos || !validScheme(text.substr(0, sep))) return bad("no scheme");
   RemoteURL u;
-  u.scheme = lowerASCII(text.substr(0, sep));
+  u.scheme = platform::LowerASCII(text.substr(0, sep));
   std::string_view rest = text.substr(sep + 3);
   size_t frag = rest.find_first_of("?#");
   if (frag != std::string_view::npos) rest = rest.substr(0, frag);
@@ -131,17 +112,17 @@ Result<Repository> RepoFromURL(const RemoteURL& url) {
   std::string path = url.path;
   while (!path.empty() && path.front() == '/') path.erase(0, 1);
   while (!path.empty() && path.back() == '/') path.pop_back();
-  std::vector<std::string> parts = splitSlash(path);
+  std::vector<std::string_view> parts = platform::Split(path, '/');
   if (parts.size() != 2 || parts[0].empty() || parts[1].empty()) {
     return Error::New("invalid path: " + platform::Quote(url.path));
   }
   Repository r;
-  r.host = lowerASCII(url.host);
+  r.host = platform::LowerASCII(url.host);
   bool web = url.scheme == "https" || url.scheme == "http" || url.scheme == "git+https" || url.scheme == "git+http";
   if (web && !url.port.empty()) r.host += ":" + url.port;
   r.owner = parts[0];
   r.name = parts[1];
-  if (r.name.size() > 4 && r.name.compare(r.name.size() - 4, 4, ".git") == 0) r.name.resize(r.name.size() - 4);
+  if (r.name.size() > 4 && r.name.ends_with(".git")) r.name.resize(r.name.size() - 4);
   if (r.name.empty() || r.owner == "." || r.owner == ".." || r.name == "." || r.name == "..") {
     return Error::New("invalid path: " + platform::Quote(url.path));
   }
@@ -154,7 +135,7 @@ std::string NormalizeSCPAddress(std::string_view address) {
   if (colon == std::string_view::npos) return std::string(address);
   std::string_view before = address.substr(0, colon);
   std::string_view after = address.substr(colon + 1);
-  if (before.find('/') != std::string_view::npos || after.empty() || after.substr(0, 2) == "//") {
+  if (before.find('/') != std::string_view::npos || after.empty() || after.starts_with("//")) {
     return std::string(address);
   }
   return "ssh://" + std::string(before) + "/" + std::string(after);
@@ -168,15 +149,15 @@ Result<Repository> ParseRepoName(std::string_view text, const std::string& defau
     if (u->scheme == "git+ssh") u->scheme = "ssh";
     return RepoFromURL(*u);
   }
-  std::vector<std::string> parts = splitSlash(text);
+  std::vector<std::string_view> parts = platform::Split(text, '/');
   for (const auto& p : parts) {
     if (p.empty()) return Error::New("expected the \"[HOST/]OWNER/REPO\" format, got " + platform::Quote(text));
   }
   Repository r;
   if (parts.size() == 2) {
-    r = Repository{lowerASCII(default_host), parts[0], parts[1]};
+    r = Repository{platform::LowerASCII(default_host), std::string(parts[0]), std::string(parts[1])};
   } else if (parts.size() == 3) {
-    r = Repository{lowerASCII(parts[0]), parts[1], parts[2]};
+    r = Repository{platform::LowerASCII(parts[0]), std::string(parts[1]), std::string(parts[2])};
   } else {
     return Error::New("expected the \"[HOST/]OWNER/REPO\" format, got " + platform::Quote(text));
   }

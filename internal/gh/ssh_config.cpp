@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
@@ -16,12 +17,6 @@ namespace {
 // includes", a configuration error.
 constexpr int kMaxIncludeDepth = 16;
 constexpr uint64_t kMaxConfigFile = 1 << 20;
-
-std::string lowerASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  return out;
-}
 
 /// Glob matching with "*" and "?", as ssh matches host patterns.
 bool matchPattern(std::string_view pattern, std::string_view text) {
@@ -132,11 +127,11 @@ struct Walker {
       }
       std::vector<std::string> words = splitLine(line);
       if (words.empty()) continue;
-      std::string key = lowerASCII(words[0]);
+      std::string key = platform::LowerASCII(words[0]);
       if (key == "host") {
         bool positive = false, negative = false;
         for (size_t i = 1; i < words.size(); i++) {
-          std::string pat = lowerASCII(words[i]);
+          std::string pat = platform::LowerASCII(words[i]);
           if (!pat.empty() && pat[0] == '!') {
             negative = negative || matchPattern(pat.substr(1), host);
           } else {
@@ -199,18 +194,18 @@ std::vector<std::string> DefaultSSHConfigFiles() {
 
 std::string ResolveSSHHostName(const std::string& host, const std::vector<std::string>& files) {
   Walker w;
-  w.host = lowerASCII(host);
+  w.host = platform::LowerASCII(host);
   for (size_t i = 0; i < files.size() && !w.stopped(); i++) {
     bool user_config = files[i].find("/.ssh/") != std::string::npos;
     w.file(files[i], user_config, 0);
   }
-  return w.found && !w.failed ? lowerASCII(w.hostname) : std::string();
+  return w.found && !w.failed ? platform::LowerASCII(w.hostname) : std::string();
 }
 
 RemoteURL TranslateSSHAlias(RemoteURL url, const std::vector<std::string>& files) {
   if (url.scheme != "ssh" || url.host.empty()) return url;
   std::string real = ResolveSSHHostName(url.host, files);
-  if (!real.empty() && real != lowerASCII(url.host)) url.host = real;
+  if (!real.empty() && real != platform::LowerASCII(url.host)) url.host = real;
   return url;
 }
 

@@ -11,25 +11,13 @@
 
 #include "internal/gh/wiki_errors.hpp"
 #include "internal/platform/git_runner.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
 std::chrono::milliseconds wikiRemoteLimit{45000};
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string TrimSpace(std::string s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t a = s.find_first_not_of(ws);
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(ws);
-  return s.substr(a, b - a + 1);
-}
 
 // Git's own ways of telling an HTTP refusal ("The requested URL returned
 // error: 403", "RPC failed; HTTP 401"). Digits elsewhere in the message (a
@@ -73,7 +61,7 @@ Result<std::string> wikiGit(const WikiDeadline& ctx, const std::string& dir, con
 Error classifyWikiAccess(const WikiDeadline& ctx, const Error& err) {
   if (ctx.Done()) return NewWikiAccessError(wikiReason::kTimedOut);
   if (auto* exit = err.As<WikiGitExit>()) {
-    std::string text = Lower(exit->Stderr());
+    std::string text = platform::LowerASCII(exit->Stderr());
     if (text.find("authentication failed") != std::string::npos || RE2::PartialMatch(text, DeniedStatus())) {
       return NewWikiAccessError(wikiReason::kAccessDenied, exit->Stderr());
     }
@@ -114,11 +102,11 @@ Error withWikiRemote(const std::string& remote, const WikiRemoteCallback& callba
   if (!head.ok()) {
     if (ctx.Done()) return classifyWikiAccess(ctx, head.error());
     auto refs = wikiGit(ctx, clone, {"for-each-ref", "--format=%(refname)"});
-    if (refs.ok() && TrimSpace(*refs).empty()) return NewWikiAccessError(wikiReason::kEmpty);
+    if (refs.ok() && platform::Trim(*refs).empty()) return NewWikiAccessError(wikiReason::kEmpty);
     return NewWikiReadinessError(wikiReason::kInspectionFailed, "",
                                  "wiki default branch cannot be inspected; check the wiki repository HEAD");
   }
-  return callback(ctx, clone, TrimSpace(*head));
+  return callback(ctx, clone, std::string(platform::Trim(*head)));
 }
 
 }  // namespace vestak::gh

@@ -3,6 +3,7 @@
 #include "internal/gh/wiki.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
@@ -10,17 +11,7 @@ WikiInspector wikiInspector = inspectWikiGit;
 
 namespace {
 
-bool HasPrefix(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-bool AcceptedEntry(std::string_view entry) { return HasPrefix(entry, "100644 blob ") || HasPrefix(entry, "100755 blob "); }
+bool AcceptedEntry(std::string_view entry) { return entry.starts_with("100644 blob ") || entry.starts_with("100755 blob "); }
 
 // Calls `f` with every non-empty NUL-separated record.
 template <class F>
@@ -59,7 +50,7 @@ bool safeWikiTree(std::string_view listing) {
     while (s <= path.size()) {
       size_t e = path.find('/', s);
       if (e == std::string_view::npos) e = path.size();
-      if (EqualFoldASCII(path.substr(s, e - s), ".git")) safe = false;
+      if (platform::EqualFoldASCII(path.substr(s, e - s), ".git")) safe = false;
       s = e + 1;
     }
   });
@@ -103,7 +94,7 @@ Error inspectWikiClone(const WikiDeadline& ctx, const std::string& projectDir, c
       if (verdict) return;
       size_t tab = rec.find('\t');
       std::string_view path = tab == std::string_view::npos ? std::string_view() : rec.substr(tab + 1);
-      if (tab == std::string_view::npos || !AcceptedEntry(rec.substr(0, tab)) || EqualFoldASCII(path, kWikiBaseName)) {
+      if (tab == std::string_view::npos || !AcceptedEntry(rec.substr(0, tab)) || platform::EqualFoldASCII(path, kWikiBaseName)) {
         verdict = Readiness(kUnsafeFile, "wiki contains an unsupported file; review the remote files before adoption");
         return;
       }

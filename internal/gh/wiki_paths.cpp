@@ -5,19 +5,12 @@
 #include "internal/gh/wiki.hpp"
 #include "internal/platform/casefold.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::gh {
 
 namespace {
-
-bool HasPrefix(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-std::string LowerASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Upper(std::string_view s) {
   std::string out;
@@ -50,8 +43,8 @@ bool UnsafeElement(std::string_view e) {
     }
     if (r <= 0x1f || (r >= 0x7f && r <= 0x9f) || platform::IsFormat(r)) return true;
   }
-  std::string lower = LowerASCII(e);
-  if (lower == ".git" || lower == "git~1" || HasPrefix(lower, ".vestak-wiki-")) return true;
+  std::string lower = platform::LowerASCII(e);
+  if (lower == ".git" || lower == "git~1" || lower.starts_with(".vestak-wiki-")) return true;
   return ReservedDeviceName(e);
 }
 
@@ -71,14 +64,7 @@ Error validateWikiSnapshotPath(const std::string& path, WikiPathSet& seen) {
   if (path.empty() || path.size() > kWikiPathLimit || !platform::ValidUTF8(path)) {
     return PathError(path, "wiki file " + platform::Quote(path) + " has an invalid path");
   }
-  std::vector<std::string_view> elements;
-  size_t start = 0;
-  while (true) {
-    size_t end = path.find('/', start);
-    elements.push_back(std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  std::vector<std::string_view> elements = platform::Split(path, '/');
   if (elements.size() > kWikiPathElementsLimit) {
     return PathError(path, "wiki file " + platform::Quote(path) + " exceeds the " +
                                std::to_string(kWikiPathElementsLimit) + "-component path limit");

@@ -6,6 +6,7 @@
 
 #include "internal/gh/wiki.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 
@@ -16,20 +17,6 @@ namespace {
 
 Error Snap(const WikiReadinessReason& reason, const std::string& path, std::string message) {
   return NewWikiReadinessError(reason, path, std::move(message));
-}
-
-std::vector<std::string_view> SplitFields(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') i++;
-    if (i >= s.size()) break;
-    size_t j = s.find(' ', i);
-    if (j == std::string_view::npos) j = s.size();
-    out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
 }
 
 const std::string kDefaultBranchMessage = "wiki default branch cannot be inspected; check the wiki repository HEAD";
@@ -82,7 +69,7 @@ Result<std::vector<WikiTreeEntry>> parseWikiSnapshotTree(std::string_view listin
     }
     size_t tab = rec.find('\t');
     std::string path = tab == std::string_view::npos ? std::string() : std::string(rec.substr(tab + 1));
-    std::vector<std::string_view> fields = SplitFields(rec.substr(0, tab));
+    std::vector<std::string_view> fields = platform::Split(rec.substr(0, tab), ' ', platform::Empties::kDrop);
     if (tab == std::string_view::npos || fields.size() != 3 || fields[1] != "blob" ||
         (fields[0] != "100644" && fields[0] != "100755")) {
       return Snap(kUnsafeFile, path, "wiki file " + platform::Quote(path) + " has an unsupported Git mode or type");
@@ -106,7 +93,7 @@ Error decodeWikiBlobs(std::string_view batch, std::vector<WikiTreeEntry>& entrie
     auto fail = [&](const std::string& format) { return Snap(kReadFailed, p, format); };
     size_t nl = batch.find('\n', pos);
     if (nl == std::string_view::npos) return fail("cannot read wiki blob " + platform::Quote(p));
-    std::vector<std::string_view> fields = SplitFields(batch.substr(pos, nl - pos));
+    std::vector<std::string_view> fields = platform::Split(batch.substr(pos, nl - pos), ' ', platform::Empties::kDrop);
     if (fields.size() != 3 || fields[0] != e.object || fields[1] != "blob") {
       return fail("cannot read wiki blob " + platform::Quote(p));
     }
@@ -199,20 +186,15 @@ Error ValidateWikiSnapshot(const WikiSnapshot* snapshot) {
 bool validWikiRemoteRef(std::string_view ref) {
   if (ref == "HEAD") return true;
   if (ref.size() >= 3 && ref.substr(ref.size() - 3) == "^{}") ref.remove_suffix(3);
-  if (ref.substr(0, 5) != "refs/" || ref.back() == '.') return false;
+  if (!ref.starts_with("refs/") || ref.back() == '.') return false;
   if (ref.find("..") != std::string_view::npos || ref.find("@{") != std::string_view::npos) return false;
   for (char c : ref) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x21 || u == 0x7f) return false;
     if (std::string_view("~^:?*[\\").find(c) != std::string_view::npos) return false;
   }
-  size_t start = 0;
-  while (start <= ref.size()) {
-    size_t end = ref.find('/', start);
-    if (end == std::string_view::npos) end = ref.size();
-    std::string_view e = ref.substr(start, end - start);
-    if (e.empty() || e.front() == '.' || (e.size() >= 5 && e.substr(e.size() - 5) == ".lock")) return false;
-    start = end + 1;
+  for (std::string_view e : platform::Split(ref, '/')) {
+    if (e.empty() || e.front() == '.' || e.ends_with(".lock")) return false;
   }
   return true;
 }
@@ -226,12 +208,7 @@ Result<std::string> parseWikiRemoteHead(std::string_view output) {
   output.remove_suffix(1);
   std::set<std::string_view> names;
   std::string head;
-  size_t start = 0;
-  while (start <= output.size()) {
-    size_t end = output.find('\n', start);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view line = output.substr(start, end - start);
-    start = end + 1;
+  for (std::string_view line : platform::Split(output, '\n')) {
     size_t tab = line.find('\t');
     if (tab == std::string_view::npos) return refuse();
     std::string_view object = line.substr(0, tab), ref = line.substr(tab + 1);

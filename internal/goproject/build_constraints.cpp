@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::goproject {
@@ -27,15 +28,7 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view s) {
   return false;
 }
 
-bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && isSpaceByte(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpaceByte(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool isSpaceByte(char c) { return platform::kASCIISpace.find(c) != std::string_view::npos; }
 
 bool isTagRune(char32_t r) {
   if (r == '_' || r == '.') return true;
@@ -69,9 +62,9 @@ bool validTag(std::string_view s) { return !s.empty() && tagLength(s) == s.size(
 // "//go:build" followed by a blank or nothing: the expression after it.
 bool splitGoBuild(std::string_view line, std::string_view& expr) {
   constexpr std::string_view kPrefix = "//go:build";
-  if (!startsWith(line, kPrefix)) return false;
-  std::string_view rest = trimSpace(line).substr(kPrefix.size());
-  std::string_view trimmed = trimSpace(rest);
+  if (!line.starts_with(kPrefix)) return false;
+  std::string_view rest = platform::Trim(line).substr(kPrefix.size());
+  std::string_view trimmed = platform::Trim(rest);
   if (rest.size() == trimmed.size() && !rest.empty()) return false;
   expr = trimmed;
   return true;
@@ -79,11 +72,11 @@ bool splitGoBuild(std::string_view line, std::string_view& expr) {
 
 // "//" and "+build" followed by a blank or nothing: the text after it.
 bool splitPlusBuild(std::string_view line, std::string_view& expr) {
-  if (!startsWith(line, "//")) return false;
-  line = trimSpace(line.substr(2));
-  if (!startsWith(line, "+build")) return false;
+  if (!line.starts_with("//")) return false;
+  line = platform::Trim(line.substr(2));
+  if (!line.starts_with("+build")) return false;
   std::string_view rest = line.substr(6);
-  std::string_view trimmed = trimSpace(rest);
+  std::string_view trimmed = platform::Trim(rest);
   if (rest.size() == trimmed.size() && !rest.empty()) return false;
   expr = trimmed;
   return true;
@@ -110,10 +103,10 @@ std::vector<Node> plusBuildExpression(std::string_view text) {
       size_t comma = clause.find(',', start);
       std::string_view lit = clause.substr(start, comma == std::string_view::npos ? std::string_view::npos
                                                                                   : comma - start);
-      if (startsWith(lit, "!!") || lit == "!") {
+      if (lit.starts_with("!!") || lit == "!") {
         out.push_back({Node::Tag, "ignore"});
       } else {
-        bool neg = startsWith(lit, "!");
+        bool neg = lit.starts_with("!");
         if (neg) lit.remove_prefix(1);
         out.push_back({Node::Tag, validTag(lit) ? std::string(lit) : "ignore"});
         if (neg) out.push_back({Node::Not, ""});
@@ -164,7 +157,7 @@ bool BuildTarget::matchTag(std::string_view tag) const {
   if (tag == goos || tag == goarch || tag == "gc" || tag == "unix") return true;
   if (goarch == "amd64" && tag == "amd64.v1") return true;
   if (goarch == "arm64" && tag == "arm64.v8.0") return true;
-  if (startsWith(tag, "go1.")) {
+  if (tag.starts_with("go1.")) {
     std::string_view minor = tag.substr(4);
     if (minor.empty() || minor.size() > 3 || minor[0] == '0') return false;
     int n = 0;
@@ -282,7 +275,7 @@ Result<Constraint> Constraint::ParseExpression(std::string_view s) {
 }
 
 Result<Constraint> Constraint::FromSource(std::string_view content) {
-  if (startsWith(content, "\xEF\xBB\xBF")) content.remove_prefix(3);
+  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   // The header is the leading run of blank lines and comments. `// +build`
   // lines count only up to its last blank line; one `//go:build` line
   // anywhere in it wins over them.
@@ -296,12 +289,12 @@ Result<Constraint> Constraint::FromSource(std::string_view content) {
     size_t nl = content.find('\n', p);
     std::string_view line = content.substr(p, nl == std::string_view::npos ? std::string_view::npos : nl - p);
     p = nl == std::string_view::npos ? content.size() : nl + 1;
-    line = trimSpace(line);
+    line = platform::Trim(line);
     if (line.empty() && !ended) {
       end = p;
       continue;
     }
-    if (!startsWith(line, "//")) ended = true;
+    if (!line.starts_with("//")) ended = true;
     std::string_view expr;
     if (!inSlashStar && splitGoBuild(line, expr)) {
       if (sawGoBuild) return Error::New("multiple //go:build comments");
@@ -314,13 +307,13 @@ Result<Constraint> Constraint::FromSource(std::string_view content) {
         size_t close = line.find("*/");
         if (close == std::string_view::npos) break;
         inSlashStar = false;
-        line = trimSpace(line.substr(close + 2));
+        line = platform::Trim(line.substr(close + 2));
         continue;
       }
-      if (startsWith(line, "//")) break;
-      if (startsWith(line, "/*")) {
+      if (line.starts_with("//")) break;
+      if (line.starts_with("/*")) {
         inSlashStar = true;
-        line = trimSpace(line.substr(2));
+        line = platform::Trim(line.substr(2));
         continue;
       }
       stop = true;  // text that is not a comment
@@ -341,9 +334,9 @@ Result<Constraint> Constraint::FromSource(std::string_view content) {
     size_t nl = header.find('\n', q);
     std::string_view line = header.substr(q, nl == std::string_view::npos ? std::string_view::npos : nl - q);
     q = nl == std::string_view::npos ? header.size() : nl + 1;
-    line = trimSpace(line);
+    line = platform::Trim(line);
     std::string_view expr;
-    if (startsWith(line, "//") && line.find("+build") != std::string_view::npos && splitPlusBuild(line, expr)) {
+    if (line.starts_with("//") && line.find("+build") != std::string_view::npos && splitPlusBuild(line, expr)) {
       c.all_.push_back(plusBuildExpression(expr));
     }
   }

@@ -28,10 +28,6 @@ struct source {
   std::optional<Constraint> constraint;  // read on first use
 };
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 std::string joinPath(std::string_view dir, std::string_view name) {
   if (dir == ".") return std::string(name);
   return std::string(dir) + "/" + std::string(name);
@@ -48,7 +44,7 @@ std::string_view dirName(std::string_view path) {
 }
 
 bool isGoSourceName(std::string_view name) {
-  return endsWith(name, ".go") && !endsWith(name, "_test.go") && !name.empty() && name[0] != '.' &&
+  return name.ends_with(".go") && !name.ends_with("_test.go") && !name.empty() && name[0] != '.' &&
          name[0] != '_';
 }
 

@@ -4,6 +4,7 @@
 
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -29,29 +30,8 @@ constexpr std::string_view kImageTemplateTail =
     ".Env.GITHUB_REPOSITORY \"/\") 1)) \"_\" \"-\") \".\" \"-\" }}{{ if not (filter $name \"^[a-z0-9]\") }}image{{ "
     "end }}{{ $name }}{{ if not (filter $name \"[a-z0-9]$\") }}image{{ end }}";
 
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t start = 0;
-  while (true) {
-    size_t at = text.find(from, start);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(start, at - start));
-    out.append(to);
-    start = at + from.size();
-  }
-  out.append(text.substr(start));
-  return out;
-}
-
 std::string withoutFinalLF(std::string s) {
   if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -134,10 +114,10 @@ Result<std::string> releaseConfiguration(std::string_view catalogue, const Rende
   Result<std::string> metadata = packageMetadata(facts.description, facts.licence);
   if (!metadata.ok()) return metadata.error();
 
-  std::string out = replaceAll(catalogue, "[[VESTAK_GO_BUILDS]]", withoutFinalLF(builds));
-  out = replaceAll(out, "[[VESTAK_GO_PACKAGE_IDS]]", ids);
-  out = replaceAll(out, "[[VESTAK_GO_DOCKERS]]", withoutFinalLF(dockers));
-  out = replaceAll(out, "[[VESTAK_GO_PACKAGE_METADATA]]\n", *metadata);
+  std::string out = platform::ReplaceAll(catalogue, "[[VESTAK_GO_BUILDS]]", withoutFinalLF(builds));
+  out = platform::ReplaceAll(out, "[[VESTAK_GO_PACKAGE_IDS]]", ids);
+  out = platform::ReplaceAll(out, "[[VESTAK_GO_DOCKERS]]", withoutFinalLF(dockers));
+  out = platform::ReplaceAll(out, "[[VESTAK_GO_PACKAGE_METADATA]]\n", *metadata);
   return out;
 }
 
@@ -156,8 +136,8 @@ Result<std::string> buildWorkflow(std::string_view catalogue, const RenderFacts&
     filter = std::move(*branch);
     guard = "";
   }
-  text = replaceAll(text, "[[VESTAK_DEFAULT_BRANCH]]", QuoteYAMLValue(filter));
-  return replaceAll(text, "[[VESTAK_GO_JOB_GUARD]]", guard);
+  text = platform::ReplaceAll(text, "[[VESTAK_DEFAULT_BRANCH]]", QuoteYAMLValue(filter));
+  return platform::ReplaceAll(text, "[[VESTAK_GO_JOB_GUARD]]", guard);
 }
 
 }  // namespace
@@ -167,7 +147,7 @@ Result<std::string> packageMetadata(std::string_view description, std::string_vi
   const std::pair<std::string_view, std::string_view> pairs[] = {{"description", description},
                                                                  {"license", licence}};
   for (const auto& [key, raw] : pairs) {
-    std::string_view value = trimSpace(raw);
+    std::string_view value = platform::Trim(raw);
     if (value.empty() || (key == "license" && value == "none")) continue;
     std::string text(value);
     // The release tool expands "{{" in these fields; a value holding one

@@ -33,7 +33,7 @@ class ConfinedTree {
       mkdirs(abs.substr(0, abs.rfind('/')));
       if (what == "@dir") {
         mkdirs(abs);
-      } else if (what.rfind("@link:", 0) == 0) {
+      } else if (what.starts_with("@link:")) {
         ASSERT_EQ(::symlink(what.substr(6).c_str(), abs.c_str()), 0) << rel;
       } else {
         root_.WriteFile(rel, what);

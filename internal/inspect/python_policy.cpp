@@ -175,7 +175,7 @@ class pythonSearch {
         size_t a = line.find_first_not_of(" \t\r\v\f");
         size_t b = line.find_last_not_of(" \t\r\v\f");
         std::string trimmed = a == std::string::npos ? "" : line.substr(a, b - a + 1);
-        if (trimmed == "[mypy]" || trimmed.rfind("[mypy-", 0) == 0) return effect::conflict;
+        if (trimmed == "[mypy]" || trimmed.starts_with("[mypy-")) return effect::conflict;
         if (end == std::string::npos) break;
         start = end + 1;
       }

@@ -6,6 +6,7 @@
 #include "internal/managed/preflight.hpp"
 #include "internal/managed/registry.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::managed {
 
@@ -17,10 +18,6 @@ bool isIdentifier(std::string_view w) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   if (w.empty() || !letter(w[0])) return false;
   return std::all_of(w.begin() + 1, w.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-'; });
-}
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
 // Closes `root` and joins a failure to `err` under `what`.
@@ -42,13 +39,8 @@ std::set<std::string> managedExcludedPaths() {
 Error validateManagedRecipeNames(const managedRenderedFiles& rendered) {
   std::map<std::string, std::string> seen;
   for (const auto& [path, content] : rendered) {  // the map is in byte order
-    if (path != "justfile" && !endsWith(path, ".just")) continue;
-    size_t start = 0;
-    while (start <= content.size()) {
-      size_t nl = content.find('\n', start);
-      std::string_view line(content.data() + start,
-                            (nl == std::string::npos ? content.size() : nl) - start);
-      start = nl == std::string::npos ? content.size() + 1 : nl + 1;
+    if (path != "justfile" && !path.ends_with(".just")) continue;
+    for (std::string_view line : platform::Split(content, '\n')) {
       if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '#') continue;
       size_t colon = line.find(':');
       if (colon == std::string_view::npos || colon == 0) continue;

@@ -3,24 +3,23 @@
 #include "internal/files/safe_read.hpp"
 #include "internal/files/toml_read.hpp"
 #include "internal/managed/text.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::managed {
 
 namespace {
 
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // The cause of an import line that is not a plain literal path, or "" with
 // `path` set to its path.
 std::string importCause(std::string_view line, std::string& path) {
-  std::string_view rest = trimSpace(line.substr(line.find(' ') + 1));
+  std::string_view rest = platform::Trim(line.substr(line.find(' ') + 1));
   if (rest.size() < 2 || (rest[0] != '\'' && rest[0] != '"')) return "a Just import is not a literal path";
   size_t close = rest.find(rest[0], 1);
   if (close == std::string_view::npos) return "a Just import is incomplete";
   std::string_view inner = rest.substr(1, close - 1);
   if (inner.find_first_of("\\\r\n") != std::string_view::npos) return "a Just import uses an escaped path";
-  std::string_view after = trimSpace(rest.substr(close + 1));
+  std::string_view after = platform::Trim(rest.substr(close + 1));
   if (!after.empty() && after[0] != '#') return "a Just import has an unsupported expression";
   path = std::string(inner);
   return "";
@@ -75,20 +74,16 @@ managedClientInspection inspectManagedClient(std::string_view content, std::stri
 managedSetupInspection inspectManagedJust(std::string_view content) {
   bool loader = false;
   std::string note;
-  size_t start = 0;
   auto stop = [](std::string cause) { return managedSetupInspection{managedSetupState::NeedsVerification, cause}; };
-  while (start <= content.size()) {
-    size_t nl = content.find('\n', start);
-    std::string_view line = content.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    start = nl == std::string_view::npos ? content.size() + 1 : nl + 1;
-    std::string_view trimmed = trimSpace(line);
+  for (std::string_view line : platform::Split(content, '\n')) {
+    std::string_view trimmed = platform::Trim(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     if (trimmed.find("'''") != std::string_view::npos || trimmed.find("\"\"\"") != std::string_view::npos ||
         trimmed.find("```") != std::string_view::npos) {
       return stop("multiline Just expressions need manual inspection");
     }
     if (line[0] == ' ' || line[0] == '\t') continue;
-    if (startsWith(line, "import ") || startsWith(line, "import? ")) {
+    if (line.starts_with("import ") || line.starts_with("import? ")) {
       std::string path;
       std::string cause = importCause(line, path);
       if (!cause.empty()) return stop(cause);
@@ -99,11 +94,11 @@ managedSetupInspection inspectManagedJust(std::string_view content) {
       }
       continue;
     }
-    if (startsWith(line, "mod ") || startsWith(line, "mod? ")) {
+    if (line.starts_with("mod ") || line.starts_with("mod? ")) {
       note = "Just module composition needs manual inspection";
       continue;
     }
-    if (line.find(':') != std::string_view::npos || startsWith(line, "set ") || startsWith(line, "[")) continue;
+    if (line.find(':') != std::string_view::npos || line.starts_with("set ") || line.starts_with("[")) continue;
     return stop("unsupported Just syntax");
   }
   if (loader) return {managedSetupState::Present, ""};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::managed {
 
@@ -32,7 +33,9 @@ std::string member(std::string_view key, const std::string& value) {
 
 }  // namespace
 
-std::string managedMCPJSONString(std::string_view text) { return Quote(text); }
+std::string managedMCPJSONString(std::string_view text) { return platform::JSONString(text); }
+
+std::string managedMCPTOMLString(std::string_view text) { return platform::TOMLString(text); }
 
 std::string managedMCPJSONArray(const std::vector<std::string>& items, std::string_view indent) {
   std::string out = "[";
@@ -47,11 +50,17 @@ std::string managedMCPJSONArray(const std::vector<std::string>& items, std::stri
   return out + "\n      ]";
 }
 
+std::string managedMCPTOMLArray(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + managedMCPTOMLString(items[i]);
+  return out + "]";
+}
+
 std::string managedMCPTOMLKey(std::string_view text) {
   bool bare = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
-  return bare ? std::string(text) : managedMCPJSONString(text);
+  return bare ? std::string(text) : managedMCPTOMLString(text);
 }
 
 std::vector<managedMCPNamedDefinition> enabledManagedMCPDefinitions(
@@ -113,8 +122,8 @@ std::string renderManagedMCPCodex(const std::vector<managedMCPNamedDefinition>& 
     const managedMCPProviderDefinition& d = defs[i].Definition;
     if (i) out += "\n";
     out += "[mcp_servers." + managedMCPTOMLKey(defs[i].Name) + "]\n";
-    out += "command = " + managedMCPJSONString(d.Command) + "\n";
-    out += "args = " + managedMCPJSONArray(d.Args) + "\n";
+    out += "command = " + managedMCPTOMLString(d.Command) + "\n";
+    out += "args = " + managedMCPTOMLArray(d.Args) + "\n";
     out += "enabled = true\n";
   }
   return out;

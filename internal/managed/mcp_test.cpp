@@ -96,6 +96,46 @@ TEST(ManagedMCPFiles, RefusalsAndKeys) {
   EXPECT_TRUE(parsed["mcp_servers"]["play.wright"]["enabled"].value_or(false));
 }
 
+// A server whose name, command and arguments hold quotes, backslashes,
+// control characters and non-ASCII text reads back unchanged from every
+// client file.
+TEST(ManagedMCPFiles, HostileValuesRoundTripThroughTheParsers) {
+  const std::string name = std::string("sr\"v\\1\t\x01\x7f caf\xc3\xa9");
+  const std::string command = std::string("/opt/\"my tool\"\\bin\nx\r\b\f\x1b\xe2\x9c\x93");
+  const std::vector<std::string> args = {"--a=\"b\"", std::string("c\\d\0e", 6), "\xf0\x9f\x98\x80 \xe2\x80\xae"};
+  managedMCPProviderDefinition d;
+  d.Type = "stdio";
+  d.Command = command;
+  d.Args = args;
+  d.Enabled = true;
+  std::vector<managedMCPNamedDefinition> defs = {{name, d}};
+
+  for (const std::string& text : {renderManagedMCPClaude(defs), renderManagedMCPPi(defs)}) {
+    nlohmann::json j = nlohmann::json::parse(text);
+    const nlohmann::json& server = j["mcpServers"][name];
+    EXPECT_EQ(server["command"].get<std::string>(), command) << text;
+    EXPECT_EQ(server["args"].get<std::vector<std::string>>(), args) << text;
+  }
+  nlohmann::json open = nlohmann::json::parse(renderManagedMCPOpenCode(defs));
+  std::vector<std::string> whole = {command};
+  whole.insert(whole.end(), args.begin(), args.end());
+  EXPECT_EQ(open["mcp"][name]["command"].get<std::vector<std::string>>(), whole);
+
+  std::string codex = renderManagedMCPCodex(defs);
+  toml::table parsed;
+  try {
+    parsed = toml::parse(codex);
+  } catch (const toml::parse_error& err) {
+    FAIL() << err.description() << "\n" << codex;
+  }
+  toml::node_view server = parsed["mcp_servers"][name];
+  EXPECT_EQ(server["command"].value_or(std::string()), command) << codex;
+  const toml::array* got = server["args"].as_array();
+  ASSERT_NE(got, nullptr) << codex;
+  ASSERT_EQ(got->size(), args.size());
+  for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ((*got)[i].value_or(std::string()), args[i]) << i;
+}
+
 TEST(ManagedMCPRegistry, WhichClientFilesAreWanted) {
   std::vector<managedMCPServerDefinition> servers = fixedManagedMCPRegistry();
   config::Config blenderOff = loadConfig("mcp:\n  blender: false\n");

@@ -361,7 +361,7 @@ managedSetupInspection inspectManagedNixHook(const nixTokens& value) {
   const std::string joined = joinNixTokens(value);
   const std::string wrapped = "( " + std::string(kHook) + " )";
   if (joined == kHook || joined == wrapped) return state(managedSetupState::Present);
-  if (joined.rfind(wrapped + " + ", 0) == 0) return state(managedSetupState::Present);
+  if (joined.starts_with(wrapped + " + ")) return state(managedSetupState::Present);
   return state(managedSetupState::NeedsVerification,
                "shellHook composition or its pkgs/Go overrides need manual inspection, with custom hooks last");
 }

@@ -7,6 +7,7 @@
 #include "internal/managed/text.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/emoji.hpp"
 #include "internal/social/project_assets.hpp"
 
@@ -32,16 +33,16 @@ std::string value(const std::optional<std::string>& v) { return v ? *v : ""; }
 }  // namespace
 
 std::string trimURLScheme(std::string_view text) {
-  std::string s(trimSpace(text));
-  if (s.rfind("https://", 0) == 0) s.erase(0, 8);
-  if (s.rfind("http://", 0) == 0) s.erase(0, 7);
+  std::string s(platform::Trim(text));
+  if (s.starts_with("https://")) s.erase(0, 8);
+  if (s.starts_with("http://")) s.erase(0, 7);
   while (!s.empty() && s.back() == '/') s.pop_back();
   return s;
 }
 
 std::string shellQuoteJustArg(std::string_view text) {
-  std::string out = "'" + replaceAll(std::string(text), "'", "'\\''") + "'";
-  while (out.find("{{") != std::string::npos) out = replaceAll(out, "{{", "{''{");
+  std::string out = "'" + platform::ReplaceAll(std::string(text), "'", "'\\''") + "'";
+  while (out.find("{{") != std::string::npos) out = platform::ReplaceAll(out, "{{", "{''{");
   return out;
 }
 
@@ -61,7 +62,7 @@ std::string resolveOGFooter(const config::Config* cfg, const std::string& owner,
 
 Result<std::string> resolveOGStyleCSS(const config::Config* cfg, const std::string& root) {
   std::string dir = "pages";
-  if (cfg && cfg->Pages && cfg->Pages->Path && !trimSpace(*cfg->Pages->Path).empty()) {
+  if (cfg && cfg->Pages && cfg->Pages->Path && !platform::Trim(*cfg->Pages->Path).empty()) {
     if (Error err = config::ValidatePages(*cfg)) return Error::Wrap("validating Pages path for Open Graph recipe: ", err);
     dir = files::cleanPath(*cfg->Pages->Path);
   }
@@ -87,18 +88,18 @@ std::vector<ogArg> buildOGArgs(const config::Config* cfg, const std::string& own
   out.push_back({"--output", output.empty() ? "pages/og.png" : output, false});
   std::string theme = s ? value(s->Theme) : "";
   out.push_back({"--theme", theme.empty() ? "dark" : theme, false});
-  add("--style-css", trimSpace(styleCSS));
-  add("--accent", trimSpace(s ? value(s->Accent) : ""));
-  add("--background", trimSpace(s ? value(s->Background) : ""));
+  add("--style-css", platform::Trim(styleCSS));
+  add("--accent", platform::Trim(s ? value(s->Accent) : ""));
+  add("--background", platform::Trim(s ? value(s->Background) : ""));
   std::string name = !owner.empty() && !repo.empty() ? owner + "/" + repo : repo;
-  add("--title", trimSpace(social::ProjectTitle(name)));
+  add("--title", platform::Trim(social::ProjectTitle(name)));
   if (cfg && cfg->Repository && cfg->Repository->Description) {
-    add("--tagline", trimSpace(social::StripTrailingEmoji(*cfg->Repository->Description)));
+    add("--tagline", platform::Trim(social::StripTrailingEmoji(*cfg->Repository->Description)));
   }
-  add("--footer", trimSpace(resolveOGFooter(cfg, std::string(trimSpace(owner)), std::string(trimSpace(repo)), host)));
-  add("--platforms", trimSpace(s ? value(s->Platforms) : ""));
+  add("--footer", platform::Trim(resolveOGFooter(cfg, std::string(platform::Trim(owner)), std::string(platform::Trim(repo)), host)));
+  add("--platforms", platform::Trim(s ? value(s->Platforms) : ""));
   if (o && o->IncludePreview.value_or(false)) out.push_back({"--include-preview", "", true});
-  add("--image", trimSpace(o ? value(o->Image) : ""));
+  add("--image", platform::Trim(o ? value(o->Image) : ""));
   if (o && o->Terminal) {
     for (const std::string& line : *o->Terminal) out.push_back({"--terminal-line", line, false});
   }
@@ -125,7 +126,7 @@ Result<std::string> renderManagedOG(const config::Config* cfg, const std::string
   if (cfg) {
     if (Error err = config::ValidateSocial(*cfg)) return Error::Wrap("validating social Open Graph recipe: ", err);
   }
-  if (countOf(tmpl, kPlaceholder) != 1) {
+  if (platform::CountOf(tmpl, kPlaceholder) != 1) {
     return Error::New("managed Open Graph template must contain one " + std::string(kPlaceholder) + " placeholder");
   }
   Result<std::string> css = resolveOGStyleCSS(cfg, root);

@@ -6,6 +6,7 @@
 #include "internal/managed/marker.hpp"
 #include "internal/managed/quality.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::managed {
 
@@ -27,11 +28,7 @@ constexpr std::string_view kLegacyGoRecipes[] = {
 }  // namespace
 
 bool hasManagedRecipe(std::string_view source, std::string_view name) {
-  size_t start = 0;
-  while (start <= source.size()) {
-    size_t nl = source.find('\n', start);
-    std::string_view line = source.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    start = nl == std::string_view::npos ? source.size() + 1 : nl + 1;
+  for (std::string_view line : platform::Split(source, '\n')) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line.front() == '@') line.remove_prefix(1);
     if (line.substr(0, name.size()) != name) continue;

@@ -5,6 +5,7 @@
 #include "internal/managed/selection.hpp"
 #include "internal/managed/text.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::managed {
@@ -27,15 +28,15 @@ Result<std::string> pythonPreflight(std::string_view operation) {
   if (!text.ok()) return text.error();
   Result<std::string> helper = swatch::Content("quality/python-preflight.py");
   if (!helper.ok()) return helper.error();
-  std::string out = replaceAll(*text, "[[VESTAK_PYTHON_TOOLS]]", operation == "lint" ? "ruff basedpyright" : "");
-  out = replaceAll(out, "[[VESTAK_PYTHON_OPERATION]]", operation);
-  return replaceAll(out, "[[VESTAK_PYTHON_HELPER]]", trimSpace(*helper));
+  std::string out = platform::ReplaceAll(*text, "[[VESTAK_PYTHON_TOOLS]]", operation == "lint" ? "ruff basedpyright" : "");
+  out = platform::ReplaceAll(out, "[[VESTAK_PYTHON_OPERATION]]", operation);
+  return platform::ReplaceAll(out, "[[VESTAK_PYTHON_HELPER]]", platform::Trim(*helper));
 }
 
 Result<std::string> rustPreflight(std::string_view operation) {
   Result<std::string> text = managedContribution("build", "rust-preflight");
   if (!text.ok()) return text.error();
-  return replaceAll(*text, "[[VESTAK_RUST_TOOLS]]",
+  return platform::ReplaceAll(*text, "[[VESTAK_RUST_TOOLS]]",
                     operation == "lint" ? "rustfmt cargo-fmt cargo-clippy clippy-driver cargo-audit" : "");
 }
 
@@ -76,17 +77,12 @@ std::string managedQualityPlaceholder(std::string_view operation) {
 std::string indentManagedQualityBody(std::string_view body) {
   if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
   std::string out;
-  size_t start = 0;
   bool first = true;
-  while (true) {
-    size_t nl = body.find('\n', start);
-    std::string_view line = body.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+  for (std::string_view line : platform::Split(body, '\n')) {
     if (!first) out += "\n";
     if (!first && !line.empty()) out += "    ";
     out += line;
     first = false;
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
   }
   return out;
 }
@@ -98,7 +94,7 @@ Result<std::string> renderManagedQuality(const config::Config* cfg, const std::s
   if (!cfg) return Error::New("managed " + op + " requires a config");
   if (Error err = validateManagedRegistry(registry)) return err;
   const std::string placeholder = managedQualityPlaceholder(operation);
-  if (countOf(tmpl, placeholder) != 1) {
+  if (platform::CountOf(tmpl, placeholder) != 1) {
     return Error::New("managed core template must contain one " + op + " body placeholder");
   }
   std::vector<const managedRegistryEntry*> contributors;
@@ -142,8 +138,8 @@ Result<std::string> renderManagedQuality(const config::Config* cfg, const std::s
   if (operation != "setup") {
     Result<std::string> project = managedContribution(operation, "project");
     if (!project.ok()) return project.error();
-    std::string hook = replaceAll(*project, "[[VESTAK_OPERATION]]", operation);
-    hook = replaceAll(hook, " [[VESTAK_ARGUMENTS]]", operation == "lint" ? " \"${mode}\"" : "");
+    std::string hook = platform::ReplaceAll(*project, "[[VESTAK_OPERATION]]", operation);
+    hook = platform::ReplaceAll(hook, " [[VESTAK_ARGUMENTS]]", operation == "lint" ? " \"${mode}\"" : "");
     body += hook;
   }
   std::string out = tmpl;

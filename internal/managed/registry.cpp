@@ -4,8 +4,9 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/managed/text.hpp"
+#include "internal/platform/local_path.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/utf8.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::managed {
@@ -20,10 +21,6 @@ using C = managedCapability;
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 // The text from the last dot of the last element ("" without a dot).
 std::string_view extension(std::string_view path) {
@@ -40,7 +37,7 @@ Error validateManagedRecipeMetadata(const std::string& label, const std::string&
                                     std::map<managedCapability, std::string>& capabilities,
                                     const managedRegistryEntry& entry) {
   if (body.empty()) return Error();
-  if (entry.Policy != P::CapabilityFragment || dirPart(entry.Path) != "just" || !endsWith(entry.Path, ".just")) {
+  if (entry.Policy != P::CapabilityFragment || dirPart(entry.Path) != "just" || !entry.Path.ends_with(".just")) {
     return Error::New("managed registry " + label + " " + Quote(body) + " must belong to a Just capability fragment");
   }
   if (!validManagedRecipeName(body)) {
@@ -157,19 +154,8 @@ std::vector<managedRegistryEntry> fixedManagedRegistry() {
 
 Error validateManagedPath(std::string_view path) {
   auto unsafe = [&] { return Error::New("unsafe managed destination " + Quote(path)); };
-  if (path.empty() || path == "." || !platform::ValidUTF8(path)) return unsafe();
-  if (path.front() == '/' || path.back() == '/') return unsafe();
-  for (char c : path) {
-    if (c == '\\' || static_cast<unsigned char>(c) < 32 || c == 127) return unsafe();
-  }
-  size_t start = 0;
-  while (true) {
-    size_t slash = path.find('/', start);
-    std::string_view elem = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (elem.empty() || elem == "." || elem == "..") return unsafe();
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
+  platform::LocalPathOptions rules{"\\", platform::ControlRule::kRefuseASCII, /*requireUTF8=*/true};
+  if (platform::CheckLocalPath(path, rules) != platform::LocalPathFault::kNone) return unsafe();
   if (files::cleanPath(path) != path) return unsafe();
   return Error();
 }

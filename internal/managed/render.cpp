@@ -8,6 +8,7 @@
 #include "internal/managed/quality.hpp"
 #include "internal/managed/text.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::managed {
@@ -64,7 +65,7 @@ Result<std::string> renderManagedLoader(const std::string& loaderPath, const std
     placeholder = "  # VESTAK_MANAGED_IMPORTS";
     for (const managedRegistryEntry& e : registry) {
       if (e.NixKind != managedNixKind::Hook) continue;
-      std::string p = e.Path.rfind("nix/", 0) == 0 ? e.Path.substr(4) : e.Path;
+      std::string p = e.Path.starts_with("nix/") ? e.Path.substr(4) : e.Path;
       lines.push_back(nixImport("  ", p, "\"\""));
     }
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
@@ -92,7 +93,7 @@ Result<std::string> renderManagedLoader(const std::string& loaderPath, const std
     }
   }
   if (lines.empty()) return Error::New("managed loader " + Quote(loaderPath) + " has no imports");
-  if (countOf(tmpl, placeholder) != 1) {
+  if (platform::CountOf(tmpl, placeholder) != 1) {
     return Error::New("managed loader " + Quote(loaderPath) + " must contain one imports placeholder");
   }
   std::string joined;
@@ -102,7 +103,7 @@ Result<std::string> renderManagedLoader(const std::string& loaderPath, const std
 
 Result<std::string> renderManagedCGO(const config::Config* cfg, const std::string& tmpl) {
   constexpr std::string_view placeholder = "[[VESTAK_MANAGED_CGO]]";
-  if (countOf(tmpl, placeholder) != 1) return Error::New("managed core template must contain one CGO placeholder");
+  if (platform::CountOf(tmpl, placeholder) != 1) return Error::New("managed core template must contain one CGO placeholder");
   std::optional<bool> cgo = config::EffectiveGoCGO(cfg);
   if (cgo) return replaceOnce(tmpl, placeholder, std::string("export CGO_ENABLED := \"") + (*cgo ? "1" : "0") + "\"");
   std::string out = tmpl;
@@ -114,7 +115,7 @@ Result<std::string> renderManagedCGO(const config::Config* cfg, const std::strin
 
 Result<std::string> renderManagedGoHook(const config::Config* cfg, const std::string& tmpl) {
   constexpr std::string_view placeholder = "  # VESTAK_GO_CGO";
-  if (countOf(tmpl, placeholder) != 1) return Error::New("managed Go hook template must contain one CGO placeholder");
+  if (platform::CountOf(tmpl, placeholder) != 1) return Error::New("managed Go hook template must contain one CGO placeholder");
   std::optional<bool> cgo = config::EffectiveGoCGO(cfg);
   return replaceOnce(tmpl, placeholder, cgo ? (*cgo ? "  export CGO_ENABLED=1" : "  export CGO_ENABLED=0") : "");
 }
@@ -145,7 +146,7 @@ Result<std::string> renderManagedPages(const config::Config* cfg, const std::str
       {"[[VESTAK_PAGES_PREVIEW_PATH]]", escapeJustInterpolation(Quote(site))},
       {"[[VESTAK_PAGES_MISSING_MESSAGE]]", escapeJustInterpolation(Quote(message))}};
   for (const auto& [placeholder, value] : repl) {
-    if (countOf(out, placeholder) != 1) {
+    if (platform::CountOf(out, placeholder) != 1) {
       return Error::New("managed Pages template must contain one " + std::string(placeholder) + " placeholder");
     }
     out = replaceOnce(out, placeholder, value);

@@ -6,14 +6,11 @@
 #include "internal/managed/inspection.hpp"
 #include "internal/managed/mcp_files.hpp"
 #include "internal/managed/nix_inspection.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::managed {
 
 namespace {
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 std::string renderOne(std::string_view provider, const managedMCPNamedDefinition& def) {
   std::vector<managedMCPNamedDefinition> one = {def};
@@ -77,13 +74,7 @@ std::vector<std::string> managedMCPAdoptionGuidance(const config::Config* cfg, c
                        "Preserve unrelated and disabled entries. Do not replace the complete file.\n";
     std::string rendered = renderOne(provider, def);
     if (!rendered.empty() && rendered.back() == '\n') rendered.pop_back();
-    size_t start = 0;
-    while (true) {
-      size_t nl = rendered.find('\n', start);
-      text += "    " + rendered.substr(start, nl == std::string::npos ? std::string::npos : nl - start) + "\n";
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
+    for (std::string_view line : platform::Split(rendered, '\n')) text += "    " + std::string(line) + "\n";
     text += "Check: run `vestak baste` again, then restart the client from the development shell with normal approvals.";
     out.push_back(std::move(text));
   }
@@ -157,7 +148,7 @@ managedReportAdditions managedReportingFromMCPRegistry(const config::Config* cfg
   managedReportAdditions out;
   std::vector<std::string> newNix;
   for (const managedResult& r : rows) {
-    if (r.Category == "would copy" && (endsWith(r.Path, ".nix") || r.Path.rfind("nix/patches/", 0) == 0)) {
+    if (r.Category == "would copy" && (r.Path.ends_with(".nix") || r.Path.starts_with("nix/patches/"))) {
       newNix.push_back(r.Path);
     } else if (r.Category == "skipped" && r.Reason == kReasonRootPreserved) {
       std::vector<std::string> texts = managedRootGuidance(cfg, projectRoot, r.Path);

@@ -10,6 +10,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/measure/health.hpp"
 #include "internal/measure/png_header.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::measure {
 
@@ -22,19 +23,13 @@ std::vector<HealthResult> warn(const std::string& path, const char* detail) {
   return {HealthResult{path, std::string(kWarning), detail}};
 }
 
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n\v\f");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r\n\v\f") - a + 1);
-}
-
 }  // namespace
 
 std::vector<HealthResult> CheckSocialOG(const platform::RootFS* root, const std::string& configured) {
   if (!root) return {};
-  const std::string path = trimmed(configured).empty() ? "pages/og.png" : configured;
+  const std::string path = platform::Trim(configured).empty() ? "pages/og.png" : configured;
   const std::string clean = files::cleanPath(path);
-  if (clean == "." || clean == ".." || clean.rfind("/", 0) == 0 || clean.rfind("../", 0) == 0 ||
+  if (clean == "." || clean == ".." || clean.starts_with("/") || clean.starts_with("../") ||
       path.find('\\') != std::string::npos) {
     return warn(path, "(unsafe output path)");
   }

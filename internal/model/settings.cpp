@@ -1,5 +1,7 @@
 #include "internal/model/settings.hpp"
 
+#include "internal/platform/text.hpp"
+
 #include <string>
 #include <vector>
 
@@ -19,16 +21,6 @@ std::vector<SettingField<CodeQualitySettings>> CodeQualitySettingFields(const Co
 }
 
 namespace {
-
-char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalFoldASCII(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerASCII(a[i]) != lowerASCII(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -75,7 +67,7 @@ const std::vector<std::string>& ForkPRContributorApprovalPolicies() {
 
 bool LabelNeedsUpdate(const LabelEntry& live, const LabelEntry& declared) {
   if (live.Name != declared.Name) return true;
-  if (!equalFoldASCII(live.Color, declared.Color)) return true;
+  if (!platform::EqualFoldASCII(live.Color, declared.Color)) return true;
   return live.Description != declared.Description;
 }
 

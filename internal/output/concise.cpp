@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "internal/output/render.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/termtext/ansi.hpp"
 #include "internal/termtext/escape.hpp"
@@ -37,12 +38,6 @@ std::vector<std::string_view> words(std::string_view text) {
 
 bool isBlank(std::string_view s) {
   return s.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
-}
-
-std::string_view trimLineFeeds(std::string_view s) {
-  while (!s.empty() && s.front() == '\n') s.remove_prefix(1);
-  while (!s.empty() && s.back() == '\n') s.remove_suffix(1);
-  return s;
 }
 
 // One concise row.
@@ -128,7 +123,7 @@ void guidance(const Policy& p, std::string& out, const Document& doc) {
 
   std::set<std::string, std::less<>> seen;
   for (const Guidance& g : entries) {
-    std::string_view text = trimLineFeeds(g.Text);
+    std::string_view text = platform::Trim(g.Text, "\n");
     if (isBlank(text) || seen.count(text) > 0) continue;
     seen.emplace(text);
     if (g.Kind == GuidanceKind::Fallback && hasStep) continue;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "internal/output/render.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::output {
 
@@ -48,14 +49,11 @@ std::string escapePlainText(const Policy& policy, std::string_view plain) {
   // written visibly, as in the other forms.
   std::string out;
   out.reserve(plain.size());
-  size_t start = 0;
-  while (start <= plain.size()) {
-    size_t end = plain.find('\n', start);
-    std::string_view line = plain.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  bool first = true;
+  for (std::string_view line : platform::Split(plain, '\n')) {
+    if (!first) out += '\n';
     out += policy.safeSnippet(line);
-    if (end == std::string_view::npos) break;
-    out += '\n';
-    start = end + 1;
+    first = false;
   }
   return out;
 }

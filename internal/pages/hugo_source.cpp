@@ -7,7 +7,7 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preparation.hpp"
-#include "internal/pages/pages_text.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/yaml/decode.hpp"
@@ -18,10 +18,6 @@ namespace vestak::pages {
 using platform::Quote;
 
 namespace {
-
-bool hasSuffix(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 std::string baseName(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -79,7 +75,7 @@ Error themeNames(const yaml::Node& value, std::vector<std::string>& names) {
 
 bool unsafeTheme(const std::string& name) {
   return name.empty() || name.front() == '/' || files::cleanPath(name) != name || name == ".." ||
-         name.rfind("../", 0) == 0;
+         name.starts_with("../");
 }
 
 }  // namespace
@@ -115,8 +111,8 @@ Error validateHugoSource(const platform::RootFS& root, const std::string& projec
   for (const std::string& path : *configs) {
     Result<std::string> text = pagesReadFile(root, path);
     if (!text.ok()) return text.error();
-    if (baseName(path).rfind("module.", 0) == 0) modules = true;
-    if (hasSuffix(path, ".toml")) {
+    if (baseName(path).starts_with("module.")) modules = true;
+    if (path.ends_with(".toml")) {
       std::string value;
       if (RE2::PartialMatch(*text, themeLine, &value)) {
         Result<yaml::Document> doc = yaml::Parse(value);
@@ -212,10 +208,10 @@ Error validateHugoSubmodule(const platform::RootFS& root, const std::string& pro
   bool declared = false;
   std::istringstream lines(*gitmodules);
   for (std::string line; std::getline(lines, line);) {
-    std::string_view trimmed = trimBlanks(line);
+    std::string_view trimmed = platform::Trim(line);
     size_t eq = trimmed.find('=');
-    if (eq == std::string_view::npos || trimBlanks(trimmed.substr(0, eq)) != "path") continue;
-    std::string_view value = trimBlanks(trimmed.substr(eq + 1));
+    if (eq == std::string_view::npos || platform::Trim(trimmed.substr(0, eq)) != "path") continue;
+    std::string_view value = platform::Trim(trimmed.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (value == themeDir) declared = true;
   }

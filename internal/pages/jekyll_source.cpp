@@ -8,7 +8,7 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preparation.hpp"
-#include "internal/pages/pages_text.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
@@ -20,20 +20,6 @@ using platform::Quote;
 namespace {
 
 const std::vector<int64_t> kPinnedParts = {4, 4, 1};
-
-std::vector<std::string_view> splitAt(std::string_view text, std::string_view sep) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (true) {
-    size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      out.push_back(text.substr(start));
-      return out;
-    }
-    out.push_back(text.substr(start, at - start));
-    start = at + sep.size();
-  }
-}
 
 // -1, 0 or 1 as `a` is below, equal to or above `b`, both padded with zeros.
 int compareParts(std::vector<int64_t> a, std::vector<int64_t> b) {
@@ -53,7 +39,7 @@ Error checkRequirement(const std::string& requirement) {
     return Error::New("unsupported jekyll version requirement " + Quote(requirement) + " in Gemfile");
   }
   std::vector<int64_t> parts;
-  for (std::string_view part : splitAt(version, ".")) {
+  for (std::string_view part : platform::Split(version, ".")) {
     int64_t value = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (ec != std::errc() || end != part.data() + part.size()) {
@@ -99,7 +85,7 @@ Error validateJekyllRequirements(std::string_view rest) {
   re2::StringPiece remaining(rest.data(), rest.size());
   std::string doubleQuoted, singleQuoted;
   while (RE2::Consume(&remaining, nextRequirement, &doubleQuoted, &singleQuoted)) {
-    std::string requirement(trimBlanks(doubleQuoted.empty() ? singleQuoted : doubleQuoted));
+    std::string requirement(platform::Trim(doubleQuoted.empty() ? singleQuoted : doubleQuoted));
     if (Error err = checkRequirement(requirement)) return err;
     doubleQuoted.clear();
     singleQuoted.clear();
@@ -147,17 +133,17 @@ Error validateJekyllSource(const platform::RootFS& root, const std::string& sour
       if (!locked.count(name)) return Error::New("missing transitive dependency " + Quote(name) + " in Gemfile.lock");
     }
   }
-  for (std::string_view section : splitAt(*lock, "\n\n")) {
-    if (section.rfind("GIT\n", 0) == 0) {
+  for (std::string_view section : platform::Split(*lock, "\n\n")) {
+    if (section.starts_with("GIT\n")) {
       if (!RE2::PartialMatch(re2::StringPiece(section.data(), section.size()), pinnedRevision)) {
         return Error::New("git dependencies in Gemfile.lock require a pinned commit");
       }
-    } else if (section.rfind("PATH\n", 0) == 0) {
-      for (std::string_view line : splitAt(section, "\n")) {
-        if (line.rfind("  remote: ", 0) != 0) continue;
+    } else if (section.starts_with("PATH\n")) {
+      for (std::string_view line : platform::Split(section, "\n")) {
+        if (!line.starts_with("  remote: ")) continue;
         std::string remote(line.substr(10));
         std::string clean = files::cleanPath(remote);
-        if (remote.rfind('/', 0) == 0 || remote == ".." || clean == ".." || clean.rfind("../", 0) == 0) {
+        if (remote.starts_with('/') || remote == ".." || clean == ".." || clean.starts_with("../")) {
           return Error::New("path dependency in Gemfile.lock must stay inside the site source");
         }
         Result<platform::RootFS> dir = root.OpenRoot(pagesJoin(source, clean));

@@ -11,8 +11,6 @@ namespace vestak::pages {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // Whether `text` matches `pattern` whole, "*" standing for any run of
 // characters and every other character for itself.
 bool globMatch(std::string_view pattern, std::string_view text) {
@@ -71,11 +69,11 @@ bool pagesActionAllowed(const model::ActionsSettings& policy, std::string_view u
   if (!policy.AllowedActions) return false;
   if (*policy.AllowedActions == "all") return true;
   if (*policy.AllowedActions != "selected") return false;
-  bool allowed = (policy.GitHubOwnedAllowed.value_or(false) && startsWith(uses, "actions/")) ||
-                 (policy.VerifiedAllowed.value_or(false) && startsWith(uses, "ruby/setup-ruby@"));
+  bool allowed = (policy.GitHubOwnedAllowed.value_or(false) && uses.starts_with("actions/")) ||
+                 (policy.VerifiedAllowed.value_or(false) && uses.starts_with("ruby/setup-ruby@"));
   if (!policy.PatternsAllowed) return allowed;
   for (const std::string& entry : *policy.PatternsAllowed) {
-    bool deny = startsWith(entry, "!");
+    bool deny = entry.starts_with("!");
     std::string pattern = deny ? entry.substr(1) : entry;
     if (pattern.find('@') == std::string::npos) pattern += "@*";
     if (!globMatch(pattern, uses)) continue;

@@ -5,14 +5,11 @@
 
 #include "internal/pages/pages_regions.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::pages {
 
 namespace {
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 bool isSchemeChar(char c, bool first) {
   bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -33,7 +30,7 @@ bool safeLinkAddress(std::string_view address) {
   for (size_t i = 0; i < colon; ++i) {
     if (!isSchemeChar(address[i], i == 0)) return true;  // "a/b:c" is a relative path
   }
-  std::string scheme = lowerASCII(address.substr(0, colon));
+  std::string scheme = platform::LowerASCII(address.substr(0, colon));
   return scheme == "https" || scheme == "http";
 }
 
@@ -41,7 +38,7 @@ bool safeLinkAddress(std::string_view address) {
 
 std::string pagesIconMaskURL(std::string_view icon) {
   std::string url = "https://" + std::string(kIconCDNHost);
-  if (endsWith(icon, "-24")) {
+  if (icon.ends_with("-24")) {
     url += "/npm/@primer/octicons@19.36.0/build/svg/";
   } else {
     url += "/npm/simple-icons@16.30.0/icons/";
@@ -68,7 +65,7 @@ Result<std::string> replacePagesLinks(std::string_view text, const model::PagesS
     }
     std::string mask = pagesIconMaskURL(link.Icon);
     std::string label(link.Label);
-    buttons.push_back(region->indent + "  <a class=\"icon-button\" href=\"" + htmlEscape(address) + "\" aria-label=\"" +
+    buttons.push_back(region->indent + "  <a class=\"icon-button\" href=\"" + platform::EscapeHTML(address) + "\" aria-label=\"" +
                       label + "\" title=\"" + label +
                       "\" style=\"display:inline-flex;padding:10px;color:inherit\"><span aria-hidden=\"true\" "
                       "style=\"display:block;width:24px;height:24px;background-color:currentColor;-webkit-mask:url('" +

@@ -9,7 +9,7 @@
 #include "internal/pages/pages_files.hpp"
 #include "internal/pages/pages_homepage.hpp"
 #include "internal/pages/pages_starter.hpp"
-#include "internal/pages/pages_text.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/pages/pages_workflow_plan.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/rootfs.hpp"
@@ -48,7 +48,7 @@ std::optional<std::string> declaredCNAME(const config::Config& cfg) {
 std::string registrableDomain(const std::string& domain) {
   const psl_ctx_t* psl = psl_builtin();
   if (!psl) return "";
-  std::string lowered = lowerASCII(domain);
+  std::string lowered = platform::LowerASCII(domain);
   const char* registrable = psl_registrable_domain(psl, lowered.c_str());
   return registrable ? registrable : "";
 }
@@ -192,7 +192,7 @@ void pagesPendingGuidance(const config::Config& cfg, const gh::PagesState& site,
                           const stage::RepoTarget& target) {
   std::optional<std::string> declared = declaredCNAME(cfg);
   std::string domain = declared ? *declared : site.CNAME;
-  std::string reason = lowerASCII(pending.reason);
+  std::string reason = platform::LowerASCII(pending.reason);
   std::string web = platform::HostWebURL(target.Host, "");
   std::string line;
   if (reason.find("verif") != std::string::npos || reason.find("ownership") != std::string::npos) {
@@ -201,7 +201,7 @@ void pagesPendingGuidance(const config::Config& cfg, const gh::PagesState& site,
            "/settings/pages), then rerun vestak alter\n";
   } else if (reason.find("resolve") != std::string::npos || reason.find("dns") != std::string::npos) {
     std::string registrable = registrableDomain(domain);
-    if (registrable.empty() || lowerASCII(domain) == lowerASCII(registrable)) {
+    if (registrable.empty() || platform::LowerASCII(domain) == platform::LowerASCII(registrable)) {
       line = "pages: configure the apex domain with https://" + std::string(kDocsHost) +
              "/en/pages/configuring-a-custom-domain-for-your-github-pages-site/"
              "managing-a-custom-domain-for-your-github-pages-site\n";

@@ -28,10 +28,6 @@ Result<std::string> pagesReadFile(const platform::RootFS& root, std::string_view
 
 namespace {
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // Whether `dir` holds nothing but the cards that `vestak social` writes:
 // regular files named "<card>-dark.svg" or "<card>-light.svg".
 Result<bool> onlySocialCards(const platform::RootFS& root, const std::string& dir) {
@@ -39,7 +35,7 @@ Result<bool> onlySocialCards(const platform::RootFS& root, const std::string& di
   if (!entries.ok()) return entries.error();
   for (const platform::DirEntry& entry : *entries) {
     if (entry.type != platform::FileType::Regular) return false;
-    if (!endsWith(entry.name, "-dark.svg") && !endsWith(entry.name, "-light.svg")) return false;
+    if (!entry.name.ends_with("-dark.svg") && !entry.name.ends_with("-light.svg")) return false;
   }
   return true;
 }

@@ -1,17 +1,13 @@
 #include "internal/pages/pages_regions.hpp"
 
+#include "internal/platform/text.hpp"
+
 #include <string>
 #include <vector>
 
 namespace vestak::pages {
 
 namespace {
-
-size_t countOf(std::string_view text, std::string_view needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
 
 // The line around `at`: from after the previous LF to the next LF.
 std::string_view lineAt(std::string_view text, size_t at, size_t* lineStart = nullptr) {
@@ -47,7 +43,7 @@ std::string pagesRegion::replace(std::string_view text, std::string_view body) c
 Result<pagesRegion> readPagesRegion(std::string_view text, std::string_view startMarker, std::string_view endMarker,
                                     std::string_view label) {
   std::string name(label);
-  if (countOf(text, startMarker) != 1 || countOf(text, endMarker) != 1) {
+  if (platform::CountOf(text, startMarker) != 1 || platform::CountOf(text, endMarker) != 1) {
     return Error::New(name + " requires exactly one " + std::string(startMarker) + " and " + std::string(endMarker) +
                       " in index.html");
   }
@@ -55,7 +51,7 @@ Result<pagesRegion> readPagesRegion(std::string_view text, std::string_view star
   size_t endAt = text.find(endMarker);
   if (startAt > endAt) return Error::New(name + " markers are reversed");
   size_t endLine = 0;
-  if (trimBlanks(lineAt(text, startAt)) != startMarker || trimBlanks(lineAt(text, endAt, &endLine)) != endMarker) {
+  if (platform::Trim(lineAt(text, startAt)) != startMarker || platform::Trim(lineAt(text, endAt, &endLine)) != endMarker) {
     return Error::New(name + " markers must be on separate lines");
   }
   pagesRegion region;
@@ -92,7 +88,7 @@ Result<std::string> replacePagesNavigationRegion(std::string_view text, const mo
   std::string attributes = footer ? "" : " target=\"_blank\" rel=\"noopener noreferrer\"";
   std::string body;
   for (const navigationItem& item : items) {
-    body += region->indent + "<li><a" + attributes + " href=\"" + htmlEscape(item.address) + "\">" + item.caption +
+    body += region->indent + "<li><a" + attributes + " href=\"" + platform::EscapeHTML(item.address) + "\">" + item.caption +
             "</a></li>" + region->newline;
   }
   return region->replace(text, body);
@@ -114,8 +110,8 @@ Result<std::string> replacePagesLicense(std::string_view text, std::string_view 
   if (repoURL.empty()) return std::string(text);
   std::string body;
   if (!license.empty() && license != "none") {
-    std::string address = std::string(repoURL) + "?tab=" + queryEscape(std::string(license) + "-1-ov-file");
-    body = region->indent + "<li><a href=\"" + htmlEscape(address) + "\">License</a></li>" + region->newline;
+    std::string address = std::string(repoURL) + "?tab=" + platform::QueryEscape(std::string(license) + "-1-ov-file");
+    body = region->indent + "<li><a href=\"" + platform::EscapeHTML(address) + "\">License</a></li>" + region->newline;
   }
   return region->replace(text, body);
 }

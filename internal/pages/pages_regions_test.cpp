@@ -1,4 +1,5 @@
 #include "internal/pages/pages_regions.hpp"
+#include "internal/platform/text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -147,9 +148,9 @@ TEST(PagesRegionTest, OnlyStartMarkersCountAsRepositoryLinks) {
 }
 
 TEST(PagesEscapeTest, EscapesTheFiveCharactersAndTheQuery) {
-  EXPECT_EQ(htmlEscape("<a href=\"x\">Tom & 'Jerry'</a>"),
+  EXPECT_EQ(platform::EscapeHTML("<a href=\"x\">Tom & 'Jerry'</a>"),
             "&lt;a href=&#34;x&#34;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
-  EXPECT_EQ(queryEscape("a b&c=d/é-_.~"), "a+b%26c%3Dd%2F%C3%A9-_.~");
+  EXPECT_EQ(platform::QueryEscape("a b&c=d/é-_.~"), "a+b%26c%3Dd%2F%C3%A9-_.~");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "internal/pages/pages_regions.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::pages {
@@ -17,8 +18,6 @@ namespace vestak::pages {
 using platform::Quote;
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::string baseName(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -101,20 +100,20 @@ Error writeStarterFile(const platform::RootFS& root, const pagesPreparation& pre
 
 std::string pagesConfiguredCNAME(const config::Config& cfg) {
   if (!cfg.Pages || !cfg.Pages->CNAME) return "";
-  std::string_view cname = trimBlanks(*cfg.Pages->CNAME);
+  std::string_view cname = platform::Trim(*cfg.Pages->CNAME);
   while (!cname.empty() && cname.back() == '/') cname.remove_suffix(1);
   if (cname.empty()) return "";
-  if (startsWith(cname, "https://") || startsWith(cname, "http://")) return std::string(cname) + "/";
+  if (cname.starts_with("https://") || cname.starts_with("http://")) return std::string(cname) + "/";
   return "https://" + std::string(cname) + "/";
 }
 
 std::string pagesSiteURL(const config::Config& cfg, std::string_view repoURL) {
   std::string cname = pagesConfiguredCNAME(cfg);
   if (!cname.empty()) return cname;
-  std::string_view url = trimBlanks(repoURL);
+  std::string_view url = platform::Trim(repoURL);
   size_t schemeEnd = url.find("://");
   if (schemeEnd == std::string_view::npos) return "";
-  std::string scheme = lowerASCII(url.substr(0, schemeEnd));
+  std::string scheme = platform::LowerASCII(url.substr(0, schemeEnd));
   if (scheme != "https" && scheme != "http") return "";
   std::string_view rest = url.substr(schemeEnd + 3);
   size_t authorityEnd = rest.find_first_of("/?#");
@@ -133,7 +132,7 @@ std::string pagesSiteURL(const config::Config& cfg, std::string_view repoURL) {
   std::string_view name = path.substr(slash + 1);
   if (name.size() >= 4 && name.substr(name.size() - 4) == ".git") name.remove_suffix(4);
   if (owner.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
-  return "https://" + lowerASCII(owner) + "." + std::string(kPagesDomain) + "/" + std::string(name) + "/";
+  return "https://" + platform::LowerASCII(owner) + "." + std::string(kPagesDomain) + "/" + std::string(name) + "/";
 }
 
 Result<std::string> pagesStarterContent(const config::Config& cfg, const pagesPreparation& preparation,
@@ -147,10 +146,10 @@ Result<std::string> pagesStarterContent(const config::Config& cfg, const pagesPr
   std::string name = preparation.ProjectName.empty() ? "Your project" : preparation.ProjectName;
   std::string page =
       fillPlaceholders(*content, {
-                                     {"{{PROJECT_NAME}}", htmlEscape(name)},
-                                     {"{{DESCRIPTION}}", htmlEscape(description)},
-                                     {"{{REPO_URL}}", htmlEscape(preparation.RepoURL)},
-                                     {"{{SITE_URL}}", htmlEscape(pagesSiteURL(cfg, preparation.RepoURL))},
+                                     {"{{PROJECT_NAME}}", platform::EscapeHTML(name)},
+                                     {"{{DESCRIPTION}}", platform::EscapeHTML(description)},
+                                     {"{{REPO_URL}}", platform::EscapeHTML(preparation.RepoURL)},
+                                     {"{{SITE_URL}}", platform::EscapeHTML(pagesSiteURL(cfg, preparation.RepoURL))},
                                      {"{{YEAR}}", currentYear()},
                                  });
   return renderStaticPages(cfg, page, preparation.RepoURL);

@@ -9,8 +9,6 @@ namespace vestak::platform {
 
 namespace {
 
-bool HasPrefix(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 std::string_view NameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 bool Cleared(std::string_view entry) {
@@ -28,10 +26,10 @@ bool Dropped(GitPolicy policy, std::string_view entry) {
     case GitPolicy::kRepository:
       return false;
     case GitPolicy::kMetadata:
-      return HasPrefix(entry, "GIT_");
+      return entry.starts_with("GIT_");
     case GitPolicy::kConfined:
-      return HasPrefix(entry, "GIT_") || HasPrefix(entry, "HOME=") || HasPrefix(entry, "SSH_AUTH_SOCK=") ||
-             HasPrefix(entry, "SSH_ASKPASS=");
+      return entry.starts_with("GIT_") || entry.starts_with("HOME=") || entry.starts_with("SSH_AUTH_SOCK=") ||
+             entry.starts_with("SSH_ASKPASS=");
   }
   return false;
 }

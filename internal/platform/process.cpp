@@ -16,6 +16,7 @@
 
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 
 extern char** environ;
 
@@ -171,14 +172,9 @@ Result<std::string> LookPathIn(const std::string& name, const std::string& pathL
     if (IsExecutable(name)) return name;
     return Error::Make<ErrNotFound>(name);
   }
-  size_t start = 0;
-  while (start <= pathList.size()) {
-    size_t end = pathList.find(':', start);
-    if (end == std::string::npos) end = pathList.size();
-    std::string dir = pathList.substr(start, end - start);
-    start = end + 1;
+  for (std::string_view dir : Split(pathList, ':')) {
     if (dir.empty() || dir[0] != '/') continue;
-    std::string candidate = dir + "/" + name;
+    std::string candidate = std::string(dir) + "/" + name;
     if (IsExecutable(candidate)) return candidate;
   }
   return Error::Make<ErrNotFound>(name);

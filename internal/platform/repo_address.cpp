@@ -1,14 +1,12 @@
 #include "internal/platform/repo_address.hpp"
 
+#include "internal/platform/text.hpp"
+
 namespace vestak::platform {
 
 std::string RepoWebHost(std::string_view host) {
   if (host.empty()) return std::string(kPublicGitHubHost);
-  std::string out(host);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return LowerASCII(host);
 }
 
 std::string HostWebURL(std::string_view host, std::string_view path) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/card_drawing.hpp"
 
@@ -14,7 +15,7 @@ namespace vestak::social {
 std::string svgOpen(int width, int height, std::string_view label, std::string_view title) {
   return fmt::format(
       R"~(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{1}" viewBox="0 0 {0} {1}" role="img" aria-label="{2}"><title>{3}</title>)~",
-      width, height, XMLEscape(label), XMLEscape(title));
+      width, height, platform::EscapeXML(label), platform::EscapeXML(title));
 }
 
 std::string clipRect(std::string_view id, std::string_view x, std::string_view y, std::string_view w,
@@ -62,8 +63,8 @@ std::string formatTwoDecimals(double v) {
 std::string ctaTexts(std::string_view titleClass, std::string_view title, std::string_view subClass,
                      std::string_view subtitle) {
   return fmt::format(R"~(<text x="32" y="44" class="{}"{}>{}</text><text x="32" y="72" class="{}"{}>{}</text>)~",
-                     titleClass, fitTextAttrs(title, 20, true, 560), XMLEscape(title), subClass,
-                     fitTextAttrs(subtitle, 13.5, false, 568), XMLEscape(subtitle));
+                     titleClass, fitTextAttrs(title, 20, true, 560), platform::EscapeXML(title), subClass,
+                     fitTextAttrs(subtitle, 13.5, false, 568), platform::EscapeXML(subtitle));
 }
 
 std::string ctaButton(std::string_view cardBackground, std::string_view accent, std::string_view iconPath,
@@ -73,7 +74,7 @@ std::string ctaButton(std::string_view cardBackground, std::string_view accent, 
   return fmt::format(
       R"~(<rect x="612" y="32" width="196" height="44" rx="22" fill="{0}"/><rect x="612" y="32" width="196" height="44" rx="22" fill="{1}" fill-opacity="0.16" stroke="{1}" stroke-width="1.5"/><g transform="translate({2}, 45) scale(0.75)" fill="{1}"><path d="{3}"/></g><text x="{4}" y="59" class="{5}"{6}>{7}</text>)~",
       cardBackground, accent, iconX, iconPath, labelX, labelClass, fitTextAttrs(label, 14, true, 828 - labelX),
-      XMLEscape(label));
+      platform::EscapeXML(label));
 }
 
 double estimateTextWidth(std::string_view text, double fontPx, bool bold) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/text_util.hpp"
 #include "internal/social/theme.hpp"
@@ -55,7 +56,7 @@ std::string ellipsisWithin(std::string_view line, int maxUnits, measureFn measur
   if (!r.empty() && r.back() == U'\u2026') return s;
   if (maxUnits < 2) return std::string(kEllipsis);
   if (measure(s) >= static_cast<size_t>(maxUnits)) {
-    return trimSpace(prefixWithin(s, static_cast<size_t>(maxUnits) - 1, measure)) + std::string(kEllipsis);
+    return std::string(platform::TrimUnicodeSpace(prefixWithin(s, static_cast<size_t>(maxUnits) - 1, measure))) + std::string(kEllipsis);
   }
   return s + std::string(kEllipsis);
 }
@@ -113,7 +114,8 @@ std::vector<breakPiece> breakPieces(const std::vector<std::string>& words) {
 std::vector<std::string> wrapMeasured(std::string_view text, int maxChars, int maxLines, measureFn measure) {
   std::vector<std::string> lines;
   if (maxLines <= 0) return lines;
-  std::vector<std::string> words = splitFields(text);
+  std::vector<std::string_view> fields = platform::SplitUnicodeFields(text);
+  std::vector<std::string> words(fields.begin(), fields.end());
   if (words.empty()) return lines;
   if (maxChars <= 0) {
     std::string all;
@@ -167,7 +169,7 @@ Palette normalizePalette(const Palette& palette, const Palette& defaults) {
   Palette out;
   for (const paletteRole& role : paletteRoles()) {
     const std::string& v = palette.*role.field;
-    out.*role.field = trimSpace(v).empty() ? defaults.*role.field : v;
+    out.*role.field = std::string(platform::TrimUnicodeSpace(v)).empty() ? defaults.*role.field : v;
   }
   return out;
 }
@@ -202,7 +204,7 @@ std::string contrastOnFill(std::string_view fill) {
 }
 
 glint glintTiming(std::string_view name) {
-  std::string key = platform::ToLowerSimple(trimSpace(name));
+  std::string key = platform::ToLowerSimple(std::string(platform::TrimUnicodeSpace(name)));
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
   double duration = kGlintDurations[bigEndian64(digest) % 12];
@@ -210,33 +212,6 @@ glint glintTiming(std::string_view name) {
   double raw = std::round(fraction / 1000 * duration * 10) / 10;
   if (raw < 0.3) raw = 0.3;
   return glint{duration, -raw};
-}
-
-std::string XMLEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    auto r = platform::DecodeRune(text.substr(i));
-    size_t n = r.size == 0 ? 1 : r.size;
-    char32_t c = r.valid ? r.rune : platform::kRuneError;
-    i += n;
-    if (c == '\t' || c == '\n' || c == '\r') {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    bool allowed = (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-    if (!allowed) continue;
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: platform::AppendRune(out, c);
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> WrapText(std::string_view text, int maxChars, int maxLines) {

@@ -39,8 +39,6 @@ struct glint {
 /// its trimmed, lower-cased name.
 glint glintTiming(std::string_view name);
 
-/// The text safe inside XML content and attribute values.
-std::string XMLEscape(std::string_view text);
 /// At most `maxLines` lines of at most `maxChars` code points; a cut text
 /// ends with the ellipsis.
 std::vector<std::string> WrapText(std::string_view text, int maxChars, int maxLines);

@@ -1,3 +1,4 @@
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 
 #include <gmock/gmock.h>
@@ -64,12 +65,12 @@ TEST(CardDrawingTest, NormalizePaletteFillsOnlyBlankRoles) {
 }
 
 TEST(CardDrawingTest, XMLEscapeMakesAnyTextSafe) {
-  EXPECT_EQ(XMLEscape(""), "");
-  EXPECT_EQ(XMLEscape("<a & \"b\" 'c'> &amp;"), "&lt;a &amp; &quot;b&quot; &#39;c&#39;&gt; &amp;amp;");
-  EXPECT_EQ(XMLEscape(std::string("a\fb\0c\td\n", 9)), "abc\td\n");
-  EXPECT_EQ(XMLEscape("\xff"), "\xef\xbf\xbd");
-  EXPECT_EQ(XMLEscape("\xef\xbf\xbe|\xef\xbf\xbf"), "|");
-  EXPECT_EQ(XMLEscape("日本 🎉"), "日本 🎉");
+  EXPECT_EQ(platform::EscapeXML(""), "");
+  EXPECT_EQ(platform::EscapeXML("<a & \"b\" 'c'> &amp;"), "&lt;a &amp; &quot;b&quot; &#39;c&#39;&gt; &amp;amp;");
+  EXPECT_EQ(platform::EscapeXML(std::string("a\fb\0c\td\n", 9)), "abc\td\n");
+  EXPECT_EQ(platform::EscapeXML("\xff"), "\xef\xbf\xbd");
+  EXPECT_EQ(platform::EscapeXML("\xef\xbf\xbe|\xef\xbf\xbf"), "|");
+  EXPECT_EQ(platform::EscapeXML("日本 🎉"), "日本 🎉");
 }
 
 TEST(CardDrawingTest, WrapTextByCodePointsAndLines) {

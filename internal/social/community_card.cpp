@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
@@ -71,18 +72,18 @@ std::string renderCommunityVariant(const std::string& key, const bannerTexts& t,
   // Title and subtitle end before the count pill, or before the button.
   double room = (live ? 728 - pill : 742) - 68 - 12;
   out += fmt::format(R"~(<text class="c-title" x="68" y="30"{}>{}</text>)~", fitTextAttrs(title, 15.5, true, room),
-                     XMLEscape(title));
+                     platform::EscapeXML(title));
   out += fmt::format(R"~(<text class="c-sub" x="68" y="49"{}>{}</text>)~", fitTextAttrs(subtitle, 12.5, false, room),
-                     XMLEscape(subtitle));
+                     platform::EscapeXML(subtitle));
   if (live) {
     out += fmt::format(
         R"~(<rect x="{}" y="20" width="{}" height="28" rx="14" fill="{}" stroke="{}" stroke-width="1"/><circle class="sonar" cx="{}" cy="34" r="4" fill="{}"/><circle cx="{}" cy="34" r="3.5" fill="{}"/><text class="c-live" x="{}" y="38">{}</text>)~",
         728 - pill, pill, p.CodeBackground, p.MutedBorder, 742 - pill, p.Primary, 742 - pill, p.Primary, 754 - pill,
-        XMLEscape(t.live));
+        platform::EscapeXML(t.live));
   }
   out += fmt::format(
       R"~(<rect x="742" y="18" width="80" height="32" rx="8" fill="{}"/><text class="c-cta" x="782" y="38" text-anchor="middle"{}>{}</text></g>)~",
-      fill, fitTextAttrs(t.button, 12, true, 70), XMLEscape(t.button));
+      fill, fitTextAttrs(t.button, 12, true, 70), platform::EscapeXML(t.button));
   out += borderRect(840, 68, 12, cardBorder(p)) + "</svg>";
   return out;
 }
@@ -101,7 +102,7 @@ std::string formatCommunityLiveText(std::string_view platform, int64_t online, i
 }
 
 Result<cardPair> RenderCommunityBanner(const CommunityBannerOptions& o) {
-  std::string key = lowerASCII(trimSpace(o.Platform));
+  std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(o.Platform)));
   const communityCopy* copy = nullptr;
   for (const communityCopy& c : kCommunityCopy) {
     if (c.platform == key) copy = &c;
@@ -110,11 +111,11 @@ Result<cardPair> RenderCommunityBanner(const CommunityBannerOptions& o) {
   const IconInfo* row = LookupLinkIcon(key);
   if (!row) return Error::New("missing icon for community platform " + platform::Quote(key));
   bannerTexts t;
-  t.title = trimSpace(o.Title);
+  t.title = std::string(platform::TrimUnicodeSpace(o.Title));
   if (t.title.empty()) t.title = std::string(copy->title);
-  t.subtitle = trimSpace(o.Subtitle);
+  t.subtitle = std::string(platform::TrimUnicodeSpace(o.Subtitle));
   if (t.subtitle.empty()) t.subtitle = std::string(copy->subtitle);
-  t.button = trimSpace(o.ActionLabel);
+  t.button = std::string(platform::TrimUnicodeSpace(o.ActionLabel));
   if (t.button.empty()) t.button = "JOIN";
   t.live = formatCommunityLiveText(key, o.Online, o.Members, o.Discussions);
   Palette dark = normalizePalette(o.Theme.Dark, defaultDarkPalette());

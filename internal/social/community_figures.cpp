@@ -2,6 +2,7 @@
 
 #include "internal/gh/client.hpp"
 #include "internal/gh/json_decode.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_fetcher.hpp"
 #include "internal/social/tables.hpp"
@@ -76,7 +77,7 @@ std::string unescapeHTML(std::string_view s) {
 }  // namespace
 
 discordCounts HTTPLiveFetcher::FetchDiscordInvite(const LiveContext& ctx, std::string_view codeText) {
-  std::string code = trimSpace(codeText);
+  std::string code = std::string(platform::TrimUnicodeSpace(codeText));
   std::string base = withoutTrailingSlashes(discordAPIBase);
   if (!RE2::FullMatch(code, patterns().discordInvite) || !httpClient || base.empty() || ctx.Done()) return {};
   auto res = httpClient->Get(base + "/invites/" + gh::PathEscape(code) + "?with_counts=true",

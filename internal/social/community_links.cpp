@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/tables.hpp"
 #include "internal/social/text_util.hpp"
 
@@ -17,14 +18,6 @@ constexpr std::string_view kDiscordWebHosts[] = {"discord.com", "www.discord.com
 constexpr std::string_view kTelegramHosts[] = {"t.me", "www.t.me", "telegram.me", "www.telegram.me", "telegram.dog",
                                                "www.telegram.dog"};
 
-std::string trimSlashes(std::string s) {
-  size_t a = 0;
-  while (a < s.size() && s[a] == '/') ++a;
-  s.erase(0, a);
-  while (!s.empty() && s.back() == '/') s.pop_back();
-  return s;
-}
-
 bool oneOf(std::string_view host, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names) {
     if (host == n) return true;
@@ -36,13 +29,13 @@ bool oneOf(std::string_view host, std::initializer_list<std::string_view> names)
 
 webAddress parseWebAddress(std::string_view text) {
   webAddress out;
-  std::string t = trimSpace(text);
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
   for (unsigned char c : t) {
     if (c <= 0x20 || c == 0x7f) return out;
   }
   size_t sep = t.find("://");
   if (sep == std::string::npos) return out;
-  out.scheme = lowerASCII(t.substr(0, sep));
+  out.scheme = platform::LowerASCII(t.substr(0, sep));
   if (out.scheme != "http" && out.scheme != "https") return out;
   std::string rest = t.substr(sep + 3);
   size_t end = rest.find_first_of("/?#");
@@ -65,7 +58,7 @@ webAddress parseWebAddress(std::string_view text) {
     if (port.find_first_not_of("0123456789") != std::string::npos) return out;
     host = host.substr(0, colon);
   }
-  out.host = lowerASCII(host);
+  out.host = platform::LowerASCII(host);
   size_t hash = rest.find('#');
   if (hash != std::string::npos) rest = rest.substr(0, hash);
   size_t q = rest.find('?');
@@ -99,13 +92,13 @@ std::string writeWebAddress(const webAddress& a, std::string_view rawPath, std::
 std::string ExtractDiscordInviteCode(std::string_view link) {
   webAddress a = parseWebAddress(link);
   if (!a.ok) return "";
-  std::string path = trimSlashes(a.path);
+  std::string path(platform::Trim(a.path, "/"));
   if (path.empty()) return "";
   std::string code;
   if (a.host == kDiscordShortHost) {
     code = path.substr(0, path.find('/'));
   } else if (oneOf(a.host, {kDiscordWebHosts[0], kDiscordWebHosts[1], kDiscordWebHosts[2], kDiscordWebHosts[3]})) {
-    if (path.rfind("invite/", 0) != 0) return "";
+    if (!path.starts_with("invite/")) return "";
     std::string rest = path.substr(7);
     code = rest.substr(0, rest.find('/'));
   } else {
@@ -120,7 +113,7 @@ std::string extractTelegramPath(std::string_view link) {
   bool known = false;
   for (std::string_view h : kTelegramHosts) known = known || a.host == h;
   if (!known) return "";
-  std::string path = trimSlashes(a.path);
+  std::string path(platform::Trim(a.path, "/"));
   if (path.empty()) return "";
   std::vector<std::string> segments;
   size_t start = 0;

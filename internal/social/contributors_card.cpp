@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/live_cards.hpp"
@@ -33,7 +34,7 @@ double negativeDelay(double seconds) {
 
 std::string renderContributorsVariant(std::string_view projectTitle, const std::vector<Contributor>& shown,
                                       int64_t total, const Palette& p) {
-  std::string t = trimSpace(projectTitle);
+  std::string t = std::string(platform::TrimUnicodeSpace(projectTitle));
   std::string subtitleText = "Every commit, issue, and review helps shape " + (t.empty() ? std::string("this project") : t);
   std::vector<std::string> subtitle = wrapTextCells(subtitleText, 54, 2);
   int64_t T = std::max<int64_t>(total, static_cast<int64_t>(shown.size()));
@@ -88,37 +89,37 @@ std::string renderContributorsVariant(std::string_view projectTitle, const std::
   out += fmt::format(R"~(<g clip-path="url(#contrib-clip)"><rect x="0" y="0" width="840" height="150" fill="{}"/>)~",
                      p.CardBackground);
   int headingY = subtitle.size() == 2 ? 42 : 48;
-  out += fmt::format(R"~(<text x="28" y="{}" class="cb-title">{}</text>)~", headingY, XMLEscape(heading));
+  out += fmt::format(R"~(<text x="28" y="{}" class="cb-title">{}</text>)~", headingY, platform::EscapeXML(heading));
   for (size_t i = 0; i < subtitle.size(); ++i) {
     out += fmt::format(R"~(<text x="28" y="{}" class="cb-sub"{}>{}</text>)~", headingY + 24 + 18 * static_cast<int>(i),
-                       fitTextAttrs(subtitle[i], 13, false, 390), XMLEscape(subtitle[i]));
+                       fitTextAttrs(subtitle[i], 13, false, 390), platform::EscapeXML(subtitle[i]));
   }
   int P = subtitle.size() == 2 ? 104 : 98;
   int W = std::max(static_cast<int>(std::ceil(8.5 * static_cast<double>(count.size()))) + 32, 120);
   out += fmt::format(
       R"~(<rect x="28" y="{0}" width="{1}" height="26" rx="13" fill="{2}" stroke="{3}" stroke-width="1"/><circle cx="42" cy="{4}" r="3.5" fill="{5}"/><text x="52" y="{6}" class="cb-pill">{7}</text>)~",
-      P, W, p.CodeBackground, pillStroke, P + 13, p.Primary, P + 17, XMLEscape(count));
+      P, W, p.CodeBackground, pillStroke, P + 13, p.Primary, P + 17, platform::EscapeXML(count));
   if (!more.empty()) {
     int M = std::max(static_cast<int>(std::ceil(8.5 * static_cast<double>(more.size()))) + 28, 64);
     out += fmt::format(
         R"~(<rect x="{0}" y="{1}" width="{2}" height="26" rx="13" fill="{3}" stroke="{4}" stroke-width="1"/><text x="{5}" y="{6}" text-anchor="middle" class="cb-more">{7}</text>)~",
-        W + 36, P, M, p.CodeBackground, p.MutedBorder, W + M / 2 + 36, P + 17, XMLEscape(more));
+        W + 36, P, M, p.CodeBackground, p.MutedBorder, W + M / 2 + 36, P + 17, platform::EscapeXML(more));
   }
   out += R"~(<g clip-path="url(#contrib-field)">)~";
   for (size_t k = 0; k < balloons.size(); ++k) {
     const balloonPos& b = balloons[k];
-    std::string login = trimSpace(shown[k].Login);
-    std::string avatar = trimSpace(shown[k].AvatarDataURI);
+    std::string login = std::string(platform::TrimUnicodeSpace(shown[k].Login));
+    std::string avatar = std::string(platform::TrimUnicodeSpace(shown[k].AvatarDataURI));
     out += fmt::format(R"~(<g class="cb-float cb-f{0}"><g class="cb-sway cb-s{0}">)~", k);
-    if (!login.empty()) out += "<title>@" + XMLEscape(login) + "</title>";
+    if (!login.empty()) out += "<title>@" + platform::EscapeXML(login) + "</title>";
     if (!avatar.empty() && RE2::FullMatch(avatar, patterns().rasterData)) {
       out += fmt::format(
           R"~(<image x="{}" y="{}" width="38" height="38" href="{}" clip-path="url(#cb-c{})" preserveAspectRatio="xMidYMid slice"/><circle cx="{}" cy="{}" r="19" fill="none" stroke="{}" stroke-width="1.5"/>)~",
-          b.cx - 19, b.cy - 19, XMLEscape(avatar), k, b.cx, b.cy, ring);
+          b.cx - 19, b.cy - 19, platform::EscapeXML(avatar), k, b.cx, b.cy, ring);
     } else {
       out += fmt::format(
           R"~(<circle cx="{}" cy="{}" r="19" fill="{}" stroke="{}" stroke-width="1.5"/><text x="{}" y="{}" text-anchor="middle" class="cb-init">{}</text>)~",
-          b.cx, b.cy, p.Primary, ring, b.cx, b.cy + 5, XMLEscape(contributorInitials(login)));
+          b.cx, b.cy, p.Primary, ring, b.cx, b.cy + 5, platform::EscapeXML(contributorInitials(login)));
     }
     out += "</g></g>";
   }
@@ -129,7 +130,7 @@ std::string renderContributorsVariant(std::string_view projectTitle, const std::
 }  // namespace
 
 balloonPos contributorBalloonTiming(std::string_view login, int index, int count) {
-  std::string key = fmt::format("{}#{}", platform::ToLowerSimple(trimSpace(login)), index);
+  std::string key = fmt::format("{}#{}", platform::ToLowerSimple(std::string(platform::TrimUnicodeSpace(login))), index);
   unsigned char h[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), h);
   uint64_t A = be64(h), B = be64(h + 8);
@@ -179,7 +180,7 @@ std::vector<balloonPos> layoutContributorBalloons(const std::vector<Contributor>
 }
 
 std::string contributorInitials(std::string_view loginText) {
-  std::string login = trimSpace(loginText);
+  std::string login = std::string(platform::TrimUnicodeSpace(loginText));
   if (login.empty()) return "?";
   std::u32string cps = platform::DecodeAll(login);
   std::vector<std::u32string> parts;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/raster_embed.hpp"
@@ -29,7 +30,7 @@ std::string renderDemoVariant(const std::string& title, const std::string& data,
          R"~(<circle cx="20" cy="18" r="5.5" fill="#ff5f56"/><circle cx="38" cy="18" r="5.5" fill="#ffbd2e"/>)~"
          R"~(<circle cx="56" cy="18" r="5.5" fill="#27c93f"/>)~";
   out += fmt::format(R"~(<text class="d-title" x="420" y="22" text-anchor="middle"{}>{}</text>)~",
-                     fitTextAttrs(title, 12, false, 680), XMLEscape(title));
+                     fitTextAttrs(title, 12, false, 680), platform::EscapeXML(title));
   out += fmt::format(R"~(<line x1="0" y1="36" x2="840" y2="36" stroke="{}" stroke-width="1"/>)~", p.MutedBorder);
   out += fmt::format(R"~(<rect x="0" y="36" width="840" height="{}" fill="{}"/>)~", h, dark ? "#1a1f28" : p.CodeBackground);
   out += fmt::format(
@@ -49,7 +50,7 @@ Result<cardPair> RenderDemo(std::string_view title, std::string_view bytes, std:
   }
   std::string type = normalizeRasterMIME(mediaType, bytes);
   std::string data = base64Encode(bytes);
-  std::string t = trimSpace(title);
+  std::string t = std::string(platform::TrimUnicodeSpace(title));
   if (t.empty()) t = "Demo";
   auto lines = wrapTextCells(t, 60, 1);
   if (!lines.empty()) t = lines[0];

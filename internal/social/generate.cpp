@@ -8,6 +8,7 @@
 #include "internal/config/load.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/live_set.hpp"
 #include "internal/social/output_target.hpp"
 #include "internal/social/project_assets.hpp"
@@ -103,7 +104,7 @@ Error updateProjectReadme(const platform::RootFS& root, const config::Config* cf
 Result<GenerateResult> Generate(const LiveContext& ctx, const GenerateOptions& o) {
   GenerateResult result;
   result.DryRun = o.DryRun;
-  std::string dir = trimSpace(o.Dir);
+  std::string dir = std::string(platform::TrimUnicodeSpace(o.Dir));
   if (dir.empty()) dir = ".";
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
@@ -113,12 +114,12 @@ Result<GenerateResult> Generate(const LiveContext& ctx, const GenerateOptions& o
   if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
     return Error::New("project directory " + Quote(dir) + " must be a regular directory, not a symlink");
   }
-  std::string revision = trimSpace(o.AssetsSHA);
+  std::string revision = std::string(platform::TrimUnicodeSpace(o.AssetsSHA));
   if (!revision.empty() && !RE2::FullMatch(revision, patterns().assetsSHA)) {
     return Error::New("invalid assets SHA " + Quote(o.AssetsSHA) + ": expected 7 to 64 hexadecimal characters");
   }
   bool runStatic = o.Static || !o.Live;
-  std::string owner = trimSpace(o.Owner), repo = trimSpace(o.Repo);
+  std::string owner = std::string(platform::TrimUnicodeSpace(o.Owner)), repo = std::string(platform::TrimUnicodeSpace(o.Repo));
   if (o.Live) {
     if (!o.Fetcher) return Error::New("live social asset generation requires a LiveFetcher");
     if (owner.empty() || repo.empty()) return Error::New("live social asset generation requires repository owner and name");

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/raster_embed.hpp"
@@ -19,8 +20,8 @@ struct heroIcon {
 
 Result<heroIcon> prepareHeroIcon(const HeroOptions& o) {
   if (o.IconData.empty()) return heroIcon{};
-  std::string format = lowerASCII(trimSpace(o.IconFormat));
-  std::string type = lowerASCII(trimSpace(o.IconMIME));
+  std::string format = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(o.IconFormat)));
+  std::string type = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(o.IconMIME)));
   bool svg = format == "svg" || type == "image/svg+xml" || (format.empty() && type.empty() && looksLikeSVG(o.IconData));
   if (svg) {
     auto markup = SanitizeInlineSVG(o.IconData, 72);
@@ -45,12 +46,12 @@ std::string wavePath(int high, int low, int halfWidth, int c1, int c2) {
 }
 
 std::string renderHeroVariant(const heroIcon& icon, bool dark, const HeroOptions& o, const Palette& p) {
-  std::string title = trimSpace(o.Title);
+  std::string title = std::string(platform::TrimUnicodeSpace(o.Title));
   if (title.empty()) title = "Project";
   bool hasIcon = !icon.markup.empty();
-  std::vector<std::string> tagline = wrapTextCells(trimSpace(o.Description), hasIcon ? 60 : 72, 2);
+  std::vector<std::string> tagline = wrapTextCells(std::string(platform::TrimUnicodeSpace(o.Description)), hasIcon ? 60 : 72, 2);
   std::string footer = displayFooterURL(o.FooterURL);
-  std::string platforms = trimSpace(o.Platforms);
+  std::string platforms = std::string(platform::TrimUnicodeSpace(o.Platforms));
   int textX = hasIcon ? 128 : 36;
   int titleY = tagline.empty() ? 96 : tagline.size() == 1 ? 82 : 76;
 
@@ -109,10 +110,10 @@ std::string renderHeroVariant(const heroIcon& icon, bool dark, const HeroOptions
   double textWidth = kW - 36 - textX;
   title = fitLine(title, 30, true, textWidth);
   out += fmt::format(R"~(<text class="h-title" x="{}" y="{}"{}>{}</text>)~", textX, titleY,
-                     fitTextAttrs(title, 30, true, textWidth), XMLEscape(title));
+                     fitTextAttrs(title, 30, true, textWidth), platform::EscapeXML(title));
   for (size_t i = 0; i < tagline.size(); ++i) {
     out += fmt::format(R"~(<text class="h-tag" x="{}" y="{}"{}>{}</text>)~", textX, titleY + 28 + 22 * static_cast<int>(i),
-                       fitTextAttrs(tagline[i], 15.5, false, textWidth), XMLEscape(tagline[i]));
+                       fitTextAttrs(tagline[i], 15.5, false, textWidth), platform::EscapeXML(tagline[i]));
   }
   // The footer line shares its row: the platforms keep their width, the
   // address gets the rest.
@@ -121,12 +122,12 @@ std::string renderHeroVariant(const heroIcon& icon, bool dark, const HeroOptions
     double room = 804 - 36 - (platforms.empty() ? 0 : platformsWidth + 24);
     footer = fitLine(footer, 12.5, false, room);
     out += fmt::format(R"~(<text class="h-foot" x="36" y="187"{}>{}</text>)~", fitTextAttrs(footer, 12.5, false, room),
-                       XMLEscape(footer));
+                       platform::EscapeXML(footer));
   }
   if (!platforms.empty()) {
     platforms = fitLine(platforms, 12.5, false, 360);
     out += fmt::format(R"~(<text class="h-foot" x="804" y="187" text-anchor="end"{}>{}</text>)~",
-                       fitTextAttrs(platforms, 12.5, false, 360), XMLEscape(platforms));
+                       fitTextAttrs(platforms, 12.5, false, 360), platform::EscapeXML(platforms));
   }
   out += "</g>" + borderRect(kW, kH, 14, cardBorder(p)) + "</svg>";
   return out;
@@ -150,14 +151,14 @@ HeroOptions heroOptionsFor(const ProjectAssets& a, const Theme& theme) {
 }
 
 bool looksLikeSVG(std::string_view bytes) {
-  std::string t = trimSpace(bytes);
-  return t.rfind("<svg", 0) == 0 || t.rfind("<?xml", 0) == 0;
+  std::string t = std::string(platform::TrimUnicodeSpace(bytes));
+  return t.starts_with("<svg") || t.starts_with("<?xml");
 }
 
 std::string displayFooterURL(std::string_view url) {
-  std::string t = trimSpace(url);
-  if (t.rfind("https://", 0) == 0) t.erase(0, 8);
-  if (t.rfind("http://", 0) == 0) t.erase(0, 7);
+  std::string t = std::string(platform::TrimUnicodeSpace(url));
+  if (t.starts_with("https://")) t.erase(0, 8);
+  if (t.starts_with("http://")) t.erase(0, 7);
   while (!t.empty() && t.back() == '/') t.pop_back();
   return t;
 }

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/tables.hpp"
@@ -27,7 +28,7 @@ std::string renderLinkPillVariant(const std::string& key, const std::string& lab
   out += fmt::format(R"~(<g transform="translate(14, 12) scale(0.833333)" fill="{}"><path fill-rule="evenodd" d="{}"/></g>)~",
                      accent, row.Path);
   out += fmt::format(R"~(<text class="p-label" x="44" y="27"{}>{}</text>)~", fitTextAttrs(visible, 13.5, true, 116),
-                     XMLEscape(visible));
+                     platform::EscapeXML(visible));
   out += fmt::format(
       R"~(<path d="M167 17.5 L171.5 22 L167 26.5" fill="none" stroke="{}" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></g>)~",
       p.Muted);
@@ -38,10 +39,10 @@ std::string renderLinkPillVariant(const std::string& key, const std::string& lab
 }  // namespace
 
 Result<cardPair> RenderLinkPill(std::string_view key, std::string_view label, const Theme& theme) {
-  std::string k = lowerASCII(trimSpace(key));
+  std::string k = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(key)));
   const IconInfo* row = LookupLinkIcon(k);
   if (!row) return Error::New("unknown link pill key " + platform::Quote(key));
-  std::string l = trimSpace(label);
+  std::string l = std::string(platform::TrimUnicodeSpace(label));
   if (l.empty()) l = std::string(row->Label);
   Palette dark = normalizePalette(theme.Dark, defaultDarkPalette());
   Palette light = normalizePalette(theme.Light, defaultLightPalette());

@@ -10,6 +10,7 @@
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/json_decode.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/raster_embed.hpp"
 #include "internal/social/tables.hpp"
@@ -61,7 +62,7 @@ std::string avatarAddress(std::string_view address) {
   while (start <= a.query.size()) {
     size_t amp = a.query.find('&', start);
     std::string pair = a.query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-    if (!pair.empty() && pair != "s" && pair.rfind("s=", 0) != 0) query += (query.empty() ? "" : "&") + pair;
+    if (!pair.empty() && pair != "s" && !pair.starts_with("s=")) query += (query.empty() ? "" : "&") + pair;
     if (amp == std::string::npos) break;
     start = amp + 1;
   }
@@ -77,9 +78,9 @@ struct sponsorsAttempt {
 };
 
 void addHandle(std::vector<std::string>& handles, std::set<std::string>& seen, std::string login) {
-  login = trimSpace(login);
+  login = std::string(platform::TrimUnicodeSpace(login));
   if (login.empty()) return;
-  if (!seen.insert(lowerASCII(login)).second) return;
+  if (!seen.insert(platform::LowerASCII(login)).second) return;
   handles.push_back(login);
 }
 
@@ -169,7 +170,7 @@ Result<StatsData> HTTPLiveFetcher::FetchRepoStats(const LiveContext& ctx, std::s
   out.OpenPRs = countAt(r, "openPRs");
   out.MergedPRs = countAt(r, "mergedPRs");
   if (r.contains("createdAt") && r["createdAt"].is_string()) {
-    out.CreatedAt = parseRFC3339(trimSpace(r["createdAt"].get<std::string>()));
+    out.CreatedAt = parseRFC3339(std::string(platform::TrimUnicodeSpace(r["createdAt"].get<std::string>())));
   }
   return out;
 }
@@ -212,16 +213,16 @@ Result<contributorsAnswer> HTTPLiveFetcher::FetchContributors(const LiveContext&
   std::set<std::string> seen;
   for (const auto& row : rows) {
     if (!row.is_object()) return Error::New("decoding contributors response: not a JSON list of contributors");
-    std::string login = row.contains("login") && row["login"].is_string() ? trimSpace(row["login"].get<std::string>()) : "";
+    std::string login = row.contains("login") && row["login"].is_string() ? std::string(platform::TrimUnicodeSpace(row["login"].get<std::string>())) : "";
     std::string type = row.contains("type") && row["type"].is_string() ? row["type"].get<std::string>() : "";
     std::string avatar = row.contains("avatar_url") && row["avatar_url"].is_string() ? row["avatar_url"].get<std::string>() : "";
-    std::string lower = lowerASCII(login);
-    if (login.empty() || equalFold(type, "Bot") ||
+    std::string lower = platform::LowerASCII(login);
+    if (login.empty() || platform::EqualFoldASCII(type, "Bot") ||
         (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "[bot]") == 0)) {
       continue;
     }
     if (!seen.insert(lower).second) continue;
-    humans.push_back({login, trimSpace(avatar)});
+    humans.push_back({login, std::string(platform::TrimUnicodeSpace(avatar))});
   }
   if (rows.size() >= 100) {
     warn("only the first 100 contributors of " + name +
@@ -266,7 +267,7 @@ Result<int64_t> HTTPLiveFetcher::FetchDiscussionsCount(const LiveContext& ctx, s
 }
 
 Result<SponsorsData> HTTPLiveFetcher::FetchSponsors(const LiveContext& ctx, std::string_view loginText) {
-  std::string login = trimSpace(loginText);
+  std::string login = std::string(platform::TrimUnicodeSpace(loginText));
   if (login.empty()) return SponsorsData{};
   if (ctx.Done()) return ctx.Err();
   bool enabled = false;
@@ -321,7 +322,7 @@ Result<SponsorsData> HTTPLiveFetcher::FetchSponsors(const LiveContext& ctx, std:
     auto fetchPublic = [&](const std::string& url, bool requireSponsorsPath) -> std::optional<std::string> {
       auto res = httpClient->Get(url, {{"Accept", "text/html"}}, ctx.Remaining(std::chrono::seconds(10)), kBodyLimit);
       if (!res.ok() || res->status != 200) return std::nullopt;
-      if (requireSponsorsPath && lowerASCII(parseWebAddress(res->finalURL).path).find("/sponsors/") == std::string::npos) {
+      if (requireSponsorsPath && platform::LowerASCII(parseWebAddress(res->finalURL).path).find("/sponsors/") == std::string::npos) {
         return std::nullopt;
       }
       return res->body;
@@ -344,7 +345,7 @@ Result<SponsorsData> HTTPLiveFetcher::FetchSponsors(const LiveContext& ctx, std:
 std::vector<std::string> extractPublicSponsorHandles(std::string_view page, std::string_view login) {
   std::vector<std::string> out;
   std::set<std::string> seen;
-  seen.insert(lowerASCII(trimSpace(login)));
+  seen.insert(platform::LowerASCII(std::string(platform::TrimUnicodeSpace(login))));
   for (const RE2* re : {&patterns().sponsorHovercard, &patterns().sponsorAlt}) {
     re2::StringPiece input(page.data(), page.size());
     std::string handle;

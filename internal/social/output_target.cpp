@@ -8,6 +8,7 @@
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/root_files.hpp"
 #include "internal/social/text_util.hpp"
 
@@ -63,7 +64,7 @@ std::string outputTarget::displayPath(std::string_view name) const {
 Result<openedTarget> openOutputTarget(const platform::RootFS& project, std::string_view pagesDir,
                                       std::string_view outputDir, bool dryRun) {
   std::string def = joinSlash(pagesDir, "social");
-  std::string trimmed = trimSpace(outputDir);
+  std::string trimmed = std::string(platform::TrimUnicodeSpace(outputDir));
   if (trimmed.empty()) return insideTarget(project, def);
   std::filesystem::path asPath(trimmed);
   if (!asPath.is_absolute()) {
@@ -142,14 +143,8 @@ Error ensureRootParents(const platform::RootFS& root, std::string_view path) {
   std::string parent = files::parentDir(path);
   if (parent == "." || parent.empty()) return Error();
   std::string prefix;
-  size_t start = 0;
-  while (start <= parent.size()) {
-    size_t slash = parent.find('/', start);
-    if (slash == std::string::npos) slash = parent.size();
-    std::string elem = parent.substr(start, slash - start);
-    start = slash + 1;
-    if (elem.empty()) continue;
-    prefix = prefix.empty() ? elem : prefix + "/" + elem;
+  for (std::string_view elem : platform::Split(parent, '/', platform::Empties::kDrop)) {
+    prefix = prefix.empty() ? std::string(elem) : prefix + "/" + std::string(elem);
     auto info = root.Lstat(prefix);
     if (!info.ok()) {
       if (!platform::IsNotExist(info.error())) return Error::Wrap("checking parent " + Quote(prefix) + ": ", info.error());

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/tables.hpp"
@@ -23,9 +24,9 @@ std::string renderPackageCardVariant(const std::string& host, bool dark, const P
   out += fmt::format(R"~(<g transform="translate(14, 21) scale(1.5)" fill="{}"><path fill-rule="evenodd" d="{}"/></g>)~",
                      accent, row.Path);
   out += fmt::format(R"~(<text class="k-label" x="60" y="34"{}>{}</text>)~", fitTextAttrs(row.Label, 12, true, 132),
-                     XMLEscape(row.Label));
+                     platform::EscapeXML(row.Label));
   out += fmt::format(R"~(<text class="k-domain" x="60" y="52"{}>{}</text></g>)~", fitTextAttrs(row.Domain, 10, false, 132),
-                     XMLEscape(row.Domain));
+                     platform::EscapeXML(row.Domain));
   out += borderRect(200, 78, 11, cardBorder(p)) + "</svg>";
   return out;
 }
@@ -33,7 +34,7 @@ std::string renderPackageCardVariant(const std::string& host, bool dark, const P
 }  // namespace
 
 Result<cardPair> RenderPackageCard(std::string_view host, const Theme& theme) {
-  std::string key = lowerASCII(trimSpace(host));
+  std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(host)));
   const PackageHostInfo* row = LookupPackageHost(key);
   if (!row) return Error::New("unknown Pellorin package host " + platform::Quote(host));
   Palette dark = normalizePalette(theme.Dark, defaultDarkPalette());

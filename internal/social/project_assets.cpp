@@ -5,6 +5,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/emoji.hpp"
 #include "internal/social/root_files.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 Error resolvePreview(const platform::RootFS* root, const std::string& pagesDir, const config::Config* cfg,
                      ProjectAssets& out) {
-  std::string image = trimSpace(config::EffectiveSocialOGImage(cfg));
+  std::string image = std::string(platform::TrimUnicodeSpace(config::EffectiveSocialOGImage(cfg)));
   if (!image.empty()) {
     auto cleaned = cleanRelativeFile(image);
     if (!cleaned.ok()) return cleaned.error();
@@ -53,9 +54,9 @@ Error resolvePreview(const platform::RootFS* root, const std::string& pagesDir, 
 }  // namespace
 
 std::string ProjectTitle(std::string_view name) {
-  std::string text = trimSpace(name);
+  std::string text = std::string(platform::TrimUnicodeSpace(name));
   size_t slash = text.find('/');
-  if (slash != std::string::npos) text = trimSpace(std::string_view(text).substr(slash + 1));
+  if (slash != std::string::npos) text = std::string(platform::TrimUnicodeSpace(std::string_view(text).substr(slash + 1)));
   if (text.empty()) return "";
   std::vector<std::string> parts;
   size_t start = 0;
@@ -85,7 +86,7 @@ std::string ProjectTitle(std::string_view name) {
 }
 
 std::pair<std::string, std::string> parseRepoName(std::string_view fullName) {
-  std::string t = trimSpace(fullName);
+  std::string t = std::string(platform::TrimUnicodeSpace(fullName));
   size_t slash = t.find('/');
   if (slash == std::string::npos) return {};
   std::string owner = t.substr(0, slash), repo = t.substr(slash + 1);
@@ -104,12 +105,12 @@ Result<projectIcon> resolveIcon(const platform::RootFS& root, std::string_view p
 }
 
 Result<std::string> cleanRelativeFile(std::string_view text) {
-  std::string t = trimSpace(text);
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
   if (t.empty() || t.find('\\') != std::string::npos || t.front() == '/') {
     return Error::New("social asset path " + Quote(text) + " must be a relative path");
   }
   std::string cleaned = files::cleanPath(t);
-  if (cleaned == "." || cleaned == ".." || cleaned.rfind("../", 0) == 0) {
+  if (cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) {
     return Error::New("social asset path " + Quote(text) + " escapes project root");
   }
   return cleaned;
@@ -118,14 +119,14 @@ Result<std::string> cleanRelativeFile(std::string_view text) {
 std::string resolveFooterURL(const config::Config* cfg, std::string_view owner, std::string_view repo,
                              std::string_view host) {
   if (cfg && cfg->Pages && cfg->Pages->CNAME) {
-    std::string cname = trimSpace(*cfg->Pages->CNAME);
+    std::string cname = std::string(platform::TrimUnicodeSpace(*cfg->Pages->CNAME));
     if (!cname.empty()) {
-      if (cname.rfind("https://", 0) == 0 || cname.rfind("http://", 0) == 0) return cname;
+      if (cname.starts_with("https://") || cname.starts_with("http://")) return cname;
       return "https://" + cname;
     }
   }
   if (cfg && cfg->Repository && cfg->Repository->Homepage) {
-    std::string homepage = trimSpace(*cfg->Repository->Homepage);
+    std::string homepage = std::string(platform::TrimUnicodeSpace(*cfg->Repository->Homepage));
     if (!homepage.empty()) return homepage;
   }
   if (!owner.empty() && !repo.empty()) {
@@ -138,7 +139,7 @@ Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::st
                                            const config::Config* cfg, std::string_view fullName,
                                            std::string_view host) {
   std::string dirText(pagesDir);
-  if (trimSpace(dirText).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
+  if (std::string(platform::TrimUnicodeSpace(dirText)).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
   auto dir = cleanRelativeDir(dirText);
   if (!dir.ok()) return dir.error();
   auto [owner, repo] = parseRepoName(fullName);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/text_util.hpp"
 
 namespace vestak::social {
@@ -17,8 +18,6 @@ bool acceptedRaster(const std::string& type) {
   return false;
 }
 
-bool startsWith(std::string_view bytes, std::string_view sig) { return bytes.substr(0, sig.size()) == sig; }
-
 // The image types the content-sniffing rules recognise by signature (the
 // others of the standard's image table, icons and bitmaps, are not
 // accepted here and fall through to the default).
@@ -26,10 +25,10 @@ bool startsWith(std::string_view bytes, std::string_view sig) { return bytes.sub
 
 std::string sniffImageType(std::string_view b) {
   using namespace std::string_view_literals;
-  if (startsWith(b, "GIF87a") || startsWith(b, "GIF89a")) return "image/gif";
-  if (startsWith(b, "\x89PNG\r\n\x1a\n"sv)) return "image/png";
-  if (startsWith(b, "\xff\xd8\xff"sv)) return "image/jpeg";
-  if (b.size() >= 14 && startsWith(b, "RIFF") && b.substr(8, 6) == "WEBPVP") return "image/webp";
+  if (b.starts_with("GIF87a") || b.starts_with("GIF89a")) return "image/gif";
+  if (b.starts_with("\x89PNG\r\n\x1a\n"sv)) return "image/png";
+  if (b.starts_with("\xff\xd8\xff"sv)) return "image/jpeg";
+  if (b.size() >= 14 && b.starts_with("RIFF") && b.substr(8, 6) == "WEBPVP") return "image/webp";
   return "";
 }
 
@@ -42,7 +41,7 @@ std::string base64Encode(std::string_view bytes) {
 }
 
 std::string normalizeRasterMIME(std::string_view declaredType, std::string_view bytes) {
-  std::string declared = lowerASCII(trimSpace(declaredType));
+  std::string declared = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(declaredType)));
   if (acceptedRaster(declared)) return declared == "image/jpg" ? "image/jpeg" : declared;
   std::string sniffed = sniffImageType(bytes);
   if (!sniffed.empty()) return sniffed;

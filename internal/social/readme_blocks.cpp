@@ -5,6 +5,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/tables.hpp"
 #include "internal/social/text_util.hpp"
@@ -14,27 +15,6 @@ namespace vestak::social {
 using platform::Quote;
 
 namespace {
-
-std::string htmlEscape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&#39;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
-size_t countOf(std::string_view text, std::string_view needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
 
 // The bounds of the line holding `pos`: after the previous LF to before
 // the next LF (and before a CR just ahead of it).
@@ -50,19 +30,10 @@ std::pair<size_t, size_t> lineAround(std::string_view text, size_t pos) {
   return {start, end};
 }
 
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-  size_t at = 0;
-  while ((at = s.find(from, at)) != std::string::npos) {
-    s.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return s;
-}
-
 Result<std::string> replaceBlock(const std::string& text, const std::string& name, const std::string& body,
                                  const std::string& lineBreak) {
   std::string start = MarkerStart(name), end = MarkerEnd(name);
-  size_t starts = countOf(text, start), ends = countOf(text, end);
+  size_t starts = platform::CountOf(text, start), ends = platform::CountOf(text, end);
   if (starts == 0 && ends == 0) return text;
   if (starts != 1 || ends != 1) {
     return Error::New(fmt::format("social marker {} requires exactly one {} and one {} (found {} start, {} end)",
@@ -72,8 +43,8 @@ Result<std::string> replaceBlock(const std::string& text, const std::string& nam
   if (s > e) return Error::New("social markers for " + Quote(name) + " are reversed");
   auto [sStart, sEnd] = lineAround(text, s);
   auto [eStart, eEnd] = lineAround(text, e);
-  if (trimSpace(std::string_view(text).substr(sStart, sEnd - sStart)) != start ||
-      trimSpace(std::string_view(text).substr(eStart, eEnd - eStart)) != end) {
+  if (std::string(platform::TrimUnicodeSpace(std::string_view(text).substr(sStart, sEnd - sStart))) != start ||
+      std::string(platform::TrimUnicodeSpace(std::string_view(text).substr(eStart, eEnd - eStart))) != end) {
     return Error::New("social marker " + Quote(name) + " must be on a standalone line");
   }
   size_t innerStart = text.find('\n', s);
@@ -86,8 +57,8 @@ Result<std::string> replaceBlock(const std::string& text, const std::string& nam
       return Error::New("social marker " + Quote(name) + " overlaps with marker " + Quote(other));
     }
   }
-  std::string newBody = replaceAll(body, "\r\n", "\n");
-  if (lineBreak == "\r\n") newBody = replaceAll(newBody, "\n", "\r\n");
+  std::string newBody = platform::ReplaceAll(body, "\r\n", "\n");
+  if (lineBreak == "\r\n") newBody = platform::ReplaceAll(newBody, "\n", "\r\n");
   while (!newBody.empty() && (newBody.back() == '\r' || newBody.back() == '\n')) newBody.pop_back();
   std::string out = text.substr(0, sEnd) + lineBreak;
   if (!newBody.empty()) out += newBody + lineBreak;
@@ -98,8 +69,8 @@ Result<std::string> replaceBlock(const std::string& text, const std::string& nam
 std::string centered(const std::string& element) { return "<p align=\"center\">\n  " + element + "\n</p>"; }
 
 std::string githubPage(const ReadmeBlockRequest& r, std::string_view suffix) {
-  if (trimSpace(r.Owner).empty() || trimSpace(r.Repo).empty()) return "";
-  return platform::RepoWebURL(r.Host, trimSpace(r.Owner), trimSpace(r.Repo), suffix);
+  if (std::string(platform::TrimUnicodeSpace(r.Owner)).empty() || std::string(platform::TrimUnicodeSpace(r.Repo)).empty()) return "";
+  return platform::RepoWebURL(r.Host, std::string(platform::TrimUnicodeSpace(r.Owner)), std::string(platform::TrimUnicodeSpace(r.Repo)), suffix);
 }
 
 }  // namespace
@@ -115,20 +86,20 @@ std::string MarkerEnd(std::string_view name) { return "<!-- vestak:social-" + st
 
 std::string FormatPicture(std::string_view dark, std::string_view light, std::string_view alt) {
   return fmt::format(R"~(<picture><source media="(prefers-color-scheme: dark)" srcset="{}"><img src="{}" alt="{}"></picture>)~",
-                     htmlEscape(dark), htmlEscape(light), htmlEscape(alt));
+                     platform::EscapeHTML(dark), platform::EscapeHTML(light), platform::EscapeHTML(alt));
 }
 
 std::string FormatLinkedPicture(std::string_view link, std::string_view dark, std::string_view light,
                                 std::string_view alt) {
-  std::string l = trimSpace(link);
+  std::string l = std::string(platform::TrimUnicodeSpace(link));
   if (l.empty()) return FormatPicture(dark, light, alt);
-  return "<a href=\"" + htmlEscape(l) + "\">" + FormatPicture(dark, light, alt) + "</a>";
+  return "<a href=\"" + platform::EscapeHTML(l) + "\">" + FormatPicture(dark, light, alt) + "</a>";
 }
 
 std::pair<std::string, std::string> StaticAssetPair(std::string_view dir, std::string_view name) {
-  std::string d = trimSpace(dir);
+  std::string d = std::string(platform::TrimUnicodeSpace(dir));
   if (d.empty()) d = "pages/social";
-  d = replaceAll(d, "\\", "/");
+  d = platform::ReplaceAll(d, "\\", "/");
   while (!d.empty() && d.back() == '/') d.pop_back();
   return {files::cleanPath(d + "/" + std::string(name) + "-dark.svg"),
           files::cleanPath(d + "/" + std::string(name) + "-light.svg")};
@@ -138,14 +109,14 @@ std::pair<std::string, std::string> LiveAssetPair(std::string_view owner, std::s
                                                   std::string_view revision, std::string_view name,
                                                   std::string_view host) {
   auto raw = [&](std::string_view theme) {
-    return platform::RepoRawURL(host, trimSpace(owner), trimSpace(repo), trimSpace(revision),
+    return platform::RepoRawURL(host, std::string(platform::TrimUnicodeSpace(owner)), std::string(platform::TrimUnicodeSpace(repo)), std::string(platform::TrimUnicodeSpace(revision)),
                                 std::string(name) + "-" + std::string(theme) + ".svg");
   };
   return {raw("dark"), raw("light")};
 }
 
 std::string normalizeLinkHref(std::string_view key, std::string_view address) {
-  std::string a = trimSpace(address);
+  std::string a = std::string(platform::TrimUnicodeSpace(address));
   if (a.empty()) return a;
   if (key == "email" && a.find("://") == std::string::npos && !hasPrefixFold(a, "mailto:")) return "mailto:" + a;
   return a;
@@ -166,15 +137,15 @@ std::vector<std::vector<std::string>> balancePackageRows(const std::vector<std::
 
 readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   readmeBlockTable out;
-  std::string owner = trimSpace(r.Owner), repo = trimSpace(r.Repo);
+  std::string owner = std::string(platform::TrimUnicodeSpace(r.Owner)), repo = std::string(platform::TrimUnicodeSpace(r.Repo));
   bool live = !owner.empty() && !repo.empty() && !r.WrittenAssetsOnly;
-  std::string revision = trimSpace(r.AssetRevision);
-  if (revision.empty()) revision = trimSpace(r.LiveBranch);
+  std::string revision = std::string(platform::TrimUnicodeSpace(r.AssetRevision));
+  if (revision.empty()) revision = std::string(platform::TrimUnicodeSpace(r.LiveBranch));
   if (revision.empty()) revision = "social-assets";
   auto pair = [&](const std::string& name) {
     return live ? LiveAssetPair(owner, repo, revision, name, r.Host) : StaticAssetPair(r.AssetDir, name);
   };
-  std::string title = trimSpace(r.Title);
+  std::string title = std::string(platform::TrimUnicodeSpace(r.Title));
   if (title.empty()) title = repo;
   if (title.empty()) title = "Project";
   auto picture = [&](const std::string& name, const std::string& link, const std::string& alt) {
@@ -185,9 +156,9 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   if (r.Header) out["header"] = centered(picture("hero", r.HeaderLink, title));
   std::vector<std::string> pills;
   for (const ReadmeLinkEntry& l : r.Links) {
-    std::string key = lowerASCII(trimSpace(l.Key));
+    std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(l.Key)));
     if (key.empty()) continue;
-    std::string alt = trimSpace(l.Label);
+    std::string alt = std::string(platform::TrimUnicodeSpace(l.Label));
     if (alt.empty()) {
       const IconInfo* row = LookupLinkIcon(key);
       alt = row ? std::string(row->Label) : key;
@@ -200,23 +171,23 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
     out["links"] = "<p align=\"center\">\n" + body + "\n</p>";
   }
   if (r.Community) {
-    std::string platform = lowerASCII(trimSpace(r.Community->Platform));
-    std::string alt = trimSpace(r.Community->Alt);
+    std::string platform = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(r.Community->Platform)));
+    std::string alt = std::string(platform::TrimUnicodeSpace(r.Community->Alt));
     if (alt.empty()) {
       const IconInfo* row = LookupLinkIcon(platform);
       alt = row ? std::string(row->Label) + " community" : "Community";
     }
-    out["community"] = centered(picture("community", trimSpace(r.Community->URL), alt));
+    out["community"] = centered(picture("community", std::string(platform::TrimUnicodeSpace(r.Community->URL)), alt));
   }
   std::vector<std::string> pkgLines;
   for (const ReadmePackageEntry& p : r.Packages) {
-    std::string host = lowerASCII(trimSpace(p.Host));
+    std::string host = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(p.Host)));
     const PackageHostInfo* row = LookupPackageHost(host);
     if (!row) continue;
-    std::string link = trimSpace(p.URL);
+    std::string link = std::string(platform::TrimUnicodeSpace(p.URL));
     if (link.empty()) {
       link = "https://" + std::string(row->Domain);
-      std::string pkg = lowerASCII(trimSpace(p.Package));
+      std::string pkg = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(p.Package)));
       if (!pkg.empty()) link += "/#" + pkg;
     }
     pkgLines.push_back("  " + picture("pkg-" + host, link, std::string(row->Label)));
@@ -232,12 +203,12 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   }
   if (r.Demo) {
     out["demo"] = centered(picture("demo", "", title + " demo"));
-  } else if (!trimSpace(r.DemoImage).empty()) {
-    out["demo"] = centered("<img src=\"" + htmlEscape(trimSpace(r.DemoImage)) + "\" alt=\"" + htmlEscape(title + " demo") + "\">");
+  } else if (!std::string(platform::TrimUnicodeSpace(r.DemoImage)).empty()) {
+    out["demo"] = centered("<img src=\"" + platform::EscapeHTML(std::string(platform::TrimUnicodeSpace(r.DemoImage))) + "\" alt=\"" + platform::EscapeHTML(title + " demo") + "\">");
   }
   if (r.Stats) out["stats"] = centered(picture("stats", githubPage(r, "/pulse"), title + " statistics"));
   if (r.Sponsors) {
-    std::string link = trimSpace(r.SponsorsLink);
+    std::string link = std::string(platform::TrimUnicodeSpace(r.SponsorsLink));
     if (link.empty() && !owner.empty()) link = platform::HostWebURL(r.Host, "/sponsors/" + owner);
     out["sponsors"] = centered(picture("sponsors", link, title + " sponsors"));
   }

@@ -4,6 +4,7 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/text_util.hpp"
 
 namespace vestak::social {
@@ -19,13 +20,13 @@ Error tooLarge(std::string_view path, uint64_t maxSize) {
 }  // namespace
 
 Result<std::string> cleanRelativeDir(std::string_view text) {
-  std::string trimmed = trimSpace(text);
+  std::string trimmed = std::string(platform::TrimUnicodeSpace(text));
   if (trimmed.empty()) return std::string("pages");
   if (trimmed.find('\\') != std::string::npos || trimmed.front() == '/') {
     return Error::New("social pages path " + Quote(text) + " must be a relative path");
   }
   std::string cleaned = files::cleanPath(trimmed);
-  if (cleaned == ".." || cleaned.rfind("../", 0) == 0) {
+  if (cleaned == ".." || cleaned.starts_with("../")) {
     return Error::New("social pages path " + Quote(text) + " escapes project root");
   }
   return cleaned;

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
@@ -81,7 +82,7 @@ std::string renderSponsorsVariant(const sponsorsTexts& t, bool dark, const Palet
 }
 
 std::string firstLineOr(std::string_view text, std::string_view fallback, int max) {
-  std::string t = trimSpace(text);
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
   if (t.empty()) t = std::string(fallback);
   auto lines = wrapTextCells(t, max, 1);
   return lines.empty() ? t : lines[0];
@@ -93,7 +94,7 @@ cardPair RenderSponsors(std::string_view heading, std::string_view body, std::st
   sponsorsTexts t;
   t.heading = firstLineOr(heading, "Enjoy my work?", 38);
   t.body = firstLineOr(body, "Treat me to a coffee, help cover hosting, infrastructure, and signing costs.", 82);
-  t.button = trimSpace(button);
+  t.button = std::string(platform::TrimUnicodeSpace(button));
   if (t.button.empty()) t.button = "Sponsor on GitHub";
   return cardPair{renderSponsorsVariant(t, true, normalizePalette(theme.Dark, defaultDarkPalette())),
                   renderSponsorsVariant(t, false, normalizePalette(theme.Light, defaultLightPalette()))};

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/live_cards.hpp"
@@ -73,7 +74,7 @@ std::string renderStarCTAVariant(const std::string& title, const std::string& su
 }  // namespace
 
 cardPair renderStarCTAPair(std::string_view projectTitle, const Palette& dark, const Palette& light) {
-  std::string t = trimSpace(projectTitle);
+  std::string t = std::string(platform::TrimUnicodeSpace(projectTitle));
   std::string title = t.empty() ? "Star this repository on GitHub" : "Star " + t + " on GitHub";
   auto lines = wrapTextCells(title, 42, 1);
   if (!lines.empty()) title = lines[0];

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/live_cards.hpp"
 #include "internal/social/text_util.hpp"
@@ -330,10 +331,10 @@ std::string renderStarHistoryVariant(const std::vector<StarPoint>& points, int64
   out += fmt::format(R"~(<g clip-path="url(#star-clip)"><rect x="0" y="0" width="840" height="280" fill="{}"/>)~",
                      p.CardBackground);
   out += fmt::format(R"~(<text x="28" y="32" class="sh-title"{}>{}</text><text x="28" y="49" class="sh-range">{}</text>)~",
-                     fitTextAttrs(title, 15, true, 760 - w), XMLEscape(title), XMLEscape(range));
+                     fitTextAttrs(title, 15, true, 760 - w), platform::EscapeXML(title), platform::EscapeXML(range));
   out += fmt::format(
       R"~(<rect x="{}" y="18" width="{}" height="28" rx="14" fill="{}" stroke="{}" stroke-width="1"/><g transform="translate({}, 25) scale(0.583333)" fill="#facc15"><path d="M12 2.4l2.92 5.92 6.53.95-4.72 4.6 1.11 6.5L12 17.3l-5.84 3.07 1.11-6.5-4.72-4.6 6.53-.95L12 2.4Z"/></g><text x="{}" y="36" class="sh-badge">{}</text>)~",
-      804 - w, w, p.CodeBackground, badgeStroke, 815 - w, 833 - w, XMLEscape(badge));
+      804 - w, w, p.CodeBackground, badgeStroke, 815 - w, 833 - w, platform::EscapeXML(badge));
   for (int k = 0; k <= 4; ++k) {
     double y = kBaseline - kHeight * k / 4;
     out += fmt::format(R"~(<line x1="64.0" x2="804.0" y1="{0}" y2="{0}" stroke="{1}" stroke-width="1"{2}/>)~", f1(y),
@@ -345,7 +346,7 @@ std::string renderStarHistoryVariant(const std::vector<StarPoint>& points, int64
   for (size_t i = 0; i < ticks.size(); ++i) {
     const char* anchor = i == 0 ? "start" : i + 1 == ticks.size() ? "end" : "middle";
     out += fmt::format(R"~(<text x="{}" y="258" text-anchor="{}" class="sh-axis">{}</text>)~", f1(ticks[i].x), anchor,
-                       XMLEscape(ticks[i].label));
+                       platform::EscapeXML(ticks[i].label));
   }
   out += fmt::format(
       R"~(<g class="sh-collapse"><path class="sh-area" d="{}" fill="url(#star-area)"/><path class="sh-line" d="{}" fill="none" stroke="{}" stroke-width="2.75" stroke-linecap="round" stroke-linejoin="round"/></g>)~",
@@ -408,7 +409,7 @@ cardPair RenderStarHistory(const std::vector<StarPoint>& input, int64_t minStars
   int64_t days = (points.back().Date - points.front().Date).count() / 86400;
   bool draw = (minStars <= 0 || lastStars >= minStars) && (minDays <= 0 || days >= minDays);
   if (!draw) return renderStarCTAPair(projectTitle, dark, light);
-  std::string title = trimSpace(titleText);
+  std::string title = std::string(platform::TrimUnicodeSpace(titleText));
   if (title.empty()) title = "Star History";
   return cardPair{renderStarHistoryVariant(points, maxStars, lastStars, title, true, dark),
                   renderStarHistoryVariant(points, maxStars, lastStars, title, false, light)};

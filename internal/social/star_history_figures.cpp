@@ -107,7 +107,7 @@ int64_t parseLinkLastPage(std::string_view header) {
     while (start <= a.query.size()) {
       size_t amp = a.query.find('&', start);
       std::string pair = a.query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-      if (pair.rfind("page=", 0) == 0) {
+      if (pair.starts_with("page=")) {
         try {
           size_t used = 0;
           long long v = std::stoll(pair.substr(5), &used);

@@ -8,6 +8,7 @@
 #include "internal/model/pages.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/root_files.hpp"
@@ -29,7 +30,7 @@ std::string linkAddress(const config::Config* cfg, const std::string& key) {
   const auto* links = linksOf(cfg);
   if (!links) return "";
   auto it = links->find(key);
-  return it == links->end() ? "" : trimSpace(it->second);
+  return it == links->end() ? "" : std::string(platform::TrimUnicodeSpace(it->second));
 }
 
 bool isCommunityKey(std::string_view k) {
@@ -95,7 +96,7 @@ std::vector<ReadmeLinkEntry> resolvePreferredLinks(const config::Config* cfg) {
   if (preferred && !preferred->empty()) {
     std::set<std::string> taken;
     for (const std::string& item : *preferred) {
-      std::string key = lowerASCII(trimSpace(item));
+      std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(item)));
       if (key.empty() || taken.count(key)) continue;
       std::string url = linkAddress(cfg, key);
       const IconInfo* row = LookupLinkIcon(key);
@@ -146,7 +147,7 @@ std::optional<ReadmeCommunityEntry> resolveCommunity(const config::Config* cfg, 
 bool isLiveCommunity(const std::optional<ReadmeCommunityEntry>& entry) {
   if (!entry) return false;
   const std::string& p = entry->Platform;
-  if (p == "forum") return !trimSpace(entry->URL).empty();
+  if (p == "forum") return !std::string(platform::TrimUnicodeSpace(entry->URL)).empty();
   if (p == "discord") return !ExtractDiscordInviteCode(entry->URL).empty();
   if (p == "telegram") return !extractTelegramPath(entry->URL).empty();
   return p == "discussions";
@@ -157,14 +158,14 @@ std::vector<ReadmePackageEntry> resolvePackages(const config::Config* cfg, std::
   std::vector<ReadmePackageEntry> out;
   auto hosts = config::EffectiveSocialPackages(cfg);
   if (!hosts) return out;
-  std::string name = lowerASCII(trimSpace(repo));
+  std::string name = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(repo)));
   if (name.empty()) {
-    std::string full = trimSpace(fullName);
+    std::string full = std::string(platform::TrimUnicodeSpace(fullName));
     size_t slash = full.find('/');
-    name = lowerASCII(slash == std::string::npos ? full : trimSpace(std::string_view(full).substr(slash + 1)));
+    name = platform::LowerASCII(slash == std::string::npos ? full : std::string(platform::TrimUnicodeSpace(std::string_view(full).substr(slash + 1))));
   }
   for (const std::string& h : *hosts) {
-    std::string host = lowerASCII(trimSpace(h));
+    std::string host = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(h)));
     if (LookupPackageHost(host)) out.push_back(ReadmePackageEntry{host, name, ""});
   }
   return out;
@@ -196,7 +197,7 @@ std::string formatRepoFullName(std::string_view owner, std::string_view repo, st
 
 Result<imageSize> decodeDemoImageDimensions(std::string_view b, std::string_view mediaType) {
   using namespace std::string_view_literals;
-  std::string type = lowerASCII(trimSpace(mediaType));
+  std::string type = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(mediaType)));
   if (type == "image/png") {
     if (b.size() < 24 || b.substr(0, 8) != "\x89PNG\r\n\x1a\n"sv || b.substr(12, 4) != "IHDR") {
       return Error::New("invalid PNG header");
@@ -206,7 +207,7 @@ Result<imageSize> decodeDemoImageDimensions(std::string_view b, std::string_view
     return imageSize{w, h};
   }
   if (type == "image/webp") {
-    if (b.size() < 16 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WEBP") return Error::New("invalid WebP RIFF header");
+    if (b.size() < 16 || !b.starts_with("RIFF") || b.substr(8, 4) != "WEBP") return Error::New("invalid WebP RIFF header");
     std::string_view tag = b.substr(12, 4);
     if (tag == "VP8 ") {
       if (b.size() < 30) return Error::New("truncated WebP VP8 header");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/live_cards.hpp"
 
@@ -50,9 +51,9 @@ std::string renderStatsVariant(const StatsData& s, const Palette& p) {
     auto lines = WrapText(c.value, 28, 1);
     std::string value = lines.empty() ? c.value : lines[0];
     out += fmt::format(R"~(<circle class="s-dot d{}" cx="{}" cy="30" r="3" fill="{}"/>)~", i, start + 108, p.Primary);
-    out += fmt::format(R"~(<text x="{}" y="34" class="s-label">{}</text>)~", start + 118, XMLEscape(c.label));
+    out += fmt::format(R"~(<text x="{}" y="34" class="s-label">{}</text>)~", start + 118, platform::EscapeXML(c.label));
     out += fmt::format(R"~(<text x="{}" y="67" text-anchor="middle" class="{}">{}</text>)~", 210 * i + 105, c.cls,
-                       XMLEscape(value));
+                       platform::EscapeXML(value));
   }
   out += "</g>" + borderRect(840, 98, 12, cardBorder(p)) + "</svg>";
   return out;

@@ -1,5 +1,6 @@
 #include "internal/social/stylesheet_scanner.hpp"
 
+#include "internal/platform/text.hpp"
 #include "internal/social/text_util.hpp"
 
 namespace vestak::social {
@@ -10,13 +11,6 @@ namespace {
 constexpr int kMaxNesting = 64;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string trimBlank(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (isBlank(s[a]) || s[a] == '\v')) ++a;
-  while (b > a && (isBlank(s[b - 1]) || s[b - 1] == '\v')) --b;
-  return std::string(s.substr(a, b - a));
-}
 
 // Skips a quoted run opened at `i`; returns the position after its close
 // (the text's length when unclosed).
@@ -54,9 +48,9 @@ struct blockReader {
     for (const std::string& part : splitTopLevel(body, ';')) {
       size_t colon = part.find(':');
       if (colon == std::string::npos) continue;
-      std::string name = trimSpace(std::string_view(part).substr(0, colon));
-      std::string value = trimSpace(std::string_view(part).substr(colon + 1));
-      if (name.rfind("--", 0) != 0 || value.empty()) continue;
+      std::string name = std::string(platform::TrimUnicodeSpace(std::string_view(part).substr(0, colon)));
+      std::string value = std::string(platform::TrimUnicodeSpace(std::string_view(part).substr(colon + 1)));
+      if (!name.starts_with("--") || value.empty()) continue;
       auto [stripped, important] = stripImportant(value);
       int order = ++counter;
       int prio = priority + (important ? 10 : 0);
@@ -70,12 +64,12 @@ struct blockReader {
   }
 
   void handleAtRule(std::string_view prelude, std::string_view body, int scheme, int depth) {
-    std::string lower = lowerASCII(prelude);
-    if (lower.rfind("@media", 0) == 0) {
+    std::string lower = platform::LowerASCII(prelude);
+    if (lower.starts_with("@media")) {
       if (auto found = parseMediaColorScheme(lower, scheme)) parse(body, *found, depth + 1);
       return;
     }
-    if (lower.rfind("@layer", 0) == 0 || lower.rfind("@supports", 0) == 0) parse(body, scheme, depth + 1);
+    if (lower.starts_with("@layer") || lower.starts_with("@supports")) parse(body, scheme, depth + 1);
   }
 
   void parse(std::string_view text, int scheme, int depth) {
@@ -90,7 +84,7 @@ struct blockReader {
       }
       auto stop = scanToBraceOrSemicolon(text, pos);
       if (!stop) break;
-      std::string prelude = trimSpace(text.substr(pos, stop->first - pos));
+      std::string prelude = std::string(platform::TrimUnicodeSpace(text.substr(pos, stop->first - pos)));
       if (stop->second == ';') {
         pos = stop->first + 1;
         continue;
@@ -111,7 +105,7 @@ struct blockReader {
 // The depth-limited selector reader behind classifySelector.
 std::optional<selectorClass> classify(std::string_view selector, int enclosing, int depth) {
   if (depth > kMaxNesting) return std::nullopt;
-  std::string s = trimSpace(selector);
+  std::string s = std::string(platform::TrimUnicodeSpace(selector));
   size_t n = s.size(), i = 0;
   int R = 0, A = kSchemeNone, N = kSchemeNone;
   bool B = false;
@@ -129,7 +123,7 @@ std::optional<selectorClass> classify(std::string_view selector, int enclosing, 
     } else if (hasPrefixFold(rest, ":host(")) {
       size_t close = findMatchingParen(s, i + 6);
       if (close >= n) return std::nullopt;
-      std::string inner = trimSpace(std::string_view(s).substr(i + 6, close - i - 6));
+      std::string inner = std::string(platform::TrimUnicodeSpace(std::string_view(s).substr(i + 6, close - i - 6)));
       auto r = classify(":root" + inner, kSchemeNone, depth + 1);
       if (!r) return std::nullopt;
       if (r->kind == kSchemeLight || r->kind == kSchemeDark) A = r->kind;
@@ -141,7 +135,7 @@ std::optional<selectorClass> classify(std::string_view selector, int enclosing, 
     } else if (hasPrefixFold(rest, ":not(")) {
       size_t close = findMatchingParen(s, i + 5);
       if (close >= n) return std::nullopt;
-      dataThemeAttr attr = parseDataThemeAttr(trimSpace(std::string_view(s).substr(i + 5, close - i - 5)));
+      dataThemeAttr attr = parseDataThemeAttr(std::string(platform::TrimUnicodeSpace(std::string_view(s).substr(i + 5, close - i - 5))));
       if (attr == dataThemeAttr::none) return std::nullopt;
       if (attr == dataThemeAttr::bare) B = true;
       if (attr == dataThemeAttr::light) N = kSchemeLight;
@@ -271,12 +265,12 @@ std::vector<std::string> splitTopLevel(std::string_view s, char sep) {
   size_t partStart = 0;
   findTopLevel(s, 0, [&](size_t i, char c) {
     if (c == sep) {
-      out.push_back(trimSpace(s.substr(partStart, i - partStart)));
+      out.push_back(std::string(platform::TrimUnicodeSpace(s.substr(partStart, i - partStart))));
       partStart = i + 1;
     }
     return false;
   });
-  out.push_back(trimSpace(s.substr(std::min(partStart, s.size()))));
+  out.push_back(std::string(platform::TrimUnicodeSpace(s.substr(std::min(partStart, s.size())))));
   return out;
 }
 
@@ -315,15 +309,15 @@ std::vector<std::string> splitTopLevelWhitespace(std::string_view s) {
 }
 
 std::optional<int> parseMediaColorScheme(std::string_view prelude, int enclosing) {
-  std::string lower = lowerASCII(prelude);
+  std::string lower = platform::LowerASCII(prelude);
   size_t at = lower.find("prefers-color-scheme");
   if (at == std::string::npos) return std::nullopt;
   size_t colon = lower.find(':', at);
   if (colon == std::string::npos) return std::nullopt;
-  std::string rest = trimSpace(std::string_view(lower).substr(colon + 1));
+  std::string rest = std::string(platform::TrimUnicodeSpace(std::string_view(lower).substr(colon + 1)));
   int found;
-  if (rest.rfind("dark", 0) == 0) found = kSchemeDark;
-  else if (rest.rfind("light", 0) == 0) found = kSchemeLight;
+  if (rest.starts_with("dark")) found = kSchemeDark;
+  else if (rest.starts_with("light")) found = kSchemeLight;
   else return std::nullopt;
   if (enclosing != kSchemeNone && enclosing != found) return std::nullopt;
   return found;
@@ -358,29 +352,29 @@ std::optional<selectorClass> classifySelectorList(std::string_view prelude, int 
 }
 
 dataThemeAttr parseDataThemeAttr(std::string_view text) {
-  std::string t = trimSpace(text);
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
   if (t.size() < 2 || t.front() != '[' || t.back() != ']') return dataThemeAttr::none;
-  std::string inside = trimSpace(std::string_view(t).substr(1, t.size() - 2));
-  if (equalFold(inside, "data-theme")) return dataThemeAttr::bare;
+  std::string inside = std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(1, t.size() - 2)));
+  if (platform::EqualFoldASCII(inside, "data-theme")) return dataThemeAttr::bare;
   size_t eq = inside.find('=');
   if (eq == std::string::npos) return dataThemeAttr::none;
-  if (!equalFold(trimSpace(std::string_view(inside).substr(0, eq)), "data-theme")) return dataThemeAttr::none;
-  std::string value = trimSpace(std::string_view(inside).substr(eq + 1));
+  if (!platform::EqualFoldASCII(std::string(platform::TrimUnicodeSpace(std::string_view(inside).substr(0, eq))), "data-theme")) return dataThemeAttr::none;
+  std::string value = std::string(platform::TrimUnicodeSpace(std::string_view(inside).substr(eq + 1)));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  value = lowerASCII(trimSpace(value));
+  value = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(value)));
   if (value == "dark") return dataThemeAttr::dark;
   if (value == "light") return dataThemeAttr::light;
   return dataThemeAttr::none;
 }
 
 std::pair<std::string, bool> stripImportant(std::string_view value) {
-  std::string lower = lowerASCII(value);
+  std::string lower = platform::LowerASCII(value);
   size_t at = lower.rfind("!important");
   if (at == std::string::npos) return {std::string(value), false};
-  if (!trimBlank(std::string_view(lower).substr(at + 10)).empty()) return {std::string(value), false};
-  return {trimSpace(value.substr(0, at)), true};
+  if (!platform::Trim(std::string_view(lower).substr(at + 10)).empty()) return {std::string(value), false};
+  return {std::string(platform::TrimUnicodeSpace(value.substr(0, at))), true};
 }
 
 }  // namespace vestak::social

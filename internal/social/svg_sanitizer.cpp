@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/stylesheet_scanner.hpp"
 #include "internal/social/tables.hpp"
@@ -35,10 +36,10 @@ bool animatesEventHandler(const std::string& lower, const std::vector<svgAttr>& 
     return false;
   }
   for (const svgAttr& a : attrs) {
-    if (lowerASCII(a.local) != "attributename") continue;
-    std::string target = lowerASCII(trimSpace(a.value));
+    if (platform::LowerASCII(a.local) != "attributename") continue;
+    std::string target = platform::LowerASCII(platform::TrimUnicodeSpace(a.value));
     target = target.substr(target.rfind(':') == std::string::npos ? 0 : target.rfind(':') + 1);
-    if (target.rfind("on", 0) == 0) return true;
+    if (target.starts_with("on")) return true;
   }
   return false;
 }
@@ -100,11 +101,11 @@ struct treeBuilder {
     std::vector<std::pair<std::string, std::string>> scope;
     for (size_t i = 0; atts[i]; i += 2) {
       std::string_view an = atts[i];
-      if (an.substr(0, 6) == "xmlns:") scope.emplace_back(std::string(an.substr(6)), atts[i + 1]);
+      if (an.starts_with("xmlns:")) scope.emplace_back(std::string(an.substr(6)), atts[i + 1]);
     }
     scopes.push_back(std::move(scope));
     std::string local = localPart(name);
-    std::string lower = lowerASCII(local);
+    std::string lower = platform::LowerASCII(local);
     if (removal > 0) {
       ++removal;
       return;
@@ -134,8 +135,8 @@ struct treeBuilder {
         a.local = qn;
       }
       a.value = atts[i + 1];
-      if (equalFold(a.local, "id")) {
-        std::string id = trimSpace(a.value);
+      if (platform::EqualFoldASCII(a.local, "id")) {
+        std::string id = std::string(platform::TrimUnicodeSpace(a.value));
         if (!id.empty()) ids.insert(id);
       }
       node.attrs.push_back(std::move(a));
@@ -160,7 +161,7 @@ struct treeBuilder {
       --removal;
       return;
     }
-    if (lowerASCII(localPart(name)) == "a" && anchors > 0) {
+    if (platform::LowerASCII(localPart(name)) == "a" && anchors > 0) {
       --anchors;
       return;
     }
@@ -177,7 +178,7 @@ void XMLCALL onText(void* ud, const XML_Char* s, int len) {
 }
 void XMLCALL onCdataEdge(void* ud) { static_cast<treeBuilder*>(ud)->flushText(); }
 void XMLCALL onXMLDecl(void* ud, const XML_Char*, const XML_Char* encoding, int) {
-  if (encoding && !equalFold(encoding, "utf-8")) {
+  if (encoding && !platform::EqualFoldASCII(encoding, "utf-8")) {
     auto* b = static_cast<treeBuilder*>(ud);
     b->fail(Error::New(fmt::format("parsing inline SVG: unsupported encoding {}", encoding)));
   }
@@ -208,7 +209,7 @@ std::optional<std::string> rewriteURLFragments(std::string_view value, std::stri
     std::string ref;
     for (int g = 1; g <= 3; ++g) {
       if (!groups[g].empty()) {
-        ref = trimSpace(std::string_view(groups[g].data(), groups[g].size()));
+        ref = std::string(platform::TrimUnicodeSpace(std::string_view(groups[g].data(), groups[g].size())));
         break;
       }
     }
@@ -231,9 +232,9 @@ bool refusedText(std::string_view s) {
 }
 
 std::optional<std::string> sanitizeAttrValue(std::string_view attr, std::string_view value, std::string_view prefix) {
-  std::string v = trimSpace(value);
+  std::string v = std::string(platform::TrimUnicodeSpace(value));
   if (v.empty()) return std::nullopt;
-  std::string name = lowerASCII(attr);
+  std::string name = platform::LowerASCII(attr);
   if (name == "id") return std::string(prefix) + v;
   if (name == "style") {
     std::string s = sanitizeInlineStyleAttr(v, prefix);
@@ -242,7 +243,9 @@ std::optional<std::string> sanitizeAttrValue(std::string_view attr, std::string_
   }
   if (name == "aria-labelledby" || name == "aria-describedby") {
     std::string out;
-    for (const std::string& piece : splitFields(v)) out += (out.empty() ? "" : " ") + std::string(prefix) + piece;
+    for (std::string_view piece : platform::SplitUnicodeFields(v)) {
+      out += (out.empty() ? "" : " ") + std::string(prefix) + std::string(piece);
+    }
     return out;
   }
   if (refusedText(v)) return std::nullopt;
@@ -251,10 +254,10 @@ std::optional<std::string> sanitizeAttrValue(std::string_view attr, std::string_
 
 std::optional<std::string> sanitizeHrefAttr(const std::string& element, std::string_view value,
                                             std::string_view prefix) {
-  std::string v = trimSpace(value);
+  std::string v = std::string(platform::TrimUnicodeSpace(value));
   if (v.empty()) return std::nullopt;
   if (v[0] == '#') {
-    std::string rest = trimSpace(std::string_view(v).substr(1));
+    std::string rest = std::string(platform::TrimUnicodeSpace(std::string_view(v).substr(1)));
     if (rest.empty()) return std::nullopt;
     return "#" + std::string(prefix) + rest;
   }
@@ -268,10 +271,10 @@ std::vector<std::pair<std::string, std::string>> sanitizeElementAttrs(const std:
   std::vector<std::pair<std::string, std::string>> out;
   bool haveHref = false;
   for (const svgAttr& a : attrs) {
-    std::string n = lowerASCII(a.local);
-    if (n == "xmlns" || equalFold(a.ns, "xmlns")) continue;
-    if (n.rfind("on", 0) == 0) continue;
-    if (!a.ns.empty() && !(n == "href" && lowerASCII(a.ns).find("xlink") != std::string::npos)) continue;
+    std::string n = platform::LowerASCII(a.local);
+    if (n == "xmlns" || platform::EqualFoldASCII(a.ns, "xmlns")) continue;
+    if (n.starts_with("on")) continue;
+    if (!a.ns.empty() && !(n == "href" && platform::LowerASCII(a.ns).find("xlink") != std::string::npos)) continue;
     if (n == "href") {
       if (haveHref) continue;
       if (auto v = sanitizeHrefAttr(element, a.value, prefix)) {
@@ -286,29 +289,29 @@ std::vector<std::pair<std::string, std::string>> sanitizeElementAttrs(const std:
 }
 
 void writeAttrs(std::string& out, const std::vector<std::pair<std::string, std::string>>& attrs) {
-  for (const auto& [name, value] : attrs) out += " " + name + "=\"" + XMLEscape(value) + "\"";
+  for (const auto& [name, value] : attrs) out += " " + name + "=\"" + platform::EscapeXML(value) + "\"";
 }
 
 void writeSanitizedNode(std::string& out, const svgNode& node, std::string_view prefix, const svgIDSet& ids) {
   if (node.name.empty()) {
-    out += XMLEscape(node.text);
+    out += platform::EscapeXML(node.text);
     return;
   }
-  std::string lower = lowerASCII(node.name);
+  std::string lower = platform::LowerASCII(node.name);
   if (lower == "style") {
     std::string sheet;
     for (const svgNode& c : node.children) {
       if (c.name.empty()) sheet += c.text;
     }
     std::string rebuilt = sanitizeInlineSVGStyle(sheet, prefix, ids);
-    if (!rebuilt.empty()) out += "<style>" + XMLEscape(rebuilt) + "</style>";
+    if (!rebuilt.empty()) out += "<style>" + platform::EscapeXML(rebuilt) + "</style>";
     return;
   }
   if (animatesEventHandler(lower, node.attrs)) return;
   auto attrs = sanitizeElementAttrs(lower, node.attrs, prefix);
   if (lower == "image") {
     bool href = false;
-    for (const auto& a : attrs) href = href || equalFold(a.first, "href");
+    for (const auto& a : attrs) href = href || platform::EqualFoldASCII(a.first, "href");
     if (!href) return;
   }
   out += "<" + node.name;
@@ -355,8 +358,8 @@ bool isValidViewBox(std::string_view text) {
 }
 
 std::optional<double> parseSVGLength(std::string_view text) {
-  std::string t = trimSpace(text);
-  if (t.size() >= 2 && t.compare(t.size() - 2, 2, "px") == 0) t = trimSpace(std::string_view(t).substr(0, t.size() - 2));
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
+  if (t.size() >= 2 && t.compare(t.size() - 2, 2, "px") == 0) t = std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 2)));
   if (t.empty()) return std::nullopt;
   return parseFloat(t);
 }
@@ -376,7 +379,7 @@ std::string sanitizeStyleSheet(std::string_view sheet, std::string_view prefix, 
     }
     auto stop = scanToBraceOrSemicolon(text, pos);
     if (!stop) break;
-    std::string prelude = trimSpace(std::string_view(text).substr(pos, stop->first - pos));
+    std::string prelude = std::string(platform::TrimUnicodeSpace(std::string_view(text).substr(pos, stop->first - pos)));
     if (stop->second == ';') {
       pos = stop->first + 1;
       continue;
@@ -385,8 +388,8 @@ std::string sanitizeStyleSheet(std::string_view sheet, std::string_view prefix, 
     size_t close = findMatchingBrace(text, bodyStart);
     std::string body = text.substr(bodyStart, close - bodyStart);
     pos = close < text.size() ? close + 1 : text.size();
-    std::string lower = lowerASCII(prelude);
-    if (lower.rfind("@font-face", 0) == 0 || lower.rfind("@import", 0) == 0) continue;
+    std::string lower = platform::LowerASCII(prelude);
+    if (lower.starts_with("@font-face") || lower.starts_with("@import")) continue;
     if (!prelude.empty() && prelude[0] == '@') {
       std::string inner = sanitizeStyleSheet(body, prefix, ids, depth + 1);
       if (!inner.empty() && !matches(p.outside, prelude) && !matches(p.hover, prelude)) {
@@ -398,7 +401,7 @@ std::string sanitizeStyleSheet(std::string_view sheet, std::string_view prefix, 
     std::string decls = sanitizeInlineStyleAttr(body, prefix);
     if (!decls.empty()) out += namespaceCSSSelectorIDs(prelude, prefix, ids) + " { " + decls + " } ";
   }
-  return trimSpace(out);
+  return std::string(platform::TrimUnicodeSpace(out));
 }
 
 }  // namespace
@@ -440,11 +443,11 @@ std::string formatSVGNum(double v) {
 std::string resolveSVGViewBox(const std::vector<svgAttr>& rootAttrs) {
   std::string width, height;
   for (const svgAttr& a : rootAttrs) {
-    std::string n = lowerASCII(a.local);
+    std::string n = platform::LowerASCII(a.local);
     if (n == "width") width = a.value;
     if (n == "height") height = a.value;
     if (n == "viewbox") {
-      std::string v = trimSpace(a.value);
+      std::string v = std::string(platform::TrimUnicodeSpace(a.value));
       if (isValidViewBox(v)) return v;
     }
   }
@@ -456,7 +459,7 @@ std::string resolveSVGViewBox(const std::vector<svgAttr>& rootAttrs) {
 std::string sanitizeInlineStyleAttr(std::string_view declarations, std::string_view prefix) {
   std::string out;
   for (const std::string& d : splitTopLevel(stripCSSComments(declarations), ';')) {
-    std::string decl = trimSpace(d);
+    std::string decl = std::string(platform::TrimUnicodeSpace(d));
     if (decl.empty() || refusedText(decl)) continue;
     auto rewritten = rewriteURLFragments(decl, prefix);
     if (!rewritten) continue;
@@ -490,7 +493,7 @@ std::string namespaceCSSSelectorIDs(std::string_view selector, std::string_view 
 
 Result<std::string> SanitizeInlineSVG(std::string_view bytes, int size) {
   if (size <= 0) return Error::New(fmt::format("inline SVG size must be positive, got {}", size));
-  if (trimSpace(bytes).empty()) return Error::New("inline SVG input is empty");
+  if (std::string(platform::TrimUnicodeSpace(bytes)).empty()) return Error::New("inline SVG input is empty");
   if (bytes.size() > kMaxInlineSVGBytes) {
     return Error::New(fmt::format("inline SVG input exceeds {} bytes", kMaxInlineSVGBytes));
   }
@@ -500,13 +503,13 @@ Result<std::string> SanitizeInlineSVG(std::string_view bytes, int size) {
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
   std::string prefix = fmt::format("i{:02x}{:02x}{:02x}{:02x}-", digest[0], digest[1], digest[2], digest[3]);
   std::string out = fmt::format(R"~(<svg width="{}" height="{}" viewBox="{}" preserveAspectRatio="xMidYMid meet")~",
-                                size, size, XMLEscape(resolveSVGViewBox(tree->root.attrs)));
+                                size, size, platform::EscapeXML(resolveSVGViewBox(tree->root.attrs)));
   static const std::set<std::string, std::less<>> kRootAttrs = {
       "fill", "fill-rule", "clip-rule", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin", "color",
       "role", "aria-labelledby"};
   for (const svgAttr& a : tree->root.attrs) {
-    if (!a.ns.empty() || !kRootAttrs.count(lowerASCII(a.local))) continue;
-    if (auto v = sanitizeAttrValue(a.local, a.value, prefix)) out += " " + a.local + "=\"" + XMLEscape(*v) + "\"";
+    if (!a.ns.empty() || !kRootAttrs.count(platform::LowerASCII(a.local))) continue;
+    if (auto v = sanitizeAttrValue(a.local, a.value, prefix)) out += " " + a.local + "=\"" + platform::EscapeXML(*v) + "\"";
   }
   out += ">";
   for (const svgNode& c : tree->root.children) writeSanitizedNode(out, c, prefix, tree->ids);

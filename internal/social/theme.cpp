@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/root_files.hpp"
 #include "internal/social/stylesheet_scanner.hpp"
 #include "internal/social/text_util.hpp"
@@ -35,10 +36,10 @@ std::optional<double> parseNumber(std::string_view s) {
 // A number, or a percentage of `max` (the number times `max`, divided by
 // 100), clamped to 0..max.
 std::optional<double> parseScaled(std::string_view text, double max) {
-  std::string t = trimSpace(text);
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
   std::optional<double> v;
   if (!t.empty() && t.back() == '%') {
-    v = parseNumber(trimSpace(std::string_view(t).substr(0, t.size() - 1)));
+    v = parseNumber(std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 1))));
     if (v) *v = *v * max / 100;
   } else {
     v = parseNumber(t);
@@ -51,9 +52,9 @@ std::optional<double> parseRGBChannel(std::string_view s) { return parseScaled(s
 std::optional<double> parseAlpha(std::string_view s) { return parseScaled(s, 1); }
 
 std::optional<double> parsePercentage(std::string_view text) {
-  std::string t = trimSpace(text);
+  std::string t = std::string(platform::TrimUnicodeSpace(text));
   if (t.empty() || t.back() != '%') return std::nullopt;
-  auto v = parseNumber(trimSpace(std::string_view(t).substr(0, t.size() - 1)));
+  auto v = parseNumber(std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 1))));
   if (!v || *v < 0 || *v > 100) return std::nullopt;
   return v;
 }
@@ -66,11 +67,11 @@ std::optional<rgbColor> parseRGBFunc(std::string_view args) {
     size_t slash = args.find('/');
     if (slash != std::string_view::npos) {
       head = args.substr(0, slash);
-      std::string a = trimSpace(args.substr(slash + 1));
+      std::string a = std::string(platform::TrimUnicodeSpace(args.substr(slash + 1)));
       if (a.empty()) return std::nullopt;
       alpha = a;
     }
-    channels = splitFields(head);
+    for (std::string_view field : platform::SplitUnicodeFields(head)) channels.emplace_back(field);
     if (channels.size() != 3) return std::nullopt;
   } else {
     std::vector<std::string> parts = splitTopLevel(args, ',');
@@ -102,10 +103,10 @@ struct funcCall {
 std::optional<funcCall> parseFuncCall(std::string_view text) {
   size_t open = text.find('(');
   if (open == std::string_view::npos || text.empty() || text.back() != ')') return std::nullopt;
-  std::string name = trimSpace(text.substr(0, open));
+  std::string name = std::string(platform::TrimUnicodeSpace(text.substr(0, open)));
   if (name.empty()) return std::nullopt;
   if (findMatchingParen(text, open + 1) != text.size() - 1) return std::nullopt;
-  return funcCall{lowerASCII(name), std::string(text.substr(open + 1, text.size() - open - 2))};
+  return funcCall{platform::LowerASCII(name), std::string(text.substr(open + 1, text.size() - open - 2))};
 }
 
 using nameSet = std::set<std::string, std::less<>>;
@@ -113,8 +114,8 @@ using nameSet = std::set<std::string, std::less<>>;
 std::optional<rgbColor> resolveVarFunc(std::string_view args, const tokenStore& store, int scheme, nameSet& inProgress,
                                        int depth) {
   commaSplit split = splitFirstTopLevelComma(args);
-  std::string name = trimSpace(split.before);
-  if (name.rfind("--", 0) != 0) return std::nullopt;
+  std::string name = std::string(platform::TrimUnicodeSpace(split.before));
+  if (!name.starts_with("--")) return std::nullopt;
   if (!inProgress.count(name)) {
     if (const tokenEntry* entry = store.find(name)) {
       inProgress.insert(name);
@@ -153,7 +154,8 @@ std::optional<rgbColor> resolveColorMixFunc(std::string_view args, const tokenSt
   std::vector<std::string> parts = splitTopLevel(args, ',');
   if (parts.size() != 3) return std::nullopt;
   std::string space;
-  for (const std::string& w : splitFields(lowerASCII(parts[0]))) space += (space.empty() ? "" : " ") + w;
+  std::string lowered = platform::LowerASCII(parts[0]);
+  for (std::string_view w : platform::SplitUnicodeFields(lowered)) space += (space.empty() ? "" : " ") + std::string(w);
   if (space != "in srgb") return std::nullopt;
   auto c1 = parseColorMixComponent(parts[1]);
   auto c2 = parseColorMixComponent(parts[2]);
@@ -190,8 +192,8 @@ std::optional<rgbColor> resolveColorMixFunc(std::string_view args, const tokenSt
 // An override colour: absent or blank is none; anything but a hex colour
 // is an error naming the key.
 Result<std::optional<std::string>> overrideColor(const std::optional<std::string>& value, std::string_view key) {
-  if (!value || trimSpace(*value).empty()) return std::optional<std::string>();
-  auto c = parseHexColor(trimSpace(*value));
+  if (!value || std::string(platform::TrimUnicodeSpace(*value)).empty()) return std::optional<std::string>();
+  auto c = parseHexColor(std::string(platform::TrimUnicodeSpace(*value)));
   if (!c) return Error::New("invalid " + std::string(key) + " colour " + platform::Quote(*value));
   return std::optional<std::string>(c->hex());
 }
@@ -226,11 +228,11 @@ std::optional<rgbColor> parseHexColor(std::string_view text) {
 std::optional<rgbColor> resolveColorExpr(std::string_view expr, const tokenStore& store, int scheme,
                                          nameSet& inProgress, int depth) {
   if (depth > kMaxColorDepth) return std::nullopt;
-  std::string t = trimSpace(expr);
+  std::string t = std::string(platform::TrimUnicodeSpace(expr));
   if (t.empty()) return std::nullopt;
   if (t[0] == '#') return parseHexColor(t);
-  if (equalFold(t, "black")) return rgbColor{0, 0, 0, 1};
-  if (equalFold(t, "white")) return rgbColor{255, 255, 255, 1};
+  if (platform::EqualFoldASCII(t, "black")) return rgbColor{0, 0, 0, 1};
+  if (platform::EqualFoldASCII(t, "white")) return rgbColor{255, 255, 255, 1};
   auto call = parseFuncCall(t);
   if (!call) return std::nullopt;
   if (call->name == "rgb" || call->name == "rgba") return parseRGBFunc(call->args);
@@ -251,7 +253,7 @@ Palette buildPalette(const tokenStore& store, int scheme, const Palette& default
     std::string value = fallback;
     bool set = false;
     const tokenEntry* entry = store.find(role.property);
-    if (entry && (entry->priority > 0 || lowerASCII(entry->value).find("var(") != std::string::npos)) {
+    if (entry && (entry->priority > 0 || platform::LowerASCII(entry->value).find("var(") != std::string::npos)) {
       nameSet inProgress;
       if (auto c = resolveColorExpr(entry->value, store, scheme, inProgress, 0)) {
         value = c->hex();

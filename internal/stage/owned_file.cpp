@@ -52,7 +52,7 @@ SwatchResult row(const OwnedFileRequest& request, std::string_view category, std
 bool HasOwnershipMarker(std::string_view content, std::string_view marker) {
   if (content.substr(0, marker.size()) != marker) return false;
   std::string_view rest = content.substr(marker.size());
-  return rest.substr(0, 1) == "\n" || rest.substr(0, 2) == "\r\n";
+  return rest.starts_with("\n") || rest.starts_with("\r\n");
 }
 
 Result<bool> SameYAMLValues(std::string_view a, std::string_view b) {

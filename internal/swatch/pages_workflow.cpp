@@ -15,7 +15,7 @@ bool contains(std::string_view s, std::string_view what) { return s.find(what) !
 bool unsafePagesPath(std::string_view p) {
   if (p.empty() || p.front() == '/') return true;
   if (CleanSlashPath(p) != p) return true;
-  if (p == ".." || p.substr(0, 3) == "../") return true;
+  if (p == ".." || p.starts_with("../")) return true;
   for (char c : p) {
     if (c == '\\' || c == '\r' || c == '\n' || c == '\0') return true;
   }

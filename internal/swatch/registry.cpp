@@ -4,6 +4,7 @@
 #include <array>
 
 #include "internal/platform/embedded.hpp"
+#include "internal/platform/local_path.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 
@@ -69,15 +70,7 @@ constexpr std::string_view kPagesWorkflowPath = ".github/workflows/vestak-pages.
 // The read-only tree accepts only clean slash paths: no empty, "." or ".."
 // element, no leading or trailing slash.
 bool validTreePath(std::string_view p) {
-  if (p.empty()) return false;
-  size_t start = 0;
-  while (true) {
-    size_t slash = p.find('/', start);
-    std::string_view elem = p.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (elem.empty() || elem == "." || elem == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  return platform::CheckLocalPath(p) == platform::LocalPathFault::kNone;
 }
 
 bool isEmbeddedDirectory(std::string_view p) {
@@ -85,7 +78,7 @@ bool isEmbeddedDirectory(std::string_view p) {
   auto entries = platform::EmbeddedEntries();
   auto it = std::lower_bound(entries.begin(), entries.end(), prefix,
                              [](const platform::EmbeddedEntry& e, const std::string& v) { return e.path < v; });
-  return it != entries.end() && it->path.substr(0, prefix.size()) == prefix;
+  return it != entries.end() && it->path.starts_with(prefix);
 }
 
 Swatch toSwatch(const Row& r) {

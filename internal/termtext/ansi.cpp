@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::termtext {
@@ -132,17 +133,6 @@ size_t Width(std::string_view text) {
   size_t widest = 0;
   for (std::string_view line : SplitLines(plain)) widest = std::max(widest, platform::DisplayWidth(line));
   return widest;
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (true) {
-    size_t nl = text.find('\n');
-    lines.push_back(text.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  return lines;
 }
 
 }  // namespace vestak::termtext

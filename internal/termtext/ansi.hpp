@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/platform/text.hpp"
+
 namespace vestak::termtext {
 
 /// Keeps tab characters as they are (Style::tabWidth).
@@ -49,6 +51,6 @@ size_t LineWidth(std::string_view line);
 
 /// The lines of a text, split at line feeds (which are dropped): the empty
 /// text is one empty line, and a final line feed ends in an empty line.
-std::vector<std::string_view> SplitLines(std::string_view text);
+inline std::vector<std::string_view> SplitLines(std::string_view text) { return platform::Split(text, '\n'); }
 
 }  // namespace vestak::termtext

@@ -7,7 +7,6 @@ namespace vestak::wiki {
 
 namespace {
 
-bool startsWith(const std::string& s, std::string_view p) { return s.rfind(p, 0) == 0; }
 bool contains(const std::string& s, std::string_view p) { return s.find(p) != std::string::npos; }
 
 const char* kImportBlock =
@@ -25,26 +24,26 @@ std::string closing(int n) {
 
 std::pair<std::string, std::string> legacyWikiReadinessDetails(const Error& err) {
   std::string m = err.Message();
-  if (startsWith(m, "wiki is disabled")) return {"disabled", ""};
+  if (m.starts_with("wiki is disabled")) return {"disabled", ""};
   if (err.Is<gh::WikiAccessError>()) {
     if (m == "wiki has no commits") return {"empty", ""};
     if (contains(m, "distinguish")) return {"access-unknown", ""};
-    if (startsWith(m, "git could not start")) return {"git-unavailable", ""};
-    if (startsWith(m, "wiki access was denied")) return {"access-denied", ""};
+    if (m.starts_with("git could not start")) return {"git-unavailable", ""};
+    if (m.starts_with("wiki access was denied")) return {"access-denied", ""};
     return {"read-failed", ""};
   }
-  if (startsWith(m, "reading wiki repository") || startsWith(m, "repository metadata") ||
-      startsWith(m, "enabling repository.has_wiki")) {
+  if (m.starts_with("reading wiki repository") || m.starts_with("repository metadata") ||
+      m.starts_with("enabling repository.has_wiki")) {
     return {"metadata-failed", ""};
   }
-  if (startsWith(m, "wiki published source is not in local HEAD history") ||
-      startsWith(m, "wiki published source tree is unavailable")) {
+  if (m.starts_with("wiki published source is not in local HEAD history") ||
+      m.starts_with("wiki published source tree is unavailable")) {
     return {"history-missing", ""};
   }
   if (contains(m, "wiki/.vestak-wiki-base is missing")) return {"baseline-missing", ""};
-  if (startsWith(m, "wiki/.vestak-wiki-base must contain")) return {"baseline-invalid", ""};
+  if (m.starts_with("wiki/.vestak-wiki-base must contain")) return {"baseline-invalid", ""};
   const std::string incomplete = "wiki import is incomplete: ";
-  if (startsWith(m, incomplete)) {
+  if (m.starts_with(incomplete)) {
     std::string rest = m.substr(incomplete.size());
     return {"import-incomplete", rest.substr(0, rest.find(';'))};
   }

@@ -11,6 +11,7 @@
 #include "internal/files/atomic_write.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/wiki/git_metadata.hpp"
 #include "internal/wiki/import_internal.hpp"
 
@@ -53,13 +54,10 @@ Error decodeObject(const nlohmann::json& obj, const std::vector<std::string>& ke
                    std::map<std::string, const nlohmann::json*>& out) {
   if (!obj.is_object()) return Error::New("wiki journal: " + what + " must be an object");
   for (auto it = obj.begin(); it != obj.end(); ++it) {
-    std::string lower = it.key();
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = platform::LowerASCII(it.key());
     bool known = false;
     for (const auto& k : keys) {
-      std::string lk = k;
-      for (char& c : lk) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lk == lower) {
+      if (platform::LowerASCII(k) == lower) {
         out[k] = &it.value();
         known = true;
       }
@@ -184,7 +182,7 @@ Result<wikiImportPlan> decodeWikiJournal(std::string_view text) {
     return Error::New("invalid wiki import journal");
   }
   for (const auto& file : plan.Files) {
-    if (file.Path.rfind("wiki/", 0) != 0 || !validWikiState(file.Before) || !validWikiState(file.After) ||
+    if (!file.Path.starts_with("wiki/") || !validWikiState(file.Before) || !validWikiState(file.After) ||
         !file.After.Exists || (file.Installed && !plan.Prepared)) {
       return Error::New("invalid wiki journal file");
     }
@@ -365,7 +363,7 @@ Error cleanStaleWikiImportState(const std::string& projectDir) {
   auto entries = storage->ReadDir(".");
   if (!entries.ok()) return entries.error();
   for (const auto& e : *entries) {
-    if (e.type != platform::FileType::Dir || e.name.rfind("import-", 0) != 0) continue;
+    if (e.type != platform::FileType::Dir || !e.name.starts_with("import-")) continue;
     auto tx = storage->OpenRoot(e.name);
     if (!tx.ok()) continue;
     bool abandoned = abandonedTransaction(*tx);

@@ -12,6 +12,7 @@
 #include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/wiki/git_metadata.hpp"
 #include "internal/wiki/import_internal.hpp"
 
@@ -129,11 +130,6 @@ Error walkWiki(const platform::RootFS& root, const std::string& dir,
 
 namespace {
 
-std::string lowerASCII(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string baseName(const std::string& p) {
   size_t s = p.rfind('/');
   return s == std::string::npos ? p : p.substr(s + 1);
@@ -147,8 +143,8 @@ Error checkWikiSource(const platform::RootFS& root) {
   if (!*top) return Error();
   if (!(*top)->IsDir()) return Error::New("wiki source must be a directory, not a file or symlink");
   Error err = walkWiki(root, "wiki", [](const std::string& path, const platform::FileInfo& info) -> Error {
-    std::string name = lowerASCII(baseName(path));
-    if ((name.rfind(".vestak-wiki-", 0) == 0 && path != kBaselinePath) || files::isTemporaryName(baseName(path))) {
+    std::string name = platform::LowerASCII(baseName(path));
+    if ((name.starts_with(".vestak-wiki-") && path != kBaselinePath) || files::isTemporaryName(baseName(path))) {
       return Error::New("wiki source " + Quote(path) + " is reserved recovery data; retain it for review before retrying");
     }
     if (name == ".git" || info.IsSymlink()) {
@@ -210,7 +206,7 @@ wikiFence wikiMarkdownFence(std::string_view line) {
 int wikiConflictState(std::string_view line, int state) {
   if (state == 3) return 3;
   auto marker = [&](std::string_view m) {
-    return line == m || (line.size() > m.size() && line.substr(0, m.size()) == m && line[m.size()] == ' ');
+    return line == m || (line.size() > m.size() && line.starts_with(m) && line[m.size()] == ' ');
   };
   if (marker("<<<<<<<")) return 1;
   if (line == "=======") return state == 1 ? 2 : state;

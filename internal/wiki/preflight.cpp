@@ -6,6 +6,7 @@
 
 #include "internal/gh/wiki.hpp"
 #include "internal/platform/repo_address.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/wiki/guidance.hpp"
 #include "internal/wiki/run.hpp"
@@ -13,14 +14,6 @@
 namespace vestak::wiki {
 
 namespace {
-
-std::string trimSpace(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return "";
-  size_t b = s.find_last_not_of(ws);
-  return std::string(s.substr(a, b - a + 1));
-}
 
 std::string oneLine(const Error& err) {
   std::string t = err.Message();
@@ -47,7 +40,7 @@ Result<std::string> readWikiBaseline(const platform::RootFS& root) {
   if (!info->IsRegular() || info->size > 128) return invalid();
   auto text = root.ReadFileLimited(kBaselinePath, 128);
   if (!text.ok()) return text.error();
-  std::string id = trimSpace(*text);
+  std::string id(platform::Trim(*text));
   if (!gh::IsWikiCommit(id)) return invalid();
   return id;
 }

@@ -2,6 +2,7 @@
 
 #include "internal/config/validate_social.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/stage/owned_file.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -10,12 +11,6 @@ namespace vestak::wiki {
 using platform::Quote;
 
 namespace {
-
-size_t countOf(std::string_view s, std::string_view part) {
-  size_t n = 0;
-  for (size_t at = s.find(part); at != std::string_view::npos; at = s.find(part, at + part.size())) n++;
-  return n;
-}
 
 bool unsafeValue(std::string_view v) {
   return v.find_first_of(std::string_view("'\r\n\0", 4)) != std::string_view::npos || v.find("${{") != std::string_view::npos;
@@ -40,8 +35,8 @@ Result<std::string> renderSocialWorkflow(const config::Config& cfg) {
   if (!stage::HasOwnershipMarker(out, kSocialMarker)) {
     return Error::New("social workflow template lacks " + Quote(kSocialMarker));
   }
-  if (countOf(out, "{{SCHEDULE}}") != 1) return Error::New("social workflow template must contain one {{SCHEDULE}} placeholder");
-  if (countOf(out, "{{BRANCH}}") != 1) return Error::New("social workflow template must contain one {{BRANCH}} placeholder");
+  if (platform::CountOf(out, "{{SCHEDULE}}") != 1) return Error::New("social workflow template must contain one {{SCHEDULE}} placeholder");
+  if (platform::CountOf(out, "{{BRANCH}}") != 1) return Error::New("social workflow template must contain one {{BRANCH}} placeholder");
   replaceOnce(out, "{{SCHEDULE}}", schedule);
   replaceOnce(out, "{{BRANCH}}", branch);
   if (!stage::HasOwnershipMarker(out, kSocialMarker)) {

@@ -117,7 +117,7 @@ std::string tokenText(struct fy_token* token) {
 std::string shortTag(const std::string& tag, std::string_view nonSpecific) {
   static constexpr std::string_view kPrefix = "tag:yaml.org,2002:";
   if (tag.empty() || tag == "!") return std::string(nonSpecific);
-  if (tag.compare(0, kPrefix.size(), kPrefix) == 0) return "!!" + tag.substr(kPrefix.size());
+  if (tag.starts_with(kPrefix)) return "!!" + tag.substr(kPrefix.size());
   return tag;
 }
 
