@@ -20,7 +20,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* dependabot::kDependabot = ".github/dependabot.yml";
+constexpr const char* kDependabot = ".github/dependabot.yml";
 constexpr const char* kJust = "just/vestak.just";
 constexpr const char* kGoNix = "nix/hooks/go.nix";
 
@@ -29,7 +29,7 @@ std::string marker(const std::string& path) { return "# Managed by Vestak: " + p
 class LocalRefreshTest : public files::RootedDirTest {
  protected:
   LocalRefreshTest() {
-    cfg.Swatches = {config::SwatchEntry{dependabot::kDependabot, "first-fit"}};
+    cfg.Swatches = {config::SwatchEntry{kDependabot, "first-fit"}};
     cfg.Languages = config::LanguageSettings{};
     cfg.Languages->Go = true;
     rendered[kJust] = marker(kJust) + "import 'core.just'\n";
@@ -47,7 +47,7 @@ class LocalRefreshTest : public files::RootedDirTest {
     return applyLocalWithRenderer(&cfg, dir_.path(), paths, render, hooks);
   }
   std::string currentDependabot() {
-    return marker(dependabot::kDependabot) + *swatch::Content(dependabot::kDependabot);
+    return marker(kDependabot) + *swatch::Content(kDependabot);
   }
 
   config::Config cfg;
@@ -74,14 +74,14 @@ TEST_F(LocalRefreshTest, RefusesRequestsOutsideTheThreeOwnedFiles) {
 }
 
 TEST_F(LocalRefreshTest, RewritesAnOutdatedOwnedDependabotFile) {
-  dir_.WriteFile(dependabot::kDependabot, marker(dependabot::kDependabot) + "version: 2\nupdates: []\n");
-  ASSERT_EQ(::chmod(dir_.Join(dependabot::kDependabot).c_str(), 0600), 0);
-  LocalRefreshResult out = refresh({dependabot::kDependabot});
+  dir_.WriteFile(kDependabot, marker(kDependabot) + "version: 2\nupdates: []\n");
+  ASSERT_EQ(::chmod(dir_.Join(kDependabot).c_str(), 0600), 0);
+  LocalRefreshResult out = refresh({kDependabot});
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.updated, ElementsAre(dependabot::kDependabot));
-  EXPECT_EQ(dir_.ReadFile(dependabot::kDependabot), currentDependabot());
-  EXPECT_EQ(Mode(dependabot::kDependabot), 0600u);
-  LocalRefreshResult again = refresh({dependabot::kDependabot});
+  EXPECT_THAT(out.updated, ElementsAre(kDependabot));
+  EXPECT_EQ(dir_.ReadFile(kDependabot), currentDependabot());
+  EXPECT_EQ(Mode(kDependabot), 0600u);
+  LocalRefreshResult again = refresh({kDependabot});
   ASSERT_FALSE(again.err) << again.err.Message();
   EXPECT_THAT(again.updated, IsEmpty());
 }
@@ -93,21 +93,21 @@ TEST_F(LocalRefreshTest, OnlyAnExistingOwnedFileThatTheConfigEnablesIsRefreshed)
     return m.replace(m.find("%s"), 2, path);
   };
   Mkdir(".github");
-  EXPECT_EQ(refresh({dependabot::kDependabot}).err.Message(), ownedMessage(dependabot::kDependabot));
-  EXPECT_FALSE(dir_.Exists(dependabot::kDependabot));
-  dir_.WriteFile(dependabot::kDependabot, "version: 2\n");
-  EXPECT_EQ(refresh({dependabot::kDependabot}).err.Message(), ownedMessage(dependabot::kDependabot));
+  EXPECT_EQ(refresh({kDependabot}).err.Message(), ownedMessage(kDependabot));
+  EXPECT_FALSE(dir_.Exists(kDependabot));
+  dir_.WriteFile(kDependabot, "version: 2\n");
+  EXPECT_EQ(refresh({kDependabot}).err.Message(), ownedMessage(kDependabot));
   outside_.WriteFile("theirs", marker(kJust));
   Mkdir("just");
   Symlink(outside_.Join("theirs"), kJust);
   EXPECT_EQ(refresh({kJust}).err.Message(), ownedMessage(kJust));
 
-  dir_.WriteFile(dependabot::kDependabot, marker(dependabot::kDependabot));
-  cfg.Swatches = {config::SwatchEntry{dependabot::kDependabot, "never"}};
-  EXPECT_EQ(refresh({dependabot::kDependabot}).err.Message(),
+  dir_.WriteFile(kDependabot, marker(kDependabot));
+  cfg.Swatches = {config::SwatchEntry{kDependabot, "never"}};
+  EXPECT_EQ(refresh({kDependabot}).err.Message(),
             "local-only destination \".github/dependabot.yml\" is not enabled in the config");
   cfg.Swatches.clear();
-  EXPECT_EQ(refresh({dependabot::kDependabot}).err.Message(),
+  EXPECT_EQ(refresh({kDependabot}).err.Message(),
             "local-only destination \".github/dependabot.yml\" is not enabled in the config");
   dir_.WriteFile(kGoNix, marker(kGoNix));
   rendered.erase(kGoNix);
@@ -139,12 +139,12 @@ TEST_F(LocalRefreshTest, TheOwnedFragmentsAreRenderedAsTheRunRendersThem) {
 }
 
 TEST_F(LocalRefreshTest, ADependabotConflictStopsTheRefresh) {
-  dir_.WriteFile(dependabot::kDependabot, marker(dependabot::kDependabot) + "hand edited\n");
+  dir_.WriteFile(kDependabot, marker(kDependabot) + "hand edited\n");
   dir_.WriteFile(".github/dependabot.yaml", "version: 2\n");
-  LocalRefreshResult out = refresh({dependabot::kDependabot});
+  LocalRefreshResult out = refresh({kDependabot});
   ASSERT_TRUE(out.err);
   EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>()) << out.err.Message();
-  EXPECT_EQ(dir_.ReadFile(dependabot::kDependabot), marker(dependabot::kDependabot) + "hand edited\n");
+  EXPECT_EQ(dir_.ReadFile(kDependabot), marker(kDependabot) + "hand edited\n");
 }
 
 TEST_F(LocalRefreshTest, UpToDateFragmentsAreNotWrittenAndChangedOnesAre) {
