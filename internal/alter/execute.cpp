@@ -4,22 +4,23 @@
 #include <set>
 #include <vector>
 
-#include "internal/alter/actions_stage.hpp"
-#include "internal/alter/config_repair.hpp"
-#include "internal/alter/dependabot_publish.hpp"
-#include "internal/alter/go_swatches.hpp"
-#include "internal/alter/labels_stage.hpp"
-#include "internal/alter/licence.hpp"
+#include "internal/alter/go_builder.hpp"
+#include "internal/settings/actions_stage.hpp"
+#include "internal/projecttree/config_repair.hpp"
+#include "internal/dependabot/dependabot_publish.hpp"
+#include "internal/projecttree/go_swatches.hpp"
+#include "internal/settings/labels_stage.hpp"
+#include "internal/projecttree/licence.hpp"
 #include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/pages_stage.hpp"
 #include "internal/inspect/policy.hpp"
-#include "internal/alter/repo_settings_stage.hpp"
+#include "internal/settings/repo_settings_stage.hpp"
 #include "internal/alter/report_builder.hpp"
-#include "internal/alter/retired_workflows.hpp"
-#include "internal/alter/ruleset_stage.hpp"
-#include "internal/alter/setup_stages.hpp"
+#include "internal/projecttree/retired_workflows.hpp"
+#include "internal/settings/ruleset_stage.hpp"
+#include "internal/settings/setup_stages.hpp"
 #include "internal/alter/social_workflow.hpp"
-#include "internal/alter/swatch_stage.hpp"
+#include "internal/projecttree/swatch_stage.hpp"
 #include "internal/alter/wiki_stage.hpp"
 #include "internal/config/defaults.hpp"
 #include "internal/config/writer.hpp"
@@ -64,7 +65,7 @@ class run {
 
  private:
   ExecuteOutcome fail(Error err);
-  ExecuteResult build();
+  stage::ExecuteResult build();
   Error closeTracker(Error runErr);
   void start(std::string_view id, std::string_view preview, std::string_view apply) {
     opts_.stage(id, stageLabel(mode_, preview, apply), kPhaseStart);
@@ -133,11 +134,11 @@ class run {
 
   bool hasWikiDeclared_ = false;
   bool changed_ = false;
-  std::shared_ptr<dependabotPlan> plan_;
+  std::shared_ptr<dependabot::dependabotPlan> plan_;
   bool planMade_ = false;
-  std::shared_ptr<dependabotParentCreation> tracker_;
+  std::shared_ptr<dependabot::dependabotParentCreation> tracker_;
   std::optional<files::parentObserver> observer_;
-  goSwatchMap goSwatches_;
+  projecttree::goSwatchMap goSwatches_;
   std::shared_ptr<pagesPreparation> pagesPrep_;
   std::shared_ptr<pagesRun> pagesRun_;
   std::shared_ptr<managedExecution> managed_;
@@ -147,39 +148,39 @@ class run {
   gh::RepoContextResult repoContext_;
   bool repoContextKnown_ = false;
   RepoTarget target_;
-  TokenContext tokens_;
+  projecttree::TokenContext tokens_;
   std::string wikiNextSteps_;
-  std::optional<userBackups> backups_;
+  std::optional<projecttree::userBackups> backups_;
 
   std::vector<RepoSettingResult> settingsRows_;
-  std::vector<LabelResult> labelRows_;
-  std::vector<VariableResult> variableRows_;
+  std::vector<settings::LabelResult> labelRows_;
+  std::vector<settings::VariableResult> variableRows_;
   std::vector<SwatchResult> dependabotRows_;
   std::vector<SwatchResult> managedRows_;
   std::vector<SwatchResult> files1_;
   std::vector<SwatchResult> files2_;
 };
 
-ExecuteResult run::build() {
+stage::ExecuteResult run::build() {
   std::vector<SwatchResult> files = files1_;
   appendRows(files, files2_);
-  ExecuteResult result = buildReport(command_, context_, settingsRows_, labelRows_, variableRows_, files, mode_);
+  stage::ExecuteResult result = buildReport(command_, context_, settingsRows_, labelRows_, variableRows_, files, mode_);
   appendManagedReporting(result, cfg_, managedRows_, dir_);
-  appendDependabotReporting(result, dependabotRows_, plan_.get());
-  if (wikiRun_) appendGuidance(result, wikiNextSteps_, output::GuidanceKind::Step);
+  dependabot::appendDependabotReporting(result, dependabotRows_, plan_.get());
+  if (wikiRun_) stage::appendGuidance(result, wikiNextSteps_, output::GuidanceKind::Step);
   appendWikiImportReporting(result, wikiRun_.get(), mode_);
-  if (backups_) appendGuidance(result, backups_->guidance(ShouldWrite(mode_)), output::GuidanceKind::Note);
+  if (backups_) stage::appendGuidance(result, backups_->guidance(ShouldWrite(mode_)), output::GuidanceKind::Note);
   return result;
 }
 
 Error run::closeTracker(Error runErr) {
   if (!planMade_) return runErr;
-  Error closeErr = closeDependabotParent(tracker_.get(), hooks_.closeParent);
+  Error closeErr = dependabot::closeDependabotParent(tracker_.get(), hooks_.closeParent);
   return Join({std::move(runErr), std::move(closeErr)});
 }
 
 ExecuteOutcome run::fail(Error err) {
-  ExecuteResult result = build();
+  stage::ExecuteResult result = build();
   // A preview's closing sentence ("No changes needed.", "Review the
   // preview, then run `vestak alter`.") speaks for a whole run; after a
   // failure the error is the next step.
@@ -212,27 +213,28 @@ Error run::inspectPolicies() {
 }
 
 Error run::stageConfig() {
-  Result<bool> changed = prepareAlterConfig(*cfg_, mode_, warnings());
+  Result<bool> changed = projecttree::prepareAlterConfig(*cfg_, mode_, warnings());
   if (!changed.ok()) return changed.error();
   changed_ = *changed;
 
-  Result<std::shared_ptr<dependabotPlan>> plan = prepareDependabotExecution(cfg_, dir_);
+  Result<std::shared_ptr<dependabot::dependabotPlan>> plan = dependabot::prepareDependabotExecution(cfg_, dir_);
   if (!plan.ok()) {
-    addConflictRow(dependabotRows_, dependabotConflictResult, plan.error());
+    addConflictRow(dependabotRows_, dependabot::dependabotConflictResult, plan.error());
     return plan.error();
   }
   plan_ = *plan;
   planMade_ = true;
-  if (plan_) tracker_ = newDependabotParentCreation(*plan_);
+  if (plan_) tracker_ = dependabot::newDependabotParentCreation(*plan_);
   if (tracker_) observer_ = tracker_->observer();
 
-  if (Error err = preflightIgnoreRoot(cfg_, dir_)) return err;
+  if (Error err = projecttree::preflightIgnoreRoot(cfg_, dir_)) return err;
   if (Error err = inspectPolicies()) return err;
 
   Result<const gh::RepoContextResult*> ctx = repoContext();
   if (!ctx.ok()) return ctx.error();
 
-  Result<goSwatchMap> goSwatches = prepareGoSwatches(cfg_, dir_, mode_, "", repoContext_.host);
+  Result<projecttree::goSwatchMap> goSwatches =
+      projecttree::prepareGoSwatches(cfg_, dir_, mode_, "", repoContext_.host);
   if (!goSwatches.ok()) return goSwatches.error();
   goSwatches_ = std::move(*goSwatches);
 
@@ -294,15 +296,15 @@ Error run::stageAuth() {
 Error run::stageFiles() {
   if (plan_) {
     if (!ShouldWrite(mode_)) {
-      addFileRow(dependabotRows_, dependabotResult(*plan_));
+      addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
     } else {
-      const dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
-      dependabotPublication published =
-          applyDependabotPlanWithParentAndHooks(dir_, parent, *plan_, hooks_.dependabotWrite);
+      const dependabot::dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
+      dependabot::dependabotPublication published =
+          dependabot::applyDependabotPlanWithParentAndHooks(dir_, parent, *plan_, hooks_.dependabotWrite);
       if (!published.err || published.published) {
-        addFileRow(dependabotRows_, dependabotResult(*plan_));
+        addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
       } else {
-        addConflictRow(dependabotRows_, dependabotConflictResult, published.err);
+        addConflictRow(dependabotRows_, dependabot::dependabotConflictResult, published.err);
       }
       if (published.err) return published.err;
     }
@@ -323,7 +325,7 @@ Error run::stageFiles() {
     appendRows(files1_, managedRows_);
   }
 
-  RowsResult<SwatchResult> swatches = processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
+  RowsResult<SwatchResult> swatches = projecttree::processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
   appendRows(files1_, swatches.rows);
   return swatches.err;
 }
@@ -372,7 +374,7 @@ ExecuteOutcome run::execute() {
 
   if (ShouldWrite(mode_) && changed_) {
     start("config-write", "Writing configuration", "Writing configuration");
-    Result<std::string> reason = applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
+    Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
     if (!reason.ok()) return fail(reason.error());
     files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
     complete("config-write", "Configuration written", "Configuration written");
@@ -384,7 +386,7 @@ ExecuteOutcome run::execute() {
 
   if (Error err = rowsStage({"retired-workflows", "Checking retired workflows", "Updating retired workflows",
                              "Retired workflows checked", "Retired workflows updated"},
-                            files2_, [&] { return ProcessRetiredWorkflows(dir_, mode_, &*backups_); })) {
+                            files2_, [&] { return projecttree::ProcessRetiredWorkflows(dir_, mode_, &*backups_); })) {
     return fail(err);
   }
 
@@ -395,13 +397,13 @@ ExecuteOutcome run::execute() {
   }
 
   if (Error err = rowsStage({"labels", "Reading labels", "Applying labels", "Labels read", "Labels applied"},
-                            labelRows_, [&] { return ProcessLabels(cfg_, mode_, target_); })) {
+                            labelRows_, [&] { return settings::ProcessLabels(cfg_, mode_, target_); })) {
     return fail(err);
   }
 
   if (Error err =
           rowsStage({"variables", "Reading variables", "Applying variables", "Variables read", "Variables applied"},
-                    variableRows_, [&] { return ProcessVariables(cfg_, mode_, target_); })) {
+                    variableRows_, [&] { return settings::ProcessVariables(cfg_, mode_, target_); })) {
     return fail(err);
   }
 
@@ -430,7 +432,8 @@ ExecuteOutcome run::execute() {
   }
 
   start("licence", "Planning licence", "Writing licence");
-  Result<std::optional<SwatchResult>> licence = ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings());
+  Result<std::optional<SwatchResult>> licence =
+      projecttree::ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings());
   if (!licence.ok()) return fail(licence.error());
   if (*licence) files1_.insert(files1_.begin(), **licence);
   complete("licence", "Licence planned", "Licence written");
@@ -448,12 +451,12 @@ ExecuteOutcome run::execute() {
   }
 
   if (!ShouldWrite(mode_) && changed_) {
-    Result<std::string> reason = applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
+    Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
     if (!reason.ok()) return fail(reason.error());
     files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
   }
 
-  ExecuteResult result = build();
+  stage::ExecuteResult result = build();
   opts_.stage("complete", "Complete", kPhaseComplete);
   return ExecuteOutcome{std::move(result), closeTracker(Error())};
 }
@@ -461,18 +464,20 @@ ExecuteOutcome run::execute() {
 }  // namespace
 
 Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
-                          const TokenContext& tokens, const std::set<std::string>& reserved) {
+                          const projecttree::TokenContext& tokens, const std::set<std::string>& reserved) {
   if (!hasWikiDeclared || !hasWikiTrue(cfg)) return Error();
-  RowsResult<SwatchResult> retired = ProcessRetiredWorkflows(projectDir, ApplyMode::ModePreview);
+  RowsResult<SwatchResult> retired = projecttree::ProcessRetiredWorkflows(projectDir, ApplyMode::ModePreview);
   if (retired.err) return retired.err;
-  RowsResult<SwatchResult> swatches = processSwatches(cfg, projectDir, ApplyMode::ModePreview, &tokens, reserved);
+  RowsResult<SwatchResult> swatches =
+      projecttree::processSwatches(cfg, projectDir, ApplyMode::ModePreview, &tokens, reserved);
   return swatches.err;
 }
 
 RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
   using Stage = RowsResult<RepoSettingResult> (*)(const config::Config*, ApplyMode, const RepoTarget&);
-  static const Stage stages[] = {ProcessRepoSettings, ProcessImmutableReleases, ProcessActions,
-                                 ProcessCodeScanning, ProcessCodeQuality,       ProcessRuleset};
+  static const Stage stages[] = {settings::ProcessRepoSettings, settings::ProcessImmutableReleases,
+                                 settings::ProcessActions,      settings::ProcessCodeScanning,
+                                 settings::ProcessCodeQuality,  settings::ProcessRuleset};
   RowsResult<RepoSettingResult> out;
   for (Stage stage : stages) {
     RowsResult<RepoSettingResult> rows = stage(cfg, mode, target);
@@ -483,23 +488,6 @@ RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, Apply
     }
   }
   return out;
-}
-
-void appendGuidance(ExecuteResult& result, std::string_view text, output::GuidanceKind kind) {
-  std::string raw(text);
-  if (raw.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return;
-  result.PlainText += raw;
-  std::string shown = platform::ReplaceAll(raw, "1. Run: vestak alter", "1. Run: `vestak alter`");
-  shown = platform::ReplaceAll(shown, "Run vestak baste again. When the wiki checks pass, run vestak alter.",
-                     "Run `vestak baste` again. When the wiki checks pass, run `vestak alter`.");
-  size_t first = shown.find_first_not_of('\n');
-  size_t last = shown.find_last_not_of('\n');
-  shown = first == std::string::npos ? std::string() : shown.substr(first, last - first + 1);
-  output::Guidance guidance;
-  guidance.Order = static_cast<int>(result.Report.Guidance.size()) + 1;
-  guidance.Text = std::move(shown);
-  guidance.Kind = kind;
-  result.Report.Guidance.push_back(std::move(guidance));
 }
 
 ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, ApplyMode mode,

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/alter/dependabot_parent.hpp"
+#include "internal/dependabot/dependabot_parent.hpp"
 #include "internal/alter/managed_execution.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/alter/results.hpp"
@@ -18,12 +18,13 @@
 #include "internal/gh/client.hpp"
 #include "internal/output/document.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/projecttree/swatch_stage.hpp"
 
 namespace vestak::alter {
 
 /// What a run returns: the report (partial after a failure) and the error.
 struct [[nodiscard]] ExecuteOutcome {
-  ExecuteResult result;
+  stage::ExecuteResult result;
   Error err;
 };
 
@@ -42,7 +43,7 @@ struct executeHooks {
   /// The write callbacks of the Dependabot publication.
   files::managedApplyHooks dependabotWrite;
   /// Replaces the closing of the `.github` tracker.
-  dependabotParentCloseFunc closeParent;
+  dependabot::dependabotParentCloseFunc closeParent;
 };
 
 ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
@@ -58,10 +59,6 @@ RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, Apply
 /// swatch stages in preview, their rows discarded, so that a file failure
 /// stops the run before the wiki can be changed.
 Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
-                          const TokenContext& tokens, const std::set<std::string>& reserved);
-
-/// Adds one next step to the report and its raw text to the plain text;
-/// a blank text adds nothing. Entries are numbered in the order added.
-void appendGuidance(ExecuteResult& result, std::string_view text, output::GuidanceKind kind);
+                          const projecttree::TokenContext& tokens, const std::set<std::string>& reserved);
 
 }  // namespace vestak::alter

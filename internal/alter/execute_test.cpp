@@ -252,7 +252,9 @@ TEST_F(ExecuteTest, ACloseErrorOfTheGithubTrackerIsJoinedToTheRun) {
   withRemote();
   config::Config cfg = load(kUnchangedConfig);
   executeHooks hooks;
-  hooks.closeParent = [](dependabotParentCreation*) { return Error::New("closing .github: bad descriptor"); };
+  hooks.closeParent = [](dependabot::dependabotParentCreation*) {
+    return Error::New("closing .github: bad descriptor");
+  };
   ExecuteOutcome out = run(cfg, ApplyMode::ModePreview, false, hooks);
   ASSERT_TRUE(out.err);
   EXPECT_EQ(out.err.Message(), "closing .github: bad descriptor");
@@ -345,12 +347,12 @@ TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
 }
 
 TEST(AppendGuidance, NumbersEntriesAndSkipsBlankTexts) {
-  ExecuteResult result;
-  appendGuidance(result, " \n\n ", output::GuidanceKind::Step);
+  stage::ExecuteResult result;
+  stage::appendGuidance(result, " \n\n ", output::GuidanceKind::Step);
   EXPECT_TRUE(result.Report.Guidance.empty());
   EXPECT_EQ(result.PlainText, "");
-  appendGuidance(result, "\nFirst step\n", output::GuidanceKind::Step);
-  appendGuidance(result, "First step", output::GuidanceKind::Note);
+  stage::appendGuidance(result, "\nFirst step\n", output::GuidanceKind::Step);
+  stage::appendGuidance(result, "First step", output::GuidanceKind::Note);
   ASSERT_EQ(result.Report.Guidance.size(), 2u);
   EXPECT_EQ(result.Report.Guidance[0].Order, 1);
   EXPECT_EQ(result.Report.Guidance[0].Text, "First step");
@@ -382,10 +384,10 @@ TEST_F(ExecuteTest, ADependabotFileThatAppearsDuringPublicationIsKeptAndReported
 }
 
 TEST(AppendGuidance, PutsCommandWordsInBackticks) {
-  ExecuteResult result;
-  appendGuidance(result,
-                 "1. Run: vestak alter\nRun vestak baste again. When the wiki checks pass, run vestak alter.\n",
-                 output::GuidanceKind::Step);
+  stage::ExecuteResult result;
+  stage::appendGuidance(result,
+                        "1. Run: vestak alter\nRun vestak baste again. When the wiki checks pass, run vestak alter.\n",
+                        output::GuidanceKind::Step);
   ASSERT_EQ(result.Report.Guidance.size(), 1u);
   EXPECT_EQ(result.Report.Guidance[0].Text,
             "1. Run: `vestak alter`\nRun `vestak baste` again. When the wiki checks pass, run `vestak alter`.");

@@ -3,9 +3,9 @@
 #include <memory>
 #include <set>
 
-#include "internal/alter/config_repair.hpp"
-#include "internal/alter/dependabot_publish.hpp"
-#include "internal/managed/marker.hpp"
+#include "internal/projecttree/config_repair.hpp"
+#include "internal/dependabot/dependabot_publish.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/selection.hpp"
 #include "internal/files/atomic_write.hpp"
@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kParentLabel = "local-only destination parent";
 
 bool supportedLocalPath(const std::string& path) {
-  return path == kDependabotPath || path == "just/vestak.just" || path == "nix/hooks/go.nix";
+  return path == dependabot::kDependabotPath || path == "just/vestak.just" || path == "nix/hooks/go.nix";
 }
 
 Error unsupported(const std::string& path) {
@@ -46,12 +46,13 @@ struct localFile {
   std::string name;
   platform::RootFS parent;
   platform::FileInfo parentInfo;
-  dependabotDestinationSnapshot before;
+  dependabot::dependabotDestinationSnapshot before;
   std::string content;
-  std::shared_ptr<dependabotPlan> dependabot;
+  std::shared_ptr<dependabot::dependabotPlan> dependabot;
 
-  Result<dependabotDestinationSnapshot> inspect() const {
-    Result<dependabotDestinationSnapshot> snap = inspectDependabotEntry(parent, baseName(name), true);
+  Result<dependabot::dependabotDestinationSnapshot> inspect() const {
+    Result<dependabot::dependabotDestinationSnapshot> snap =
+        dependabot::inspectDependabotEntry(parent, baseName(name), true);
     if (!snap.ok()) return Error::Make<localInspectionError>(name, snap.error());
     return snap;
   }
@@ -62,12 +63,13 @@ struct localFile {
     if (!dir.ok() || !dir->IsDir() || !platform::SameFile(*dir, parentInfo)) {
       return Error::New("local-only parent for " + platform::Quote(name) + " changed after preflight");
     }
-    Result<dependabotDestinationSnapshot> now = inspect();
+    Result<dependabot::dependabotDestinationSnapshot> now = inspect();
     if (!now.ok()) return now.error();
-    if (now->Kind != dependabotDestinationKind::regular || !sameDependabotEntry(*now, before, true)) {
+    if (now->Kind != dependabot::dependabotDestinationKind::regular ||
+        !dependabot::sameDependabotEntry(*now, before, true)) {
       return changedAfterPreflight(name);
     }
-    if (dependabot) return recheckDependabotSnapshot(root, nullptr, dependabot->Snapshot);
+    if (dependabot) return dependabot::recheckDependabotSnapshot(root, nullptr, dependabot->Snapshot);
     return Error();
   }
 };
@@ -75,9 +77,9 @@ struct localFile {
 Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, const std::string& projectDir,
                        const std::string& path, const localManagedRenderFunc& render, localFile& file) {
   file.name = path;
-  const bool isDependabot = path == kDependabotPath;
+  const bool isDependabot = path == dependabot::kDependabotPath;
   if (isDependabot) {
-    dependabotSelection selection = dependabotSelectionFromConfig(&cfg);
+    dependabot::dependabotSelection selection = dependabot::dependabotSelectionFromConfig(&cfg);
     if (!selection.Configured || selection.Alteration == swatch::kNever) return notEnabled(path);
   }
   if (Error err = files::checkParents(root, path, kParentLabel)) return err;
@@ -88,19 +90,20 @@ Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, 
   if (!parentInfo.ok()) return parentInfo.error();
   file.parentInfo = *parentInfo;
 
-  Result<dependabotDestinationSnapshot> before = file.inspect();
+  Result<dependabot::dependabotDestinationSnapshot> before = file.inspect();
   if (!before.ok()) return before.error();
   file.before = std::move(*before);
-  if (file.before.Kind != dependabotDestinationKind::regular || !file.before.Content ||
-      !managed::hasManagedMarker(*file.before.Content, path)) {
+  if (file.before.Kind != dependabot::dependabotDestinationKind::regular || !file.before.Content ||
+      !stage::hasManagedMarker(*file.before.Content, path)) {
     return Error::New("local-only destination " + platform::Quote(path) +
                       " must be an existing regular file owned by Vestak");
   }
 
   if (isDependabot) {
-    Result<std::shared_ptr<dependabotPlan>> plan = prepareDependabotExecution(&cfg, projectDir);
+    Result<std::shared_ptr<dependabot::dependabotPlan>> plan = dependabot::prepareDependabotExecution(&cfg, projectDir);
     if (!plan.ok()) return plan.error();
-    if ((*plan)->Outcome != dependabotOutcome::unchanged && (*plan)->Outcome != dependabotOutcome::replace) {
+    if ((*plan)->Outcome != dependabot::dependabotOutcome::unchanged &&
+        (*plan)->Outcome != dependabot::dependabotOutcome::replace) {
       return notEnabled(path);
     }
     file.dependabot = *plan;
@@ -118,7 +121,7 @@ Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, 
 
 std::string localInspectionError::Message() const {
   std::string cause = err_.Message();
-  if (const auto* conflict = err_.As<dependabotConflictError>()) {
+  if (const auto* conflict = err_.As<dependabot::dependabotConflictError>()) {
     cause = conflict->Reason();
     for (size_t at = 0; (at = cause.find("Dependabot", at)) != std::string::npos; at += 7) {
       cause.replace(at, 10, "managed");
@@ -154,7 +157,7 @@ LocalRefreshResult applyLocalWithRenderer(const config::Config* cfg, const std::
   if (!cfg || paths.empty()) {
     return {{}, Error::New("local-only alteration requires a config and at least one path")};
   }
-  if (Error err = validateConfig(*cfg)) return {{}, err};
+  if (Error err = projecttree::validateConfig(*cfg)) return {{}, err};
   std::set<std::string> seen;
   for (const std::string& path : paths) {
     if (!supportedLocalPath(path)) return {{}, unsupported(path)};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/alter/dependabot_plan.hpp"
+#include "internal/dependabot/dependabot_plan.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -46,7 +46,9 @@ class LocalRefreshTest : public files::RootedDirTest {
     };
     return applyLocalWithRenderer(&cfg, dir_.path(), paths, render, hooks);
   }
-  std::string currentDependabot() { return marker(kDependabot) + *swatch::Content(kDependabot); }
+  std::string currentDependabot() {
+    return marker(kDependabot) + *swatch::Content(kDependabot);
+  }
 
   config::Config cfg;
   std::map<std::string, std::string> rendered;
@@ -141,7 +143,7 @@ TEST_F(LocalRefreshTest, ADependabotConflictStopsTheRefresh) {
   dir_.WriteFile(".github/dependabot.yaml", "version: 2\n");
   LocalRefreshResult out = refresh({kDependabot});
   ASSERT_TRUE(out.err);
-  EXPECT_TRUE(out.err.Is<dependabotConflictError>()) << out.err.Message();
+  EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>()) << out.err.Message();
   EXPECT_EQ(dir_.ReadFile(kDependabot), marker(kDependabot) + "hand edited\n");
 }
 
@@ -197,11 +199,11 @@ TEST_F(LocalRefreshTest, AnEditAfterPreparationIsNeverOverwritten) {
 
 TEST_F(LocalRefreshTest, AnOversizedDestinationSpeaksOfTheManagedDestination) {
   std::string big = marker(kJust);
-  big.resize(kDependabotMaxBytes + 1, '#');
+  big.resize(dependabot::kDependabotMaxBytes + 1, '#');
   dir_.WriteFile(kJust, big);
   LocalRefreshResult out = refresh({kJust});
   ASSERT_TRUE(out.err.Is<localInspectionError>());
-  EXPECT_TRUE(out.err.Is<dependabotConflictError>());
+  EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>());
   EXPECT_EQ(out.err.Message(),
             "inspecting local-only destination \"just/vestak.just\": the managed destination exceeds 1048576 bytes");
 }

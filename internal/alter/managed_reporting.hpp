@@ -10,14 +10,14 @@
 namespace vestak::alter {
 
 /// Adds the managed guidance, notes and warnings for the rows.
-void appendManagedReporting(ExecuteResult& result, const config::Config* cfg, const std::vector<SwatchResult>& rows,
-                            const std::string& projectRoot = "");
+void appendManagedReporting(stage::ExecuteResult& result, const config::Config* cfg,
+                            const std::vector<SwatchResult>& rows, const std::string& projectRoot = "");
 
 /// Appends "warning: <message>\n" to the plain text and a warning notice.
-void appendManagedNotice(ExecuteResult& result, const std::string& message);
+void appendManagedNotice(stage::ExecuteResult& result, const std::string& message);
 
 /// Adds each non-empty text as an ordinary step unless the report already
 /// holds exactly that text.
-void appendManagedGuidance(ExecuteResult& result, const std::vector<std::string>& texts);
+void appendManagedGuidance(stage::ExecuteResult& result, const std::vector<std::string>& texts);
 
 }  // namespace vestak::alter

@@ -15,7 +15,7 @@ TEST(ManagedReportingStage, EachTextIsAddedOnceInTheOrderOfItsKind) {
   std::vector<SwatchResult> rows = {{"justfile", "skipped", "existing root preserved"},
                                     {"nix/go.nix", "would copy", ""},
                                     {"nix/playwright.nix", "no change", ""}};
-  ExecuteResult result;
+  stage::ExecuteResult result;
   appendManagedReporting(result, &cfg, rows, dir.path());
   ASSERT_EQ(result.Report.Guidance.size(), 2u);
   EXPECT_EQ(result.Report.Guidance[0].Text, "Add `import 'just/loader.just'` to the preserved `justfile`.");
@@ -28,7 +28,7 @@ TEST(ManagedReportingStage, EachTextIsAddedOnceInTheOrderOfItsKind) {
       << result.PlainText;
 
   // A second pass over the same rows adds only the warning again.
-  ExecuteResult before = result;
+  stage::ExecuteResult before = result;
   appendManagedReporting(result, &cfg, rows, dir.path());
   EXPECT_EQ(result.Report.Guidance.size(), before.Report.Guidance.size());
   appendManagedGuidance(result, {"x", "", "x"});

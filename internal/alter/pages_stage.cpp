@@ -5,8 +5,6 @@
 
 namespace vestak::alter {
 
-bool pagesEnabled(const config::Config* cfg) { return config::PagesEnabled(cfg); }
-
 Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg, const std::string& projectDir,
                                                              ApplyMode mode) {
   if (!cfg) return std::shared_ptr<pagesPreparation>();

@@ -24,9 +24,6 @@ using pagesPreparation = pages::pagesPreparation;
 /// `skipped` means Pages is skipped for this run.
 using pagesRun = pages::pagesRun;
 
-/// True when `pages.enabled` is present and true.
-bool pagesEnabled(const config::Config* cfg);
-
 /// None unless `pages.enabled` is true.
 Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg, const std::string& projectDir,
                                                              ApplyMode mode);

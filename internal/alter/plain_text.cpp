@@ -1,6 +1,6 @@
 #include "internal/alter/plain_text.hpp"
 
-#include "internal/alter/actions_fields.hpp"
+#include "internal/settings/actions_fields.hpp"
 #include "internal/platform/utf8.hpp"
 #include "internal/termtext/escape.hpp"
 
@@ -27,14 +27,14 @@ std::string repoSortKey(const RepoSettingResult& r) {
 
 template <class Row>
 int labelOrder(const Row& r) {
-  if (r.Category == kWouldCreate) return 0;
+  if (r.Category == settings::kWouldCreate) return 0;
   if (r.Category == kWouldUpdate) return 1;
   if (r.Category == kNoChange) return 2;
   if (r.Category == kWouldSkipScope) return 3;
   return 4;
 }
 
-std::string labelSortKey(const LabelResult& r) { return r.Name.empty() ? opText(r.Operation) : r.Name; }
+std::string labelSortKey(const settings::LabelResult& r) { return r.Name.empty() ? opText(r.Operation) : r.Name; }
 
 int swatchOrder(const SwatchResult& r) {
   if (r.Category == kConflict) return 0;
@@ -59,10 +59,10 @@ std::optional<int> repoSkippedKind(const RepoSettingResult& row) {
 std::optional<int> repoActionKind(const RepoSettingResult& row) {
   if (row.Category != kWouldSet) return std::nullopt;
   OperationKind kind = OperationKind::kPatchRepoSettings;
-  std::optional<actionsFieldGroup> group;
-  if (row.Section == "actions") group = actionsFieldGroupFor(row.Field);
+  std::optional<settings::actionsFieldGroup> group;
+  if (row.Section == "actions") group = settings::actionsFieldGroupFor(row.Field);
   if (group) {
-    kind = writeOperation(*group);
+    kind = settings::writeOperation(*group);
   } else if (row.Section == "ruleset") {
     kind = OperationKind::kSetRuleset;
   } else if (row.Section == "code_quality") {
@@ -83,13 +83,13 @@ std::optional<int> repoActionKind(const RepoSettingResult& row) {
   return static_cast<int>(kind);
 }
 
-std::optional<std::string> labelSkippedName(const LabelResult& row) {
+std::optional<std::string> labelSkippedName(const settings::LabelResult& row) {
   if (row.Category != kWouldSkipScope) return std::nullopt;
   return row.Operation.label;
 }
 
-std::optional<std::string> labelActionName(const LabelResult& row) {
-  if (row.Category != kWouldCreate && row.Category != kWouldUpdate) return std::nullopt;
+std::optional<std::string> labelActionName(const settings::LabelResult& row) {
+  if (row.Category != settings::kWouldCreate && row.Category != kWouldUpdate) return std::nullopt;
   return row.Name;
 }
 
@@ -97,15 +97,15 @@ std::vector<RepoSettingResult> removeSkippedRepo(const std::vector<RepoSettingRe
   return removeSkipped<RepoSettingResult, int>(rows, repoSkippedKind, repoActionKind);
 }
 
-std::vector<LabelResult> removeSkippedLabels(const std::vector<LabelResult>& rows) {
-  return removeSkipped<LabelResult, std::string>(rows, labelSkippedName, labelActionName);
+std::vector<settings::LabelResult> removeSkippedLabels(const std::vector<settings::LabelResult>& rows) {
+  return removeSkipped<settings::LabelResult, std::string>(rows, labelSkippedName, labelActionName);
 }
 
 std::string outputCategory(std::string_view category, ApplyMode mode) {
   if (!ShouldWrite(mode)) return std::string(category);
   if (category == kWouldSet) return "set";
   if (category == kWouldCopy) return "copied";
-  if (category == kWouldCreate) return "created";
+  if (category == settings::kWouldCreate) return "created";
   if (category == kWouldRemove) return "removed";
   if (category == kWouldUpdate) return "updated";
   if (category == kWouldOverwrite) return "overwritten";
@@ -140,7 +140,7 @@ std::vector<outputLine> repoLines(const std::vector<RepoSettingResult>& rows, Ap
       std::string text;
       if (r.Field.empty()) {
         text = opText(r.Operation);
-      } else if (r.Section == "actions" && isActionsPolicyField(r.Field)) {
+      } else if (r.Section == "actions" && settings::isActionsPolicyField(r.Field)) {
         text = "actions." + r.Field;
       } else if (r.Section == "ruleset" || r.Section == "pages") {
         text = r.Section + "." + r.Field;
@@ -153,13 +153,14 @@ std::vector<outputLine> repoLines(const std::vector<RepoSettingResult>& rows, Ap
   return lines;
 }
 
-std::vector<outputLine> labelLines(const std::vector<LabelResult>& rows, ApplyMode mode) {
+std::vector<outputLine> labelLines(const std::vector<settings::LabelResult>& rows, ApplyMode mode) {
   std::vector<outputLine> lines;
-  for (const LabelResult& r : sortResults<LabelResult>(rows, labelOrder<LabelResult>, labelSortKey)) {
+  for (const settings::LabelResult& r :
+       sortResults<settings::LabelResult>(rows, labelOrder<settings::LabelResult>, labelSortKey)) {
     if (r.Category == kNoChange) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
                        "label." + r.Name + " (already " + r.Value + ")"});
-    } else if (r.Category == kWouldCreate || r.Category == kWouldUpdate) {
+    } else if (r.Category == settings::kWouldCreate || r.Category == kWouldUpdate) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode), "label." + r.Name + " = " + r.Value});
     } else if (r.Category == kWouldSkipScope) {
       lines.push_back({resultLabel(r.Category, r.Annotation, true, mode), opText(r.Operation)});
@@ -168,14 +169,15 @@ std::vector<outputLine> labelLines(const std::vector<LabelResult>& rows, ApplyMo
   return lines;
 }
 
-std::vector<outputLine> variableLines(const std::vector<VariableResult>& rows, ApplyMode mode) {
+std::vector<outputLine> variableLines(const std::vector<settings::VariableResult>& rows, ApplyMode mode) {
   std::vector<outputLine> lines;
-  auto key = [](const VariableResult& r) { return r.Name; };
-  for (const VariableResult& r : sortResults<VariableResult>(rows, labelOrder<VariableResult>, key)) {
+  auto key = [](const settings::VariableResult& r) { return r.Name; };
+  for (const settings::VariableResult& r :
+       sortResults<settings::VariableResult>(rows, labelOrder<settings::VariableResult>, key)) {
     if (r.Category == kNoChange) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
                        "variable." + r.Name + " (already " + r.Value + ")"});
-    } else if (r.Category == kWouldCreate || r.Category == kWouldUpdate) {
+    } else if (r.Category == settings::kWouldCreate || r.Category == kWouldUpdate) {
       lines.push_back(
           {resultLabel(r.Category, r.Annotation, false, mode), "variable." + r.Name + " = " + r.Value});
     } else if (r.Category == kWouldSkipScope) {
@@ -197,12 +199,12 @@ std::vector<outputLine> swatchLines(const std::vector<SwatchResult>& rows, Apply
   return lines;
 }
 
-std::string FormatOutput(const std::vector<RepoSettingResult>& repo, const std::vector<LabelResult>& labels,
-                         const std::vector<VariableResult>& variables, const std::vector<SwatchResult>& files,
+std::string FormatOutput(const std::vector<RepoSettingResult>& repo, const std::vector<settings::LabelResult>& labels,
+                         const std::vector<settings::VariableResult>& variables, const std::vector<SwatchResult>& files,
                          ApplyMode mode) {
   if (repo.empty() && labels.empty() && variables.empty() && files.empty()) return "";
   std::vector<RepoSettingResult> repoRows = ShouldWrite(mode) ? removeSkippedRepo(repo) : repo;
-  std::vector<LabelResult> labelRows = ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
+  std::vector<settings::LabelResult> labelRows = ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
 
   std::vector<outputLine> lines = repoLines(repoRows, mode);
   for (auto& l : labelLines(labelRows, mode)) lines.push_back(std::move(l));

@@ -13,6 +13,7 @@
 
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
+#include "internal/settings/labels_stage.hpp"
 
 namespace vestak::alter {
 
@@ -57,13 +58,13 @@ std::vector<Row> sortResults(std::vector<Row> rows, const std::function<int(cons
 // Key functions of the scope filter.
 std::optional<int> repoSkippedKind(const RepoSettingResult& row);
 std::optional<int> repoActionKind(const RepoSettingResult& row);
-std::optional<std::string> labelSkippedName(const LabelResult& row);
-std::optional<std::string> labelActionName(const LabelResult& row);
+std::optional<std::string> labelSkippedName(const settings::LabelResult& row);
+std::optional<std::string> labelActionName(const settings::LabelResult& row);
 
 /// The repository and label rows without the writes voided by a scope
 /// refusal of the same run.
 std::vector<RepoSettingResult> removeSkippedRepo(const std::vector<RepoSettingResult>& rows);
-std::vector<LabelResult> removeSkippedLabels(const std::vector<LabelResult>& rows);
+std::vector<settings::LabelResult> removeSkippedLabels(const std::vector<settings::LabelResult>& rows);
 
 /// The past-tense word of a category in the apply modes.
 std::string outputCategory(std::string_view category, ApplyMode mode);
@@ -71,13 +72,13 @@ std::string outputCategory(std::string_view category, ApplyMode mode);
 std::string resultLabel(std::string_view category, std::string_view annotation, bool showAnnotation, ApplyMode mode);
 
 std::vector<outputLine> repoLines(const std::vector<RepoSettingResult>& rows, ApplyMode mode);
-std::vector<outputLine> labelLines(const std::vector<LabelResult>& rows, ApplyMode mode);
-std::vector<outputLine> variableLines(const std::vector<VariableResult>& rows, ApplyMode mode);
+std::vector<outputLine> labelLines(const std::vector<settings::LabelResult>& rows, ApplyMode mode);
+std::vector<outputLine> variableLines(const std::vector<settings::VariableResult>& rows, ApplyMode mode);
 std::vector<outputLine> swatchLines(const std::vector<SwatchResult>& rows, ApplyMode mode);
 
 /// The whole plain text (empty when no row gives a line).
-std::string FormatOutput(const std::vector<RepoSettingResult>& repo, const std::vector<LabelResult>& labels,
-                         const std::vector<VariableResult>& variables, const std::vector<SwatchResult>& files,
+std::string FormatOutput(const std::vector<RepoSettingResult>& repo, const std::vector<settings::LabelResult>& labels,
+                         const std::vector<settings::VariableResult>& variables, const std::vector<SwatchResult>& files,
                          ApplyMode mode);
 
 }  // namespace vestak::alter

@@ -35,7 +35,7 @@ SwatchResult file(std::string path, std::string_view category, std::string reaso
 TEST(FormatOutput, EmptyListsAndLineLessRowsGiveNoText) {
   EXPECT_EQ(FormatOutput({}, {}, {}, {}, ApplyMode::ModePreview), "");
   std::vector<RepoSettingResult> repo = {repoRow("", "x", "something else")};
-  std::vector<LabelResult> labels = {LabelResult{"bug", "odd", "", "", "", {}}};
+  std::vector<settings::LabelResult> labels = {settings::LabelResult{"bug", "odd", "", "", "", {}}};
   EXPECT_EQ(FormatOutput(repo, labels, {}, {}, ApplyMode::ModeApply), "");
 }
 
@@ -58,7 +58,8 @@ TEST(FormatOutput, ALongestLabelOf40BytesMovesEveryTextToColumn42) {
 
 TEST(FormatOutput, PaddingCountsCharactersNotBytes) {
   // A label with a two-byte character is padded by code points: one byte wider.
-  std::vector<LabelResult> labels = {LabelResult{"b\xc3\xa9", std::string(kNoChange), "red", "", "", {}}};
+  std::vector<settings::LabelResult> labels = {
+      settings::LabelResult{"b\xc3\xa9", std::string(kNoChange), "red", "", "", {}}};
   std::string text = FormatOutput({}, labels, {}, {}, ApplyMode::ModePreview);
   EXPECT_EQ(text, "no change:" + std::string(27, ' ') + "label.b\xc3\xa9 (already red)\n");
 }
@@ -120,10 +121,10 @@ TEST(FormatOutput, ScopeRefusalVoidsTheWriteOnlyInApplyModes) {
   RepoSettingResult skip = repoRow("", "", kWouldSkipScope, "", "token missing required scope");
   skip.Operation = gh::Op(gh::OperationKind::kSetTopics);
   std::vector<RepoSettingResult> repo = {repoRow("", "topics", kWouldSet, "a, b"), skip};
-  LabelResult create{"bug", std::string(kWouldCreate), "d73a4a", "", "", {}};
-  LabelResult refused{"", std::string(kWouldSkipScope), "", "", "token missing required scope",
-                      gh::CreateLabelOp("bug")};
-  std::vector<LabelResult> labels = {create, refused};
+  settings::LabelResult create{"bug", std::string(settings::kWouldCreate), "d73a4a", "", "", {}};
+  settings::LabelResult refused{"", std::string(kWouldSkipScope),   "",
+                                "", "token missing required scope", gh::CreateLabelOp("bug")};
+  std::vector<settings::LabelResult> labels = {create, refused};
 
   std::string applied = FormatOutput(repo, labels, {}, {}, ApplyMode::ModeApply);
   EXPECT_EQ(applied.find("repository.topics"), std::string::npos) << applied;
@@ -151,9 +152,9 @@ TEST(FormatOutput, FileRowsSortByRankThenPath) {
 }
 
 TEST(FormatOutput, EqualRowsKeepTheirInputOrder) {
-  std::vector<VariableResult> vars = {
-      VariableResult{"A", std::string(kWouldCreate), "\"1\"", "", "", "", {}},
-      VariableResult{"A", std::string(kWouldCreate), "\"2\"", "", "", "", {}},
+  std::vector<settings::VariableResult> vars = {
+      settings::VariableResult{"A", std::string(settings::kWouldCreate), "\"1\"", "", "", "", {}},
+      settings::VariableResult{"A", std::string(settings::kWouldCreate), "\"2\"", "", "", "", {}},
   };
   std::vector<outputLine> got = variableLines(vars, ApplyMode::ModePreview);
   ASSERT_EQ(got.size(), 2u);

@@ -30,7 +30,7 @@ std::pair<std::string, std::string> repoOutcome(const RepoSettingResult& r, Appl
 template <class Row>
 std::pair<std::string, std::string> labelOutcome(const Row& r, ApplyMode mode) {
   std::string changed(ShouldWrite(mode) ? output::kOutcomeApplied : output::kOutcomeAlteration);
-  if (r.Category == kWouldCreate) return {changed, "create"};
+  if (r.Category == settings::kWouldCreate) return {changed, "create"};
   if (r.Category == kWouldUpdate) return {changed, "update"};
   if (r.Category == kWouldSkipScope) return {std::string(output::kOutcomeNeedsAttention), "skip"};
   return {std::string(output::kOutcomeAlreadyMatches), "match"};
@@ -66,9 +66,11 @@ output::Item namedItem(std::string_view domain, std::string_view provenance, con
   return item;
 }
 
-output::Item labelItem(const LabelResult& r, ApplyMode mode) { return namedItem("Labels", "label", r, r.Value, mode); }
+output::Item labelItem(const settings::LabelResult& r, ApplyMode mode) {
+  return namedItem("Labels", "label", r, r.Value, mode);
+}
 
-output::Item variableItem(const VariableResult& r, ApplyMode mode) {
+output::Item variableItem(const settings::VariableResult& r, ApplyMode mode) {
   return namedItem("Variables", "variable", r, r.After.empty() ? r.Value : r.After, mode);
 }
 
@@ -114,18 +116,19 @@ std::pair<std::string, std::string> repoDomain(std::string_view section, std::st
   return {"Repository", "Settings"};
 }
 
-ExecuteResult buildReport(std::string_view command, std::string_view context,
-                          const std::vector<RepoSettingResult>& repo, const std::vector<LabelResult>& labels,
-                          const std::vector<VariableResult>& variables, const std::vector<SwatchResult>& files,
-                          ApplyMode mode) {
+stage::ExecuteResult buildReport(std::string_view command, std::string_view context,
+                                 const std::vector<RepoSettingResult>& repo,
+                                 const std::vector<settings::LabelResult>& labels,
+                                 const std::vector<settings::VariableResult>& variables,
+                                 const std::vector<SwatchResult>& files, ApplyMode mode) {
   std::vector<RepoSettingResult> repoRows = ShouldWrite(mode) ? removeSkippedRepo(repo) : repo;
-  std::vector<LabelResult> labelRows = ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
+  std::vector<settings::LabelResult> labelRows = ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
 
-  ExecuteResult result;
+  stage::ExecuteResult result;
   output::Document& doc = result.Report;
   for (const RepoSettingResult& r : repoRows) doc.Items.push_back(repoItem(r, mode));
-  for (const LabelResult& r : labelRows) doc.Items.push_back(labelItem(r, mode));
-  for (const VariableResult& r : variables) doc.Items.push_back(variableItem(r, mode));
+  for (const settings::LabelResult& r : labelRows) doc.Items.push_back(labelItem(r, mode));
+  for (const settings::VariableResult& r : variables) doc.Items.push_back(variableItem(r, mode));
   for (const SwatchResult& r : files) doc.Items.push_back(fileItem(r, mode));
   doc.Command = std::string(command);
   doc.Context = std::string(context);

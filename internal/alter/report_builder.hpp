@@ -9,16 +9,18 @@
 
 #include "internal/alter/results.hpp"
 #include "internal/alter/run_mode.hpp"
+#include "internal/settings/labels_stage.hpp"
 
 namespace vestak::alter {
 
 /// Builds the document (items in row order, summary, and in a preview the
 /// closing sentence) and the plain text. In the apply modes, writes voided
 /// by a scope refusal of the same run are left out.
-ExecuteResult buildReport(std::string_view command, std::string_view context,
-                          const std::vector<RepoSettingResult>& repo, const std::vector<LabelResult>& labels,
-                          const std::vector<VariableResult>& variables, const std::vector<SwatchResult>& files,
-                          ApplyMode mode);
+stage::ExecuteResult buildReport(std::string_view command, std::string_view context,
+                                 const std::vector<RepoSettingResult>& repo,
+                                 const std::vector<settings::LabelResult>& labels,
+                                 const std::vector<settings::VariableResult>& variables,
+                                 const std::vector<SwatchResult>& files, ApplyMode mode);
 
 /// The outcome and action words of a file row.
 std::pair<std::string, std::string> swatchReportDecision(std::string_view path, std::string_view category,

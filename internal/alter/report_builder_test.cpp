@@ -19,7 +19,7 @@ RepoSettingResult row(std::string section, std::string field, std::string_view c
 }
 
 TEST(BuildReport, NoRowsGiveAnEmptyReportAndInPreviewTheNoChangeSentence) {
-  ExecuteResult preview = buildReport("baste", "", {}, {}, {}, {}, ApplyMode::ModePreview);
+  stage::ExecuteResult preview = buildReport("baste", "", {}, {}, {}, {}, ApplyMode::ModePreview);
   EXPECT_TRUE(preview.Report.Items.empty());
   EXPECT_TRUE(preview.Report.Summary.Zero());
   EXPECT_EQ(preview.PlainText, "");
@@ -28,7 +28,7 @@ TEST(BuildReport, NoRowsGiveAnEmptyReportAndInPreviewTheNoChangeSentence) {
   EXPECT_EQ(preview.Report.Guidance[0].Order, 1000);
   EXPECT_EQ(preview.Report.Guidance[0].Kind, output::GuidanceKind::Fallback);
 
-  ExecuteResult apply = buildReport("alter", "o/r", {}, {}, {}, {}, ApplyMode::ModeApply);
+  stage::ExecuteResult apply = buildReport("alter", "o/r", {}, {}, {}, {}, ApplyMode::ModeApply);
   EXPECT_TRUE(apply.Report.Guidance.empty());
   EXPECT_EQ(apply.Report.Command, "alter");
   EXPECT_EQ(apply.Report.Context, "o/r");
@@ -49,13 +49,13 @@ TEST(BuildReport, ScopeRefusedWritesDropOnlyInApplyModes) {
   skip.Operation = gh::Op(gh::OperationKind::kSetTopics);
   std::vector<RepoSettingResult> rows = {row("", "topics", kWouldSet, "a"), skip};
 
-  ExecuteResult apply = buildReport("alter", "", rows, {}, {}, {}, ApplyMode::ModeApply);
+  stage::ExecuteResult apply = buildReport("alter", "", rows, {}, {}, {}, ApplyMode::ModeApply);
   ASSERT_EQ(apply.Report.Items.size(), 1u);
   EXPECT_EQ(apply.Report.Items[0].Name, "set topics");
   EXPECT_EQ(apply.Report.Items[0].Outcome, "needs attention");
   EXPECT_EQ(apply.Report.Items[0].Provenance, "");
 
-  ExecuteResult preview = buildReport("baste", "", rows, {}, {}, {}, ApplyMode::ModePreview);
+  stage::ExecuteResult preview = buildReport("baste", "", rows, {}, {}, {}, ApplyMode::ModePreview);
   ASSERT_EQ(preview.Report.Items.size(), 2u);
   EXPECT_EQ(preview.Report.Items[0].Outcome, "alteration");
   EXPECT_EQ(preview.Report.Items[0].Provenance, "repository.topics");
@@ -81,7 +81,7 @@ TEST(BuildReport, SettingOutcomesAndActions) {
       {row("", "topics", kNoChange), ApplyMode::ModeRecut, "already matches", "match"},
   };
   for (const Case& c : cases) {
-    ExecuteResult r = buildReport("x", "", {c.row}, {}, {}, {}, c.mode);
+    stage::ExecuteResult r = buildReport("x", "", {c.row}, {}, {}, {}, c.mode);
     ASSERT_EQ(r.Report.Items.size(), 1u);
     EXPECT_EQ(r.Report.Items[0].Outcome, c.outcome) << c.row.Category << " " << c.row.Annotation;
     EXPECT_EQ(r.Report.Items[0].Action, c.action) << c.row.Category << " " << c.row.Annotation;
@@ -92,11 +92,11 @@ TEST(BuildReport, ItemFieldsOfEachRowKind) {
   RepoSettingResult setting = row("", "allow_auto_merge", kWouldSet, "true", "false", "");
   setting.BeforeItems = {"a"};
   setting.AfterItems = {"b"};
-  LabelResult label{"", std::string(kWouldSkipScope), "", "", "token missing required scope",
-                    gh::UpdateLabelOp("bug")};
-  VariableResult variable{"V", std::string(kWouldUpdate), "\"1\" -> \"2\"", "\"1\"", "", "", {}};
+  settings::LabelResult label{"", std::string(kWouldSkipScope),   "",
+                              "", "token missing required scope", gh::UpdateLabelOp("bug")};
+  settings::VariableResult variable{"V", std::string(kWouldUpdate), "\"1\" -> \"2\"", "\"1\"", "", "", {}};
   SwatchResult fileRow{".gitignore", std::string(kNoChange), "existing root preserved"};
-  ExecuteResult r = buildReport("baste", "", {setting}, {label}, {variable}, {fileRow}, ApplyMode::ModePreview);
+  stage::ExecuteResult r = buildReport("baste", "", {setting}, {label}, {variable}, {fileRow}, ApplyMode::ModePreview);
   ASSERT_EQ(r.Report.Items.size(), 4u);
 
   const output::Item& s = r.Report.Items[0];

@@ -1,7 +1,7 @@
 #include "internal/alter/wiki_stage.hpp"
 
 #include "internal/alter/execute.hpp"
-#include "internal/alter/swatch_write.hpp"
+#include "internal/projecttree/swatch_write.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/termtext/escape.hpp"
 
@@ -65,7 +65,7 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
         return out;
       }
       std::string alteration = entry.Alteration == "never" ? "never" : "first-fit";
-      auto row = processSwatch(*root, entry.Path, alteration, *content, pageMode);
+      auto row = projecttree::processSwatch(*root, entry.Path, alteration, *content, pageMode);
       if (!row.ok()) {
         out.err = row.error();
         return out;
@@ -89,7 +89,7 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
   return out;
 }
 
-void appendWikiImportReporting(ExecuteResult& result, const wikiRun* run, ApplyMode mode) {
+void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, ApplyMode mode) {
   if (!run) return;
   output::Document& doc = result.Report;
   if (run->didEnable()) {
@@ -114,7 +114,7 @@ void appendWikiImportReporting(ExecuteResult& result, const wikiRun* run, ApplyM
     doc.Items.push_back(std::move(item));
     result.PlainText += std::string(apply ? "" : "would ") + page.Action + ": " + termtext::EscapeControlText(page.Path) + "\n";
   }
-  appendGuidance(result, wiki::wikiRecoveryGuidance(*run), output::GuidanceKind::Step);
+  stage::appendGuidance(result, wiki::wikiRecoveryGuidance(*run), output::GuidanceKind::Step);
   doc.Summary = output::Count(doc.Items);
 }
 

@@ -39,6 +39,6 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
                                                 ApplyMode mode, const wikiRun* run, const files::parentObserver* observer);
 
 /// Adds the wiki's items, plain lines and guidance; nothing without a run.
-void appendWikiImportReporting(ExecuteResult& result, const wikiRun* run, ApplyMode mode);
+void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, ApplyMode mode);
 
 }  // namespace vestak::alter

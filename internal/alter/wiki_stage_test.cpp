@@ -19,7 +19,7 @@ std::shared_ptr<wiki::wikiImportPlan> Plan() {
   return p;
 }
 
-std::vector<std::string> Rows(const ExecuteResult& r) {
+std::vector<std::string> Rows(const stage::ExecuteResult& r) {
   std::vector<std::string> out;
   for (const auto& i : r.Report.Items) out.push_back(i.Domain + " " + i.Action + " " + i.Name + " " + i.Outcome);
   return out;
@@ -28,7 +28,7 @@ std::vector<std::string> Rows(const ExecuteResult& r) {
 TEST(WikiImportReporting, APreviewListsEveryChangedPageAndNoRecoveryStep) {
   wikiRun run;
   run.importPlan = Plan();
-  ExecuteResult r;
+  stage::ExecuteResult r;
   r.Report.Items.push_back({});
   r.Report.Items.back().Outcome = "already matches";
   appendWikiImportReporting(r, &run, ApplyMode::ModePreview);
@@ -50,7 +50,7 @@ TEST(WikiImportReporting, AStoppedImportListsWhatItInstalledAndWhereTheRecoveryD
   run.importPlan = Plan();
   run.importPlan->Files[0].Installed = true;
   run.importPlan->location = "/p/.git/vestak/wiki-imports/import-X";
-  ExecuteResult r;
+  stage::ExecuteResult r;
   appendWikiImportReporting(r, &run, ApplyMode::ModeApply);
   EXPECT_THAT(Rows(r), ::testing::ElementsAre("Repository set has wiki applied", "Wiki import wiki/A.md applied"));
   EXPECT_EQ(r.PlainText,
@@ -60,7 +60,7 @@ TEST(WikiImportReporting, AStoppedImportListsWhatItInstalledAndWhereTheRecoveryD
   EXPECT_EQ(r.Report.Summary.Applied, 2);
 
   run.importPlan->Complete = true;
-  ExecuteResult done;
+  stage::ExecuteResult done;
   appendWikiImportReporting(done, &run, ApplyMode::ModeRecut);
   ASSERT_EQ(done.Report.Guidance.size(), 1u);
   EXPECT_EQ(done.Report.Guidance[0].Text, "Wiki adoption completed. Backups remain at \"/p/.git/vestak/wiki-imports/import-X\".");

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "internal/files/rooted_test_fixture.hpp"
-#include "internal/managed/marker.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/managed/test_config.hpp"
 #include "internal/managed/preflight.hpp"
 
@@ -19,7 +19,7 @@ using Op = managedOperation;
 class ManagedApplyTest : public files::RootedDirTest {
  protected:
   static std::string owned(const std::string& path, const std::string& body) {
-    return managedMarker(path) + "\n" + body;
+    return stage::managedMarker(path) + "\n" + body;
   }
   managedPlan plan(std::vector<managedSelection> selections, const managedRenderedFiles& rendered) {
     Result<managedPlan> p = preflightManagedFiles(dir_.path(), selections, rendered);

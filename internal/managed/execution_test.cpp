@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
-#include "internal/managed/marker.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/test_config.hpp"
 
@@ -41,8 +41,8 @@ TEST_F(ManagedExecutionTest, PreviewRowsFollowThePlanAndWhatStandsThere) {
   outside_.WriteFile("t", "x\n");
   Mkdir("just");
   Symlink(outside_.Join("t"), "just/vestak.just");
-  dir_.WriteFile("nix/loader.nix", managedMarker("nix/loader.nix") + "\nstale\n");
-  dir_.WriteFile("just/rust.just", managedMarker("just/rust.just") + "\n");
+  dir_.WriteFile("nix/loader.nix", stage::managedMarker("nix/loader.nix") + "\nstale\n");
+  dir_.WriteFile("just/rust.just", stage::managedMarker("just/rust.just") + "\n");
   dir_.WriteFile(".mcp.json", "{\"mcpServers\": {}}\n");
   Result<std::shared_ptr<managedExecution>> ex = prepare(
       "languages:\n  rust: false\nmcp:\n  playwright: true\nswatches:\n  - path: justfile\n    alteration: never\n");
@@ -57,7 +57,7 @@ TEST_F(ManagedExecutionTest, PreviewRowsFollowThePlanAndWhatStandsThere) {
   EXPECT_EQ(rows[".mcp.json"], (managedResult{".mcp.json", "skipped", "existing shared settings preserved"}));
   EXPECT_EQ(rows["opencode.json"].Category, "would copy");
   EXPECT_EQ(rows.count("justfile"), 0u);  // "never" and absent: no row
-  EXPECT_EQ(dir_.ReadFile("nix/loader.nix"), managedMarker("nix/loader.nix") + "\nstale\n");  // nothing written
+  EXPECT_EQ(dir_.ReadFile("nix/loader.nix"), stage::managedMarker("nix/loader.nix") + "\nstale\n");  // nothing written
 }
 
 TEST_F(ManagedExecutionTest, ExistingRootBootstrapsOutsideTheSelectionArePreserved) {

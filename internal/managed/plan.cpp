@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "internal/managed/marker.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::managed {
@@ -96,7 +96,7 @@ Result<managedPlanFile> planManagedFile(const managedRenderedFiles* rendered, co
       if (!selection.Enabled) return file;
       return write();
     case Kind::Regular: {
-      if (!hasManagedMarker(snapshot.Content, path)) return Error::Make<managedOwnershipError>(path);
+      if (!stage::hasManagedMarker(snapshot.Content, path)) return Error::Make<managedOwnershipError>(path);
       if (!selection.Enabled) {
         file.Operation = Op::Remove;
         return file;
@@ -131,8 +131,9 @@ Result<managedPlan> planManagedFiles(const std::vector<managedSelection>& select
     if (!s.Enabled) continue;
     auto it = rendered.find(path);
     if (it == rendered.end()) return Error::New("rendered managed file " + Quote(path) + " is missing");
-    if (marked(s.Entry.Policy) && !hasManagedMarker(it->second, path)) {
-      return Error::New("rendered managed file " + Quote(path) + " must start with " + Quote(managedMarker(path)));
+    if (marked(s.Entry.Policy) && !stage::hasManagedMarker(it->second, path)) {
+      return Error::New("rendered managed file " + Quote(path) + " must start with " +
+                        Quote(stage::managedMarker(path)));
     }
   }
   std::map<std::string, const managedDestinationSnapshot*> byPath;
@@ -168,7 +169,7 @@ Error validateManagedPlan(const std::vector<managedPlanFile>& files) {
         break;
       case Op::Write:
         if (!f.Selection.Enabled) return Error::New("managed plan writes disabled destination " + Quote(e.Path));
-        if (marked(e.Policy) && !hasManagedMarker(f.Content, e.Path)) {
+        if (marked(e.Policy) && !stage::hasManagedMarker(f.Content, e.Path)) {
           return Error::New("managed plan content for " + Quote(e.Path) + " has an invalid ownership marker");
         }
         break;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "internal/files/rooted_files.hpp"
-#include "internal/managed/marker.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/managed/quality.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
@@ -75,7 +75,7 @@ Error preflightLegacyGoRecipes(const platform::RootFS& root, const std::vector<m
   if (!info->IsRegular()) return Error();
   Result<std::string> content = root.ReadFileLimited(kLegacyGo, kSnapshotLimit);
   if (!content.ok()) return Error::Wrap("reading retained Go fragment " + Quote(kLegacyGo) + ": ", content.error());
-  if (!hasManagedMarker(*content, kLegacyGo)) {
+  if (!stage::hasManagedMarker(*content, kLegacyGo)) {
     for (std::string_view recipe : {"build", "test", "lint"}) {
       if (hasManagedRecipe(*content, recipe)) {
         return Error::New("retained fragment " + Quote(kLegacyGo) + " defines the core " + std::string(recipe) +

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
-#include "internal/managed/marker.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/test_config.hpp"
 
@@ -57,7 +57,7 @@ TEST_F(ManagedPreflightTest, ARetainedGoRecipeFileThatClashesIsRefused) {
   EXPECT_EQ(preflightLegacyGoRecipes(root_, noGo).Message(),
             "retained fragment \"just/go.just\" defines the core test recipe; remove or rename that recipe before "
             "adopting the managed loader");
-  dir_.WriteFile("just/go.just", managedMarker("just/go.just") + "\nvet-go:\n    go vet ./...\n");
+  dir_.WriteFile("just/go.just", stage::managedMarker("just/go.just") + "\nvet-go:\n    go vet ./...\n");
   EXPECT_EQ(preflightLegacyGoRecipes(root_, noGo).Message(),
             "retained managed fragment \"just/go.just\" still defines the legacy vet-go recipe; set languages.go to "
             "true to migrate it, or remove or rename that recipe before retrying");
@@ -72,7 +72,7 @@ TEST_F(ManagedPreflightTest, ARetainedGoRecipeFileThatClashesIsRefused) {
 }
 
 TEST_F(ManagedPreflightTest, SnapshotsRecordLinksWithoutReadingThemAndProtectedFilesWithoutContent) {
-  outside_.WriteFile("target", managedMarker("just/vestak.just") + "\n");
+  outside_.WriteFile("target", stage::managedMarker("just/vestak.just") + "\n");
   Mkdir("just");
   Symlink(outside_.Join("target"), "just/vestak.just");
   Result<managedDestinationSnapshot> link = snapshotManagedDestination(root_, testing::selection("just/vestak.just"));
@@ -103,7 +103,7 @@ TEST_F(ManagedPreflightTest, APythonBodyMissingFromTheCoreRecipesIsRefused) {
 
 TEST_F(ManagedPreflightTest, ThePlanCoversEverySelectionAndAnUnownedFileStopsIt) {
   auto [selections, rendered] = prepared("languages:\n  rust: false\n");
-  dir_.WriteFile("just/rust.just", managedMarker("just/rust.just") + "\n");
+  dir_.WriteFile("just/rust.just", stage::managedMarker("just/rust.just") + "\n");
   Result<managedPlan> plan = preflightManagedFiles(dir_.path(), selections, rendered);
   ASSERT_TRUE(plan.ok()) << plan.error().Message();
   std::vector<std::pair<std::string, managedOperation>> got;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "internal/managed/marker.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::managed {
@@ -22,7 +22,7 @@ TEST(ManagedRegistry, TheFixedRegistryHoldsThirtyEightValidUniqueDestinations) {
   for (const managedRegistryEntry& e : registry) {
     Result<std::string> text = swatch::Content(e.Path);
     ASSERT_TRUE(text.ok()) << text.error().Message();
-    EXPECT_EQ(hasManagedMarker(*text, e.Path), marked(e.Policy)) << e.Path;
+    EXPECT_EQ(stage::hasManagedMarker(*text, e.Path), marked(e.Policy)) << e.Path;
   }
 }
 

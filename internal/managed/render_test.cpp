@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/managed/marker.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/managed/test_config.hpp"
 #include "internal/swatch/registry.hpp"
 
@@ -138,7 +138,7 @@ TEST(ManagedRender, EveryOwnedFileCarriesItsMarkerAndDisabledOnesGetNoEntry) {
   EXPECT_EQ(files.size(), 38u);
   for (const managedRegistryEntry& e : fixedManagedRegistry()) {
     ASSERT_TRUE(files.count(e.Path)) << e.Path;
-    EXPECT_EQ(hasManagedMarker(files.at(e.Path), e.Path), marked(e.Policy)) << e.Path;
+    EXPECT_EQ(stage::hasManagedMarker(files.at(e.Path), e.Path), marked(e.Policy)) << e.Path;
   }
   managedRenderedFiles off = renderAll("languages:\n  rust: false\n");
   EXPECT_EQ(off.count("just/rust.just"), 0u);

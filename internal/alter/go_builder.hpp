@@ -1,0 +1,18 @@
+#pragma once
+// The Go build workflow re-rendered with the repository's default branch,
+// taken from the Pages preflight when it ran, else read from GitHub.
+
+#include "internal/alter/pages_stage.hpp"
+#include "internal/alter/results.hpp"
+#include "internal/config/config.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/projecttree/go_swatches.hpp"
+
+namespace vestak::alter {
+
+/// May replace the build workflow in `swatches` with one rendered for the
+/// repository's default branch. `pages` may be absent.
+Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config* cfg, const pagesRun* pages,
+                       const RepoTarget& target);
+
+}  // namespace vestak::alter

@@ -1,0 +1,143 @@
+#include "internal/projecttree/config_repair.hpp"
+
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "internal/config/defaults.hpp"
+#include "internal/config/load.hpp"
+#include "internal/config/validate_pages.hpp"
+#include "internal/config/validate_repository.hpp"
+#include "internal/config/validate_ruleset.hpp"
+#include "internal/config/validate_social.hpp"
+#include "internal/config/validate_variables.hpp"
+#include "internal/config/writer.hpp"
+#include "internal/config/writer_comments.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/platform/rootfs.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::projecttree {
+
+namespace {
+
+void writeLine(platform::Writer& w, std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  (void)w.Write(text);
+}
+
+}  // namespace
+
+bool shouldMerge(std::string_view alteration, stage::ApplyMode mode) {
+  if (alteration == swatch::kAlways) return true;
+  if (alteration == swatch::kFirstFit) return mode == stage::ApplyMode::ModeRecut;
+  return false;
+}
+
+Error validateConfig(const config::Config& cfg) {
+  using Check = Error (*)(const config::Config&);
+  static const Check checks[] = {
+      config::ValidatePages,          config::ValidateSocial,
+      config::ValidateVariables,      config::ValidateImmutableReleases,
+      config::ValidateSwatches,       config::ValidatePaths,
+      config::ValidateDuplicatePaths, config::ValidateRepoSettings,
+      config::ValidateActions,        config::ValidateCodeScanning,
+      config::ValidateCodeQuality,    config::ValidateRuleset,
+  };
+  for (Check check : checks) {
+    if (Error err = check(cfg)) return err;
+  }
+  return Error();
+}
+
+Result<bool> prepareAlterConfig(config::Config& cfg, stage::ApplyMode mode, platform::Writer& warnings) {
+  bool changed = config::RemoveRetiredWorkflowEntries(cfg);
+  if (std::optional<std::string> line = config::NormaliseSecurityPrerequisites(cfg)) {
+    writeLine(warnings, *line);
+    changed = true;
+  }
+  std::vector<std::string> secretLines = config::NormaliseSecretScanningPrerequisites(cfg);
+  for (const std::string& line : secretLines) writeLine(warnings, line);
+  if (!secretLines.empty()) changed = true;
+
+  if (Error err = validateConfig(cfg)) return err;
+
+  for (const config::SwatchEntry& entry : cfg.Swatches) {
+    if (entry.Path != ".vestak.yml") continue;
+    if (shouldMerge(entry.Alteration, mode)) {
+      Result<bool> merged = config::MergeDefaults(cfg);
+      if (!merged.ok()) return merged.error();
+      if (Error err = validateConfig(cfg)) return err;
+      if (*merged) changed = true;
+    }
+    break;
+  }
+
+  if (Error err = config::ValidateCompleteActions(cfg)) return err;
+  if (Error err = config::ValidateCompleteRuleset(cfg)) return err;
+  for (const std::string& line : config::RulesetMergeMethodWarnings(cfg)) writeLine(warnings, line);
+  return changed;
+}
+
+std::string localDateText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:04d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+}  // namespace vestak::projecttree
+
+namespace vestak::projecttree {
+
+Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const config::Config& cfg) {
+  Result<std::string> rendered = config::RenderConfig(cfg, localDateText(), "Refitted");
+  if (!rendered.ok()) return Error::Wrap("writing refitted config: rendering config template: ", rendered.error());
+  refittedConfig out;
+  Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
+  if (!root.ok()) {
+    return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
+  }
+  Result<std::string> previous = root->ReadFileLimited(".vestak.yml", config::kMaxConfigSize);
+  Error closed = root->Close();
+  (void)closed;  // a read-only handle: nothing to lose on close
+  if (!previous.ok()) {
+    if (!platform::IsNotExist(previous.error())) return Error::Wrap("reading config: ", previous.error());
+    out.text = std::move(*rendered);
+    return out;
+  }
+  config::commentedConfig kept = config::KeepUserComments(*previous, *rendered);
+  out.text = std::move(kept.text);
+  out.previous = std::move(*previous);
+  out.dropped = std::move(kept.dropped);
+  return out;
+}
+
+Result<std::string> applyRefittedConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
+                                        userBackups& backups) {
+  Result<refittedConfig> refit = planRefittedConfig(projectDir, cfg);
+  if (!refit.ok()) return refit.error();
+  std::string reason;
+  if (!refit->dropped.empty()) {
+    Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
+    if (!root.ok()) {
+      return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
+    }
+    Error kept = backups.keepBytes(*root, ".vestak.yml", refit->previous, stage::ShouldWrite(mode));
+    Error closed = root->Close();
+    if (kept) return kept;
+    if (closed) return Error::Wrap("closing project root " + platform::Quote(projectDir) + ": ", closed);
+    reason = std::string(kReasonCommentsKept);
+  }
+  if (stage::ShouldWrite(mode)) {
+    config::WriteOptions writing;
+    writing.removeLeftovers = true;
+    if (Error err = config::WriteConfigText(projectDir, refit->text, writing)) {
+      return Error::Wrap("writing refitted config: ", err);
+    }
+  }
+  return reason;
+}
+
+}  // namespace vestak::projecttree

@@ -1,0 +1,142 @@
+#include "internal/projecttree/licence.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/gh/auth.hpp"
+#include "internal/platform/writer.hpp"
+#include "test/standin/fixture.hpp"
+
+namespace vestak::projecttree {
+namespace {
+
+using ::testing::IsEmpty;
+
+constexpr const char* kAdvice =
+    "No licence file found and no licence configured. Add 'license: BlueOak-1.0.0' (or another identifier) to "
+    "'.vestak.yml' and run 'vestak alter'.\n";
+
+class LicenceTest : public standin::StandinEnvTest {
+ protected:
+  void SetUp() override {
+    StandinEnvTest::SetUp();
+    if (HasFatalFailure()) return;
+    ::umask(022);
+    server.WithModel([](standin::RepoModel& m) { m.licences["mit"] = "MIT text\n"; });
+    auto c = gh::NewRESTClient(server.host());
+    ASSERT_TRUE(c.ok()) << c.error().Message();
+    client = *c;
+  }
+  void TearDown() override {
+    client.reset();  // its open connection would hold the stand-in's stop
+    StandinEnvTest::TearDown();
+  }
+  Result<std::optional<stage::SwatchResult>> run(const std::string& licence, stage::ApplyMode mode) {
+    cfg.License = licence;
+    return ProcessLicence(&cfg, project.path(), mode, client.get(), &warnings);
+  }
+  size_t fetches() { return server.Requests("GET", "/licenses/mit").size(); }
+
+  config::Config cfg;
+  testsupport::TempDir project;
+  testsupport::TempDir outside;
+  std::shared_ptr<gh::RESTClient> client;
+  platform::StringWriter warnings;
+};
+
+TEST_F(LicenceTest, AMissingLicenceIsFetchedAndWrittenOnlyWhenApplying) {
+  auto preview = run("mit", stage::ApplyMode::ModePreview);
+  ASSERT_TRUE(preview.ok()) << preview.error().Message();
+  EXPECT_EQ(**preview, (stage::SwatchResult{"LICENSE", "would copy", ""}));
+  EXPECT_FALSE(project.Exists("LICENSE"));
+  EXPECT_EQ(fetches(), 0u);
+
+  auto applied = run("mit", stage::ApplyMode::ModeApply);
+  ASSERT_TRUE(applied.ok()) << applied.error().Message();
+  EXPECT_EQ(**applied, (stage::SwatchResult{"LICENSE", "would copy", ""}));
+  EXPECT_EQ(project.ReadFile("LICENSE"), "MIT text\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(project.Join("LICENSE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(fetches(), 1u);
+  EXPECT_EQ(warnings.str(), "");
+}
+
+TEST_F(LicenceTest, AnExistingLicenceIsNeverReplaced) {
+  project.WriteFile("LICENSE", "my own terms\n");
+  for (stage::ApplyMode mode :
+       {stage::ApplyMode::ModePreview, stage::ApplyMode::ModeApply, stage::ApplyMode::ModeRecut}) {
+    auto row = run("mit", mode);
+    ASSERT_TRUE(row.ok()) << row.error().Message();
+    EXPECT_EQ(**row, (stage::SwatchResult{"LICENSE", "skipped", "first-fit, exists"}));
+  }
+  EXPECT_EQ(project.ReadFile("LICENSE"), "my own terms\n");
+  EXPECT_EQ(fetches(), 0u);
+}
+
+TEST_F(LicenceTest, ALinkIsReplacedByAFileAndItsTargetKept) {
+  outside.WriteFile("target", "elsewhere\n");
+  ASSERT_EQ(::symlink(outside.Join("target").c_str(), project.Join("LICENSE").c_str()), 0);
+  auto preview = run("mit", stage::ApplyMode::ModePreview);
+  ASSERT_TRUE(preview.ok());
+  EXPECT_EQ((*preview)->Category, "would copy");
+  auto applied = run("mit", stage::ApplyMode::ModeApply);
+  ASSERT_TRUE(applied.ok()) << applied.error().Message();
+  struct stat st {};
+  ASSERT_EQ(::lstat(project.Join("LICENSE").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(project.ReadFile("LICENSE"), "MIT text\n");
+  EXPECT_EQ(outside.ReadFile("target"), "elsewhere\n");
+}
+
+TEST_F(LicenceTest, WithoutALicenceOnlyTheAdviceIsWritten) {
+  for (const char* none : {"", "none"}) {
+    warnings.clear();
+    auto row = run(none, stage::ApplyMode::ModeApply);
+    ASSERT_TRUE(row.ok()) << row.error().Message();
+    EXPECT_FALSE(row->has_value());
+    EXPECT_EQ(warnings.str(), kAdvice);
+  }
+  project.WriteFile("LICENSE", "x\n");
+  warnings.clear();
+  auto row = run("none", stage::ApplyMode::ModeApply);
+  ASSERT_TRUE(row.ok());
+  EXPECT_FALSE(row->has_value());
+  EXPECT_EQ(warnings.str(), "");
+  EXPECT_THAT(server.Log(), IsEmpty());
+}
+
+TEST_F(LicenceTest, ADirectoryOrSpecialFileIsAnError) {
+  ASSERT_EQ(::mkdir(project.Join("LICENSE").c_str(), 0755), 0);
+  auto dir = run("mit", stage::ApplyMode::ModePreview);
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(dir.error().Message(), "licence destination \"LICENSE\" is a directory");
+  ASSERT_EQ(::rmdir(project.Join("LICENSE").c_str()), 0);
+  ASSERT_EQ(::mkfifo(project.Join("LICENSE").c_str(), 0644), 0);
+  auto fifo = run("mit", stage::ApplyMode::ModeApply);
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_EQ(fifo.error().Message(), "licence destination \"LICENSE\" is not a regular file");
+}
+
+TEST_F(LicenceTest, AKeyThatIsNoIdentifierNeverReachesARequest) {
+  for (const char* key : {"../user", "mit/../../user", "mit?x=1", "mit%2F"}) {
+    auto row = run(key, stage::ApplyMode::ModeApply);
+    ASSERT_FALSE(row.ok()) << key;
+    EXPECT_THAT(row.error().Message(), ::testing::StartsWith("fetching licence "));
+    EXPECT_FALSE(project.Exists("LICENSE"));
+  }
+  EXPECT_THAT(server.Log(), IsEmpty());
+}
+
+TEST_F(LicenceTest, AFailedFetchWritesNothing) {
+  auto row = run("Apache-2.0", stage::ApplyMode::ModeApply);
+  ASSERT_FALSE(row.ok());
+  EXPECT_THAT(row.error().Message(), ::testing::StartsWith("fetching licence \"Apache-2.0\": HTTP 404"));
+  EXPECT_FALSE(project.Exists("LICENSE"));
+}
+
+}  // namespace
+}  // namespace vestak::projecttree

@@ -1,0 +1,124 @@
+#include "internal/projecttree/swatch_write.hpp"
+
+#include <string>
+
+#include "internal/projecttree/shell_starter.hpp"
+#include "internal/projecttree/swatch_stage.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/swatch/registry.hpp"
+
+namespace vestak::projecttree {
+
+using files::checkParents;
+using files::contentHash;
+using files::contentHashFile;
+using files::prepareSwatchDestination;
+using files::sharedFileError;
+using files::writeFileWithParentObserver;
+
+namespace {
+
+constexpr std::string_view kSwatchParentLabel = "swatch parent";
+constexpr files::publishWords kSwatchWords{"temporary swatch file", "swatch destination", kSwatchParentLabel};
+
+// An existing swatch file is replaced through a temporary sibling and a
+// rename, keeping its permission bits: a failed write (a full disk) leaves
+// the old bytes in place.
+Result<stage::SwatchResult> replaceSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                          bool write) {
+  if (write) {
+    files::managedChange replaced = files::publishFile(root, path, content, /*createOnly=*/false, kSwatchWords);
+    if (replaced.err) return replaced.err;
+  }
+  return stage::SwatchResult{std::string(path), std::string(stage::kWouldOverwrite), ""};
+}
+
+// A swatch that would be rewritten in place must have no other name: the
+// write would change that file too, possibly outside the project. Asked
+// in a preview as well, so that it reports what the apply would meet.
+Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
+  auto info = root.Lstat(path);
+  if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
+  if (info->IsRegular() && info->nlink > 1) {
+    return Error::Wrap("checking swatch " + platform::Quote(path) + ": swatch destination ",
+                       files::sharedFileError(path, info->nlink));
+  }
+  return Error();
+}
+
+// Mode "always" with a regular file at the destination: rewritten only
+// when its bytes differ.
+Result<stage::SwatchResult> processAlways(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                          stage::ApplyMode mode, userBackups* backups) {
+  auto onDisk = files::contentHashFile(root, path);
+  if (!onDisk.ok()) return onDisk.error();
+  if (*onDisk == files::contentHash(content))
+    return stage::SwatchResult{std::string(path), std::string(stage::kNoChange), ""};
+  if (Error err = refuseSharedSwatch(root, path)) return err;
+  if (backups) {
+    if (Error err = backups->keepBeforeReplace(root, path, stage::ShouldWrite(mode))) return err;
+  }
+  Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, stage::ShouldWrite(mode));
+  if (!replaced.ok() && backups) backups->dropLinked(root, path);
+  return replaced;
+}
+
+}  // namespace
+
+Result<stage::SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
+                                                          std::string_view content, bool write,
+                                                          std::string_view category,
+                                                          const files::parentObserver* observer) {
+  if (write) {
+    if (Error err = files::writeFileWithParentObserver(root, path, content, observer)) return err;
+  }
+  return stage::SwatchResult{std::string(path), std::string(category), ""};
+}
+
+Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                        bool write, std::string_view category) {
+  return writeSwatchWithParentObserver(root, path, content, write, category, nullptr);
+}
+
+Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
+                                          std::string_view alteration, std::string_view content, stage::ApplyMode mode,
+                                          const files::managedApplyHooks* hooks, userBackups* backups) {
+  const std::string p(path);
+  if (alteration == swatch::kNever)
+    return stage::SwatchResult{p, std::string(stage::kSkipped), std::string(stage::kReasonModeNever)};
+  if (path == ".shellcheckrc" || path == ".editorconfig") {
+    return processShellStarter(root, path, alteration, content, mode);
+  }
+  if (path == ".gitignore") return processIgnoreRoot(root, path, alteration, content, mode, hooks);
+
+  if (Error err = files::checkParents(root, path, kSwatchParentLabel)) return err;
+  auto present = files::prepareSwatchDestination(root, path, stage::ShouldWrite(mode));
+  if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
+  if (mode == stage::ApplyMode::ModeRecut) {
+    if (!*present) return writeSwatch(root, path, content, true, stage::kWouldCopy);
+    if (Error err = refuseSharedSwatch(root, path)) return err;
+    if (backups) {
+      // A file that already holds the swatch's bytes loses nothing.
+      auto onDisk = files::contentHashFile(root, path);
+      if (!onDisk.ok()) return onDisk.error();
+      if (*onDisk != files::contentHash(content)) {
+        if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
+      }
+    }
+    Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, true);
+    if (!replaced.ok() && backups) backups->dropLinked(root, path);
+    return replaced;
+  }
+  if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
+    return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
+                      platform::Quote(path));
+  }
+  if (!*present) return writeSwatch(root, path, content, stage::ShouldWrite(mode), stage::kWouldCopy);
+  if (alteration == swatch::kFirstFit) {
+    return stage::SwatchResult{p, std::string(stage::kSkipped), std::string(stage::kReasonFirstFitExists)};
+  }
+  return processAlways(root, path, content, mode, backups);
+}
+
+}  // namespace vestak::projecttree

@@ -1,0 +1,37 @@
+#pragma once
+// Writing one swatch: the decision by alteration mode and run mode, and the
+// write with its result row. A new swatch is written in place; an existing
+// one is replaced through a temporary sibling and a rename.
+
+#include <string_view>
+
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
+#include "internal/projecttree/user_backups.hpp"
+#include "internal/files/atomic_write.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/error.hpp"
+#include "internal/platform/rootfs.hpp"
+
+namespace vestak::projecttree {
+
+/// Writes `content` to `path` when `write` is set; returns the row
+/// {path, category, no reason}.
+Result<stage::SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
+                                                          std::string_view content, bool write,
+                                                          std::string_view category,
+                                                          const files::parentObserver* observer);
+/// writeSwatchWithParentObserver without an observer.
+Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                        bool write, std::string_view category);
+
+/// One swatch by its alteration mode and the run mode (content with
+/// placeholders already filled). Never writes in a preview. `hooks` are
+/// passed to the protected create of the root `.gitignore` (may be null).
+/// A file about to be replaced is first offered to `backups` (may be null).
+Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
+                                          std::string_view alteration, std::string_view content, stage::ApplyMode mode,
+                                          const files::managedApplyHooks* hooks = nullptr,
+                                          userBackups* backups = nullptr);
+
+}  // namespace vestak::projecttree

@@ -1,0 +1,308 @@
+#include "internal/projecttree/user_backups.hpp"
+
+#include <openssl/evp.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "internal/files/rooted_files.hpp"
+#include "internal/platform/git_runner.hpp"
+#include "internal/platform/process.hpp"
+#include "internal/platform/quote.hpp"
+#include "internal/wiki/git_metadata.hpp"
+
+namespace vestak::projecttree {
+
+using platform::Quote;
+
+namespace {
+
+constexpr size_t kTreeListingLimit = 1 << 20;
+constexpr std::string_view kStorage = "vestak/backups";
+
+std::string hex(const unsigned char* bytes, size_t n) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < n; i++) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 0xf];
+  }
+  return out;
+}
+
+// `git ls-tree -z HEAD -- PATHS` in the project, under the metadata
+// policy of the other reads of the project's git. Paths are relative to
+// the project directory, and literal.
+Result<std::string> listCommitted(const std::string& projectDir, const std::vector<std::string>& paths) {
+  std::vector<std::string> args = {"ls-tree", "-z", "HEAD", "--"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  platform::ProcessOptions o = platform::GitCommand(platform::GitPolicy::kMetadata, projectDir, args,
+                                                    std::chrono::seconds(10), std::chrono::seconds(1));
+  o.argv.insert(o.argv.begin() + 1, "--literal-pathspecs");
+  o.stdoutLimit = kTreeListingLimit;
+  o.stderrLimit = 0;
+  auto r = platform::RunGit(o);
+  if (!r.ok()) return r.error();
+  if (r->outTruncated) return Error::New("git tree listing exceeds limit");
+  if (Error exit = platform::CheckExit(*r)) return exit;
+  return std::move(r->out);
+}
+
+std::string baseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
+  return buf;
+}
+
+// Writes `content` to a new file `path` (0600) below `root` and makes it
+// durable, so that the copy survives a crash of the replace that follows.
+Error createDurable(const platform::RootFS& root, const std::string& path, std::string_view content) {
+  Result<platform::File> out = root.CreateExclusive(path, 0600);
+  if (!out.ok()) return out.error();
+  Error wrote = out->Write(content);
+  Error synced = wrote ? Error() : out->Sync();
+  Error closed = out->Close();
+  if (Error err = Join({std::move(wrote), std::move(synced), std::move(closed)})) {
+    (void)root.RemoveFile(path);
+    return err;
+  }
+  return root.SyncDir(files::parentDir(path));
+}
+
+}  // namespace
+
+std::string gitBlobID(std::string_view content) {
+  std::string header = "blob " + std::to_string(content.size());
+  header.push_back('\0');
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr) == 1 &&
+            EVP_DigestUpdate(ctx, header.data(), header.size()) == 1 &&
+            EVP_DigestUpdate(ctx, content.data(), content.size()) == 1 && EVP_DigestFinal_ex(ctx, digest, &size) == 1;
+  EVP_MD_CTX_free(ctx);
+  // Without a digest no bytes count as committed: a copy is kept.
+  return ok ? hex(digest, size) : std::string();
+}
+
+void userBackups::consider(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) {
+    if (!committed_.count(p) && std::find(candidates_.begin(), candidates_.end(), p) == candidates_.end()) {
+      candidates_.push_back(p);
+    }
+  }
+}
+
+Error userBackups::learnCommitted(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) committed_[p] = "";
+  char real[PATH_MAX];
+  if (!::realpath(projectDir_.c_str(), real)) return Error();
+  // Outside a repository, or before its first commit, nothing is committed.
+  Result<std::string> listing = listCommitted(real, paths);
+  if (!listing.ok()) return Error();
+  std::string_view rest = *listing;
+  while (!rest.empty()) {
+    size_t end = rest.find('\0');
+    std::string_view entry = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    // "<mode> SP <type> SP <object> TAB <path>"
+    size_t tab = entry.find('\t');
+    if (tab == std::string_view::npos) continue;
+    std::string_view head = entry.substr(0, tab);
+    std::string path(entry.substr(tab + 1));
+    size_t s1 = head.find(' ');
+    size_t s2 = s1 == std::string_view::npos ? s1 : head.find(' ', s1 + 1);
+    if (s2 == std::string_view::npos || head.substr(s1 + 1, s2 - s1 - 1) != "blob") continue;
+    if (committed_.count(path)) committed_[path] = std::string(head.substr(s2 + 1));
+  }
+  return Error();
+}
+
+Error userBackups::keepBeforeReplace(const platform::RootFS& root, std::string_view path, bool write) {
+  Result<platform::FileInfo> info = root.Lstat(path);
+  if (!info.ok()) {
+    if (platform::IsNotExist(info.error())) return Error();
+    return Error::Wrap("checking " + Quote(path) + " before replacing it: ", info.error());
+  }
+  if (!info->IsRegular()) return Error();
+  if (info->size > kUserBackupLimit) {
+    return Error::New("keeping a backup of " + Quote(path) + ": the file is larger than 64 MiB; move it aside first");
+  }
+  Result<std::string> content = root.ReadFileLimited(path, kUserBackupLimit);
+  if (!content.ok()) return Error::Wrap("keeping a backup of " + Quote(path) + ": ", content.error());
+
+  const std::string p(path);
+  if (!committed_.count(p)) {
+    consider({p});
+    std::vector<std::string> ask;
+    for (const std::string& c : candidates_) {
+      if (!committed_.count(c)) ask.push_back(c);
+    }
+    candidates_.clear();
+    if (Error err = learnCommitted(ask)) return err;
+  }
+  const std::string& blob = committed_[p];
+  if (!blob.empty() && blob == gitBlobID(*content)) return Error();
+  return keep(root, path, *content, write, /*linkable=*/true);
+}
+
+Error userBackups::keepBytes(const platform::RootFS& root, std::string_view path, std::string_view content,
+                             bool write) {
+  return keep(root, path, content, write, /*linkable=*/false);
+}
+
+Error userBackups::keep(const platform::RootFS& root, std::string_view path, std::string_view content, bool write,
+                        bool linkable) {
+  userBackup backup{std::string(path), "", false, "", false};
+  if (!write) {
+    locate();
+    backup.location = gitDir_ ? Quote(shown(*gitDir_ + "/" + std::string(kStorage) + "/")) : "a hidden file beside it";
+    kept_.push_back(std::move(backup));
+    return Error();
+  }
+  if (Error err = storeCopy(root, path, content, linkable, backup)) {
+    return Error::Wrap("keeping a backup of " + Quote(path) + ": ", err);
+  }
+  kept_.push_back(std::move(backup));
+  return Error();
+}
+
+void userBackups::locate() {
+  if (located_) return;
+  located_ = true;
+  struct stat st;
+  if (::lstat((projectDir_ + "/.git").c_str(), &st) != 0) return;
+  Result<wiki::WikiGitDir> git = wiki::wikiGitDirectory(projectDir_);
+  if (git.ok()) gitDir_ = git->gitDir;
+}
+
+std::string userBackups::shown(const std::string& absolute) const {
+  char real[PATH_MAX];
+  if (::realpath(projectDir_.c_str(), real)) {
+    std::string prefix = std::string(real) + "/";
+    if (absolute.starts_with(prefix)) return absolute.substr(prefix.size());
+  }
+  return absolute;
+}
+
+namespace {
+
+// The copy at `target` below `to`; without room for one, a second name of
+// the original at `path` below `from` (when `linkable`).
+Error storeAt(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
+              const std::string& target, std::string_view content, bool linkable, bool& linked) {
+  Error copied = createDurable(to, target, content);
+  int cause = platform::ErrnoOf(copied);
+  if (!copied || !linkable || (cause != ENOSPC && cause != EDQUOT)) return copied;
+  if (from.LinkInto(path, to, target)) return copied;
+  linked = true;
+  return to.SyncDir(files::parentDir(target));
+}
+
+}  // namespace
+
+Error userBackups::storeCopy(const platform::RootFS& root, std::string_view path, std::string_view content,
+                             bool linkable, userBackup& backup) {
+  locate();
+  if (gitDir_) return storeInGitDir(root, path, content, linkable, backup);
+
+  // No Git directory: a hidden file beside the original, never over an
+  // earlier backup.
+  std::string dir = files::parentDir(path);
+  std::string hidden = "." + baseName(path) + ".vestak-backup";
+  for (int n = 1; n < 1000; n++) {
+    std::string name = n == 1 ? hidden : hidden + "-" + std::to_string(n);
+    std::string target = dir == "." ? name : dir + "/" + name;
+    Error err = storeAt(root, path, root, target, content, linkable, backup.linked);
+    if (!err) {
+      backup.stored = backup.location = target;
+      return Error();
+    }
+    if (!platform::IsExist(err)) return err;
+  }
+  return Error::New("too many backups beside " + Quote(path));
+}
+
+Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                 bool linkable, userBackup& backup) {
+  Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_);
+  if (!git.ok()) return git.error();
+  auto body = [&]() -> Error {
+    if (Error err = files::checkParents(*git, std::string(kStorage) + "/run", "recovery storage")) return err;
+    for (const char* d : {"vestak", "vestak/backups"}) {
+      Error err = git->Mkdir(d, 0700);
+      if (err && !platform::IsExist(err)) return err;
+      Result<platform::FileInfo> info = git->Lstat(d);
+      if (!info.ok()) return info.error();
+      if (!info->IsDir()) return Error::New("recovery storage " + Quote(d) + " is not a directory");
+    }
+    if (runDir_.empty()) {
+      std::string stamp = utcStamp();
+      for (int n = 1; n < 1000 && runDir_.empty(); n++) {
+        std::string name = std::string(kStorage) + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n));
+        Error err = git->Mkdir(name, 0700);
+        if (!err)
+          runDir_ = name;
+        else if (!platform::IsExist(err))
+          return err;
+      }
+      if (runDir_.empty()) return Error::New("too many backup directories for " + stamp);
+    }
+    std::string target = runDir_ + "/" + std::string(path);
+    if (Error err = files::rootedMkdirAll(*git, files::parentDir(target), 0700)) return err;
+    if (Error err = storeAt(root, path, *git, target, content, linkable, backup.linked)) return err;
+    backup.stored = target;
+    backup.inGitDir = true;
+    return Error();
+  };
+  Error stored = body();
+  Error closed = git->Close();
+  if (stored) return stored;
+  if (closed) return closed;
+  backup.location = shown(*gitDir_ + "/" + backup.stored);
+  return Error();
+}
+
+void userBackups::dropLinked(const platform::RootFS& root, std::string_view path) {
+  if (kept_.empty() || kept_.back().path != path || !kept_.back().linked) return;
+  const userBackup& b = kept_.back();
+  if (b.inGitDir) {
+    if (Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_); git.ok()) {
+      (void)git->RemoveFile(b.stored);
+      (void)git->Close();
+    }
+  } else {
+    (void)root.RemoveFile(b.stored);
+  }
+  kept_.pop_back();
+}
+
+std::string userBackups::guidance(bool apply) const {
+  std::string out;
+  for (const userBackup& b : kept_) {
+    if (!apply) {
+      out += "Backup: Git does not hold the current bytes of " + Quote(b.path) + "; a copy will be kept in " +
+             b.location + " before it is replaced or removed.\n";
+    } else {
+      out += "Backup: the previous " + Quote(b.path) + " is kept at " + Quote(b.location) + ".\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace vestak::projecttree

@@ -1,0 +1,152 @@
+#include "internal/settings/labels_stage.hpp"
+
+#include <map>
+#include <set>
+
+#include "internal/gh/errors.hpp"
+#include "internal/gh/labels.hpp"
+#include "internal/gh/variables.hpp"
+#include "internal/platform/quote.hpp"
+
+namespace vestak::settings {
+
+namespace {
+
+using model::LabelEntry;
+using model::VariableEntry;
+
+template <class Entry>
+std::map<std::string, const Entry*> byNameKey(const std::vector<Entry>& live) {
+  std::map<std::string, const Entry*> out;
+  for (const Entry& entry : live) out[gh::nameKey(entry.Name)] = &entry;  // a later one wins
+  return out;
+}
+
+}  // namespace
+
+std::string formatLabelValue(const LabelEntry& label) {
+  if (label.Description.empty()) return "#" + label.Color;
+  return "#" + label.Color + " " + platform::Quote(label.Description);
+}
+
+bool hasLabelChanges(const std::vector<LabelResult>& rows) {
+  for (const LabelResult& row : rows) {
+    if (row.Category == kWouldCreate || row.Category == stage::kWouldUpdate) return true;
+  }
+  return false;
+}
+
+std::vector<LabelResult> compareLabels(const std::vector<LabelEntry>& declared, const std::vector<LabelEntry>& live) {
+  const auto liveByKey = byNameKey(live);
+  std::vector<LabelResult> rows;
+  for (const LabelEntry& want : declared) {
+    LabelResult row;
+    row.Name = want.Name;
+    row.Value = formatLabelValue(want);
+    auto found = liveByKey.find(gh::nameKey(want.Name));
+    if (found == liveByKey.end()) {
+      row.Category = std::string(kWouldCreate);
+    } else {
+      row.Before = formatLabelValue(*found->second);
+      row.Category =
+          std::string(model::LabelNeedsUpdate(*found->second, want) ? stage::kWouldUpdate : stage::kNoChange);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<LabelResult> labelSkippedToResults(const gh::ApplyResult& result) {
+  std::vector<LabelResult> rows;
+  for (const gh::SkippedOperation& skipped : result.skipped) {
+    LabelResult row;
+    row.Category = std::string(stage::kWouldSkipScope);
+    row.Annotation = std::string(stage::kTokenMissingScope);
+    row.Operation = skipped.operation;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<VariableResult> compareVariables(const std::vector<VariableEntry>& declared,
+                                             const std::vector<VariableEntry>& live) {
+  const auto liveByKey = byNameKey(live);
+  std::vector<VariableResult> rows;
+  for (const VariableEntry& want : declared) {
+    const std::string wanted = want.Value.value_or("");
+    VariableResult row;
+    row.Name = want.Name;
+    row.Value = platform::Quote(wanted);
+    row.After = row.Value;
+    auto found = liveByKey.find(gh::nameKey(want.Name));
+    if (found == liveByKey.end()) {
+      row.Category = std::string(kWouldCreate);
+    } else if (found->second->Value == want.Value) {
+      row.Category = std::string(stage::kNoChange);
+    } else {
+      const std::string before = platform::Quote(found->second->Value.value_or(""));
+      row.Category = std::string(stage::kWouldUpdate);
+      row.Value = before + " -> " + row.After;
+      row.Before = before;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<VariableResult> completedVariables(const std::vector<VariableResult>& rows, const gh::ApplyResult* result) {
+  std::set<std::string> applied;
+  if (result) {
+    for (const gh::Operation& op : result->applied) applied.insert(gh::nameKey(op.variable));
+  }
+  std::vector<VariableResult> out;
+  for (const VariableResult& row : rows) {
+    if (row.Category == stage::kNoChange || applied.count(gh::nameKey(row.Name)) != 0) out.push_back(row);
+  }
+  if (!result) return out;
+  for (const gh::SkippedOperation& skipped : result->skipped) {
+    VariableResult row;
+    row.Name = skipped.operation.variable;
+    row.Category = std::string(stage::kWouldSkipScope);
+    row.Annotation = std::string(stage::kTokenMissingScope);
+    row.Operation = skipped.operation;
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+stage::RowsResult<LabelResult> ProcessLabels(const config::Config* cfg, stage::ApplyMode mode,
+                                             const stage::RepoTarget& target) {
+  if (!(cfg && !cfg->Labels.empty())) return {};
+  if (target.missingRepo("Labels")) return {};
+  auto live = gh::ReadLabels(*target.Client, target.Owner, target.Repo);
+  if (!live.ok()) return {{}, live.error()};
+  std::vector<LabelResult> rows = compareLabels(cfg->Labels, *live);
+  if (stage::ShouldWrite(mode) && hasLabelChanges(rows)) {
+    auto applied = gh::ApplyLabels(*target.Client, target.Owner, target.Repo, cfg->Labels, *live);
+    if (!applied.ok()) return {{}, applied.error()};
+    for (LabelResult& skip : labelSkippedToResults(*applied)) rows.push_back(std::move(skip));
+  }
+  return {std::move(rows), Error()};
+}
+
+stage::RowsResult<VariableResult> ProcessVariables(const config::Config* cfg, stage::ApplyMode mode,
+                                                   const stage::RepoTarget& target) {
+  if (!(cfg && !cfg->Variables.empty())) return {};
+  if (target.missingRepo("Variables")) return {};
+  auto live = gh::ReadVariables(*target.Client, target.Owner, target.Repo);
+  if (!live.ok()) {
+    if (!live.error().Is<gh::ErrInsufficientScope>()) return {{}, live.error()};
+    VariableResult skip;
+    skip.Category = std::string(stage::kWouldSkipScope);
+    skip.Annotation = std::string(stage::kTokenMissingScope);
+    skip.Operation = gh::Op(gh::OperationKind::kFetchVariables);
+    return {{std::move(skip)}, Error()};
+  }
+  std::vector<VariableResult> rows = compareVariables(cfg->Variables, *live);
+  if (!stage::ShouldWrite(mode)) return {std::move(rows), Error()};
+  gh::VariablesApplied applied = gh::ApplyVariables(*target.Client, target.Owner, target.Repo, cfg->Variables, &*live);
+  return {completedVariables(rows, &applied.result), applied.err};
+}
+
+}  // namespace vestak::settings

@@ -1,0 +1,147 @@
+#include "internal/settings/setting_rows.hpp"
+
+#include <algorithm>
+
+namespace vestak::settings {
+
+namespace {
+
+std::string boolText(bool value) { return value ? "true" : "false"; }
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += items[i];
+  }
+  return out;
+}
+
+stage::RepoSettingResult compared(std::string_view key, std::string value, std::string before, bool same) {
+  stage::RepoSettingResult row;
+  row.Field = std::string(key);
+  row.Category = std::string(same ? stage::kNoChange : stage::kWouldSet);
+  row.Value = std::move(value);
+  row.Before = std::move(before);
+  return row;
+}
+
+}  // namespace
+
+void resultComparer::add(stage::RepoSettingResult row) {
+  row.Section = section_;
+  rows_.push_back(std::move(row));
+}
+
+void resultComparer::str(std::string_view key, const std::optional<std::string>& declared,
+                         const std::optional<std::string>& live) {
+  if (!declared) return;
+  add(compared(key, *declared, live.value_or(""), live && *live == *declared));
+}
+
+void resultComparer::boolean(std::string_view key, const std::optional<bool>& declared,
+                             const std::optional<bool>& live) {
+  if (!declared) return;
+  add(compared(key, boolText(*declared), live ? boolText(*live) : "", live && *live == *declared));
+}
+
+void resultComparer::enabled(std::string_view key, const std::optional<bool>& declared,
+                             const std::optional<bool>& live) {
+  if (!declared) return;
+  add(compared(key, enabledText(*declared), live ? enabledText(*live) : "", live && *live == *declared));
+}
+
+void resultComparer::count(std::string_view key, const std::optional<int64_t>& declared,
+                           const std::optional<int64_t>& live) {
+  if (!declared) return;
+  add(compared(key, std::to_string(*declared), live ? std::to_string(*live) : "", live && *live == *declared));
+}
+
+void resultComparer::set(std::string_view key, const std::optional<std::vector<std::string>>& declared,
+                         const std::optional<std::vector<std::string>>& live) {
+  if (!declared) return;
+  std::string value = listText(*declared);
+  bool same = live && equalStringSets(*declared, *live);
+  std::string before;
+  if (live) before = same ? value : listText(*live);
+  add(compared(key, value, before, same));
+}
+
+void resultComparer::languages(const std::optional<std::vector<std::string>>& declared,
+                               const std::optional<std::vector<std::string>>& live) {
+  if (!declared || declared->empty()) return;
+  std::string value = joined(sorted(*declared));
+  std::string before;
+  if (live) before = live->empty() ? "(none)" : joined(sorted(*live));
+  add(compared("languages", value, before, live && equalStringSets(*declared, *live)));
+}
+
+std::string enabledText(bool value) { return value ? "enabled" : "disabled"; }
+
+std::string listText(const std::vector<std::string>& items) {
+  if (items.empty()) return "(none)";
+  return joined(items);
+}
+
+bool equalStringSets(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  return sorted(a) == sorted(b);
+}
+
+stage::RepoSettingResult skipResult(const stage::RepoSettingResult& row, std::string_view category,
+                                    std::string_view annotation) {
+  stage::RepoSettingResult out;
+  out.Section = row.Section;
+  out.Field = row.Field;
+  out.Category = std::string(category);
+  out.Annotation = std::string(annotation);
+  return out;
+}
+
+std::vector<stage::RepoSettingResult> skipResults(const std::vector<stage::RepoSettingResult>& rows,
+                                                  std::string_view category, std::string_view annotation) {
+  std::vector<stage::RepoSettingResult> out;
+  out.reserve(rows.size());
+  for (const stage::RepoSettingResult& row : rows) out.push_back(skipResult(row, category, annotation));
+  return out;
+}
+
+std::vector<stage::RepoSettingResult> skippedToResults(const gh::ApplyResult* result) {
+  std::vector<stage::RepoSettingResult> out;
+  if (!result) return out;
+  for (const gh::SkippedOperation& skipped : result->skipped) {
+    stage::RepoSettingResult row;
+    row.Operation = skipped.operation;
+    row.Category = std::string(stage::kWouldSkipScope);
+    row.Annotation = std::string(stage::kTokenMissingScope);
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+bool hasChanges(const std::vector<stage::RepoSettingResult>& rows) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [](const stage::RepoSettingResult& r) { return r.Category == stage::kWouldSet; });
+}
+
+std::vector<stage::RepoSettingResult> replaceWithScopeSkip(std::vector<stage::RepoSettingResult> rows,
+                                                           std::string_view section, std::string_view key) {
+  auto found =
+      std::find_if(rows.begin(), rows.end(), [&](const stage::RepoSettingResult& r) { return r.Field == key; });
+  if (found == rows.end()) return rows;
+  rows.erase(found);
+  stage::RepoSettingResult skip;
+  skip.Section = std::string(section);
+  skip.Field = std::string(key);
+  skip.Category = std::string(stage::kWouldSkipScope);
+  skip.Annotation = std::string(stage::kTokenMissingScope);
+  rows.push_back(std::move(skip));
+  return rows;
+}
+
+}  // namespace vestak::settings
