@@ -2,12 +2,12 @@
 // hold, and no two paths that one platform would take for the same file.
 #include <utf8proc.h>
 
-#include "internal/gh/wiki.hpp"
 #include "internal/platform/casefold.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/utf8.hpp"
+#include "internal/wiki/remote.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 namespace {
 
@@ -103,4 +103,4 @@ Error validateWikiSnapshotPath(const std::string& path, WikiPathSet& seen) {
   return Error();
 }
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

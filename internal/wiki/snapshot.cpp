@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <set>
 
-#include "internal/gh/wiki.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/wiki/remote.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 WikiSnapshotReader wikiSnapshotReader = readWikiSnapshotGit;
 WikiHeadRechecker wikiHeadRechecker = recheckWikiHeadGit;
@@ -276,4 +276,4 @@ Error RecheckWikiHead(const std::string& remote, const std::string& expected) {
   return wikiHeadRechecker(remote, expected);
 }
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki
