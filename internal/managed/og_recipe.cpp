@@ -5,10 +5,10 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/text.hpp"
+#include "internal/platform/emoji.hpp"
+#include "internal/platform/project_title.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/rootfs.hpp"
-#include "internal/social/emoji.hpp"
-#include "internal/social/project_assets.hpp"
 
 namespace vestak::managed {
 
@@ -91,9 +91,9 @@ std::vector<ogArg> buildOGArgs(const config::Config* cfg, const std::string& own
   add("--accent", trimSpace(s ? value(s->Accent) : ""));
   add("--background", trimSpace(s ? value(s->Background) : ""));
   std::string name = !owner.empty() && !repo.empty() ? owner + "/" + repo : repo;
-  add("--title", trimSpace(social::ProjectTitle(name)));
+  add("--title", trimSpace(platform::ProjectTitle(name)));
   if (cfg && cfg->Repository && cfg->Repository->Description) {
-    add("--tagline", trimSpace(social::StripTrailingEmoji(*cfg->Repository->Description)));
+    add("--tagline", trimSpace(platform::StripTrailingEmoji(*cfg->Repository->Description)));
   }
   add("--footer", trimSpace(resolveOGFooter(cfg, std::string(trimSpace(owner)), std::string(trimSpace(repo)), host)));
   add("--platforms", trimSpace(s ? value(s->Platforms) : ""));
