@@ -51,7 +51,10 @@ Error configHint(const Error& cause) {
 Error runLocal(const AlterCmd& cmd) {
   if (cmd.Path.empty()) return Error::New("local-only alteration requires at least one --path");
   std::string dir = cmd.Directory.empty() ? "." : cmd.Directory;
-  Result<config::Config> cfg = config::Load(dir);
+  // The configuration is read in the directory a link leads to (the
+  // trailing slash follows it); the refresh itself then refuses the link.
+  Result<platform::FileInfo> named = platform::LstatPath(dir);
+  Result<config::Config> cfg = config::Load(named.ok() && named->IsSymlink() ? dir + "/" : dir);
   if (!cfg.ok()) return cfg.error();
 
   alter::LocalRefreshResult refreshed = applyLocal(&*cfg, dir, cmd.Path);

@@ -39,6 +39,7 @@ Error MeasureCmd::Run() {
   if (!measured.ok()) return fail(measured.error());
   progress.Observe(CommandStageEvent(kMeasureStage, kMeasureDone, vestak::output::kPhaseComplete));
   progress.Stop();
+  for (const std::string& warning : measured->warnings) (void)Stderr().Write("warning: " + warning + "\n");
 
   const std::string context = dir == "/" ? "/" : dir.substr(dir.rfind('/') + 1);
   vestak::output::Document doc = measure::measureDocument(context, *measured);

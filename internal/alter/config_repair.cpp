@@ -85,15 +85,6 @@ std::string localDateText() {
   return fmt::format("{:04d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-Error writeRefittedConfig(const std::string& projectDir, const config::Config& cfg) {
-  config::WriteOptions writing;
-  writing.removeLeftovers = true;
-  if (Error err = config::Write(projectDir, cfg, localDateText(), "Refitted", writing)) {
-    return Error::Wrap("writing refitted config: ", err);
-  }
-  return Error();
-}
-
 }  // namespace vestak::alter
 
 namespace vestak::alter {
@@ -138,7 +129,9 @@ Result<std::string> applyRefittedConfig(const std::string& projectDir, const con
     reason = std::string(kReasonCommentsKept);
   }
   if (ShouldWrite(mode)) {
-    if (Error err = config::WriteConfigText(projectDir, refit->text)) {
+    config::WriteOptions writing;
+    writing.removeLeftovers = true;
+    if (Error err = config::WriteConfigText(projectDir, refit->text, writing)) {
       return Error::Wrap("writing refitted config: ", err);
     }
   }

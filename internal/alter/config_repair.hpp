@@ -31,9 +31,6 @@ bool shouldMerge(std::string_view alteration, ApplyMode mode);
 /// Today's local date as YYYY-MM-DD.
 std::string localDateText();
 
-/// Rewrites `.vestak.yml` with the repaired configuration ("Refitted").
-Error writeRefittedConfig(const std::string& projectDir, const config::Config& cfg);
-
 /// The reason of the `.vestak.yml` row when comments of the user's could
 /// not be carried into the rewrite.
 inline constexpr std::string_view kReasonCommentsKept = "comments it could not keep are in the backup";

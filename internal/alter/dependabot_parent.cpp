@@ -1,9 +1,10 @@
 #include "internal/alter/dependabot_parent.hpp"
 
+#include <cerrno>
 #include <vector>
 
+#include "internal/files/directory_publish.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/random.hpp"
 
 namespace vestak::alter {
 
@@ -53,9 +54,13 @@ Result<bool> dependabotParentCreation::publishFirst(const platform::RootFS& root
     return dependabotConflict("the destination parent cannot be inspected before creation");
   }
 
-  Result<std::string> suffix = platform::RandomBase32(26);
-  if (!suffix.ok()) return suffix.error();
-  const std::string privateName = std::string(kPrivateParentPrefix) + *suffix;
+  // A run killed before its publication left its private directory.
+  if (Error err = files::removeLeftoverPrivateDirectories(root, kPrivateParentPrefix)) {
+    return Error::Wrap("removing leftover private Dependabot parents: ", err);
+  }
+  Result<std::string> named = files::privateDirectoryName(kPrivateParentPrefix);
+  if (!named.ok()) return named.error();
+  const std::string privateName = std::move(*named);
   if (Error err = root.Mkdir(privateName, mode)) {
     return Error::Wrap("creating private Dependabot parent " + platform::Quote(privateName) + ": ", err);
   }
@@ -110,7 +115,7 @@ Result<bool> dependabotParentCreation::publishFirst(const platform::RootFS& root
     return cleanup(closePlain(Error::Wrap(
         "closing private Dependabot parent " + platform::Quote(privateName) + " before publication: ", err)));
   }
-  if (Error err = publishDirectoryNoReplace(*plainRoot, privateName, path_)) {
+  if (Error err = files::publishDirectoryNoReplace(*plainRoot, privateName, path_)) {
     if (root.Lstat(path_).ok()) {
       return cleanup(closePlain(dependabotConflict("the destination parent appeared during protected creation")));
     }
@@ -177,20 +182,6 @@ Result<platform::RootFS> reopenPublishedDependabotParent(const platform::RootFS&
     return dependabotConflict("the published destination parent identity changed");
   }
   return std::move(*opened);
-}
-
-bool isSingleEntryName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of("/\\:") == std::string_view::npos;
-}
-
-Error publishDirectoryNoReplace(const platform::RootFS& dir, std::string_view from, std::string_view to) {
-  if (!dir.IsOpen() || !isSingleEntryName(from) || !isSingleEntryName(to)) {
-    return Error::Make<platform::PathError>("renameat", std::string(from), EINVAL, std::string(to));
-  }
-  // renameat2 with RENAME_NOREPLACE: one step, on the entry itself, never
-  // replacing; there is no fallback that could replace.
-  return dir.RenameNoReplace(from, to);
 }
 
 }  // namespace vestak::alter

@@ -89,12 +89,4 @@ Error closeDependabotParent(dependabotParentCreation* tracker, const dependabotP
 Result<platform::RootFS> reopenPublishedDependabotParent(const platform::RootFS& root, std::string_view path,
                                                          const platform::FileInfo& identity);
 
-/// Whether `name` names one entry of a directory (not empty, ".", "..",
-/// and without "/", "\\" or ":").
-bool isSingleEntryName(std::string_view name);
-
-/// Renames the entry `from` of `dir` to `to` in one step, acting on the
-/// entry itself, and fails when `to` exists.
-Error publishDirectoryNoReplace(const platform::RootFS& dir, std::string_view from, std::string_view to);
-
 }  // namespace vestak::alter

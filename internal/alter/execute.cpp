@@ -22,6 +22,7 @@
 #include "internal/alter/swatch_stage.hpp"
 #include "internal/alter/wiki_stage.hpp"
 #include "internal/config/defaults.hpp"
+#include "internal/config/writer.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
@@ -181,6 +182,7 @@ ExecuteOutcome run::fail(Error err) {
 
 Error run::inspectPolicies() {
   std::set<std::string> javaScriptReasons;
+  std::set<std::string> pythonWarnings;
   for (const config::SwatchEntry& entry : cfg_->Swatches) {
     if (!config::SwatchActive(cfg_, entry.Path) || entry.Alteration == swatch::kNever) continue;
     Result<inspect::JavaScriptPolicy> js = inspect::InspectJavaScriptPolicy(dir_, entry.Path);
@@ -191,8 +193,11 @@ Error run::inspectPolicies() {
     Result<inspect::ShellPolicy> shell = inspect::InspectShellPolicy(dir_, entry.Path);
     if (!shell.ok()) return shell.error();
     if (shell->AdoptionRequired) (void)warnings().Write("warning: " + shell->Reason + "\n");
-    Result<std::string> python = inspect::PythonPolicyReason(dir_, entry.Path);
+    Result<inspect::PythonPolicy> python = inspect::InspectPythonPolicy(dir_, entry.Path);
     if (!python.ok()) return python.error();
+    for (const std::string& warning : python->Warnings) {
+      if (pythonWarnings.insert(warning).second) (void)warnings().Write("warning: " + warning + "\n");
+    }
   }
   return Error();
 }
@@ -365,6 +370,10 @@ ExecuteOutcome run::execute() {
     if (!reason.ok()) return fail(reason.error());
     files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
     complete("config-write", "Configuration written", "Configuration written");
+  }
+  if (ShouldWrite(mode_) && !changed_) {
+    // A killed write of an earlier run may have left its temporary.
+    if (Error err = config::RemoveConfigLeftovers(dir_)) return fail(err);
   }
 
   if (Error err = rowsStage({"retired-workflows", "Checking retired workflows", "Updating retired workflows",

@@ -211,7 +211,7 @@ Error storeAt(const platform::RootFS& from, std::string_view path, const platfor
   Error copied = createDurable(to, target, content);
   int cause = platform::ErrnoOf(copied);
   if (!copied || !linkable || (cause != ENOSPC && cause != EDQUOT)) return copied;
-  if (::linkat(from.Fd(), std::string(path).c_str(), to.Fd(), target.c_str(), 0) != 0) return copied;
+  if (from.LinkInto(path, to, target)) return copied;
   linked = true;
   return to.SyncDir(files::parentDir(target));
 }

@@ -39,4 +39,13 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
   return published.err;
 }
 
+Error RemoveConfigLeftovers(const std::string& projectDir) {
+  auto root = platform::RootFS::Open(projectDir);
+  if (!root.ok()) return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
+  Error removed = files::removeLeftoverTemporaries(*root, kConfigFile);
+  Error closed = root->Close();
+  if (removed) return Error::Wrap("removing leftover config temporaries: ", removed);
+  return closed;
+}
+
 }  // namespace vestak::config

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
 
@@ -40,7 +41,11 @@ Error Write(const std::string& projectDir, const Config& cfg, std::string_view d
 /// The replacement step of Write for an already rendered text.
 Error WriteConfigText(const std::string& projectDir, std::string_view text, const WriteOptions& options = {});
 
+/// Removes the temporary files beside `.vestak.yml` that a killed write
+/// left (nothing else), for a run that does not rewrite the file.
+Error RemoveConfigLeftovers(const std::string& projectDir);
+
 /// The prefix of every temporary file a write creates beside `.vestak.yml`.
-inline constexpr std::string_view kTemporaryConfigPrefix = ".vestak.yml.tmp-";
+inline const std::string kTemporaryConfigPrefix = files::temporaryPrefix(".vestak.yml");
 
 }  // namespace vestak::config

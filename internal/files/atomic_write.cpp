@@ -114,6 +114,10 @@ bool isTemporaryName(std::string_view entry) {
   return random.find_first_not_of(platform::kBase32Alphabet) == std::string_view::npos;
 }
 
+std::string temporaryPrefix(std::string_view name) { return std::string(name) + std::string(kTempInfix); }
+
+bool isEarlierWikiTemporaryName(std::string_view entry) { return entry.starts_with(".vestak-wiki-tmp-"); }
+
 bool isTemporaryOf(std::string_view entry, std::string_view name) {
   return !name.empty() && entry.size() == name.size() + kTempInfix.size() + kTempRandomLength &&
          entry.substr(0, name.size()) == name && entry.substr(name.size(), kTempInfix.size()) == kTempInfix &&

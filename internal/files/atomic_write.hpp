@@ -144,6 +144,14 @@ bool isTemporaryOf(std::string_view entry, std::string_view name);
 /// True when `entry` (one component) is a temporary of any destination.
 bool isTemporaryName(std::string_view entry);
 
+/// What every temporary of a destination named `name` begins with.
+std::string temporaryPrefix(std::string_view name);
+
+/// True when `entry` (one component) is a temporary of the wiki writer of
+/// earlier versions (".vestak-wiki-tmp-" and random characters), which a
+/// killed import may still have left in its recovery data.
+bool isEarlierWikiTemporaryName(std::string_view entry);
+
 /// Removes the regular files in `dir` that are temporaries of the
 /// destination named `name`, left by a run that was killed. Nothing else
 /// is touched.

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "internal/gh/errors.hpp"
+#include "internal/gh/json_members.hpp"
 
 namespace vestak::gh {
 
@@ -18,22 +19,6 @@ constexpr const char* kSelected = "selected";
 
 std::string permissionsPath(const std::string& owner, const std::string& repo, std::string_view rest = "") {
   return RepoPath(owner, repo, "/actions/permissions" + std::string(rest));
-}
-
-bool flagOf(const nlohmann::json& obj, const char* key) {
-  auto it = obj.is_object() ? obj.find(key) : obj.end();
-  return obj.is_object() && it != obj.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::string textOf(const nlohmann::json& obj, const char* key) {
-  auto it = obj.is_object() ? obj.find(key) : obj.end();
-  return obj.is_object() && it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<int64_t> integerOf(const nlohmann::json& obj, const char* key) {
-  auto it = obj.is_object() ? obj.find(key) : obj.end();
-  if (!obj.is_object() || it == obj.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<int64_t>();
 }
 
 /// GETs the path; a scope refusal becomes a warning of `kind` (and false),
@@ -246,9 +231,11 @@ Result<ActionsPolicyRead> ReadActionsPolicy(RESTClient& client, const std::strin
   if (!core.ok()) return core.error();
   if (!*core) return read;
   ActionsSettings& live = read.settings;
-  live.Enabled = flagOf(answer, "enabled");
-  live.AllowedActions = textOf(answer, "allowed_actions");
-  live.SHAPinningRequired = flagOf(answer, "sha_pinning_required");
+  MemberReader coreMembers(answer, "actions permissions");
+  live.Enabled = coreMembers.Flag("enabled");
+  live.AllowedActions = coreMembers.Text("allowed_actions");
+  live.SHAPinningRequired = coreMembers.Flag("sha_pinning_required");
+  if (coreMembers.err()) return Error::Wrap("fetching actions permissions: ", coreMembers.err());
   if (!withSelected || *live.AllowedActions != kSelected) return read;
 
   nlohmann::json lists;
@@ -257,15 +244,11 @@ Result<ActionsPolicyRead> ReadActionsPolicy(RESTClient& client, const std::strin
                            read.warnings, lists);
   if (!selected.ok()) return selected.error();
   if (!*selected) return read;
-  live.GitHubOwnedAllowed = flagOf(lists, "github_owned_allowed");
-  live.VerifiedAllowed = flagOf(lists, "verified_allowed");
-  live.PatternsAllowed = std::vector<std::string>{};
-  auto patterns = lists.is_object() ? lists.find("patterns_allowed") : lists.end();
-  if (lists.is_object() && patterns != lists.end() && patterns->is_array()) {
-    for (const auto& p : *patterns) {
-      if (p.is_string()) live.PatternsAllowed->push_back(p.get<std::string>());
-    }
-  }
+  MemberReader listMembers(lists, "selected actions permissions");
+  live.GitHubOwnedAllowed = listMembers.Flag("github_owned_allowed");
+  live.VerifiedAllowed = listMembers.Flag("verified_allowed");
+  live.PatternsAllowed = listMembers.TextList("patterns_allowed");
+  if (listMembers.err()) return Error::Wrap("fetching selected actions permissions: ", listMembers.err());
   return read;
 }
 
@@ -315,7 +298,11 @@ Result<ActionsRetentionRead> ReadActionsRetention(RESTClient& client, const std:
                      OperationKind::kFetchArtifactAndLogRetention, "fetching actions artifact and log retention",
                      read.warnings, answer);
   if (!ok.ok()) return ok.error();
-  if (*ok) read.response = ActionsRetentionResponse{integerOf(answer, "days"), integerOf(answer, "maximum_allowed_days")};
+  if (!*ok) return read;
+  MemberReader members(answer, "actions artifact and log retention");
+  ActionsRetentionResponse response{members.Integer("days"), members.Integer("maximum_allowed_days")};
+  if (members.err()) return Error::Wrap("fetching actions artifact and log retention: ", members.err());
+  read.response = response;
   return read;
 }
 
@@ -341,7 +328,13 @@ Result<ForkPRContributorApprovalRead> ReadForkPRContributorApproval(RESTClient& 
                           repository);
   if (!visible.ok()) return visible.error();
   if (!*visible) return read;
-  if (flagOf(repository, "private")) {
+  MemberReader visibility(repository, "repository");
+  const bool isPrivate = visibility.Flag("private");
+  if (visibility.err()) {
+    return Error::Wrap("fetching repository visibility for fork pull request contributor approval: ",
+                       visibility.err());
+  }
+  if (isPrivate) {
     auto skipped = std::make_shared<ErrSetupSkipped>();
     skipped->reason = kSetupNotAvailable;
     skipped->operation = Op(OperationKind::kFetchForkPRContributorApproval);
@@ -355,9 +348,9 @@ Result<ForkPRContributorApprovalRead> ReadForkPRContributorApproval(RESTClient& 
   if (!ok.ok()) return ok.error();
   if (!*ok) return read;
   ForkPRContributorApprovalResponse response;
-  if (answer.is_object() && answer.contains("approval_policy") && answer["approval_policy"].is_string()) {
-    response.ApprovalPolicy = answer["approval_policy"].get<std::string>();
-  }
+  MemberReader members(answer, "fork pull request contributor approval");
+  response.ApprovalPolicy = members.OptionalText("approval_policy");
+  if (members.err()) return Error::Wrap("fetching fork pull request contributor approval: ", members.err());
   if (response.known()) {
     read.response = response;
   } else {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "internal/gh/http_transport.hpp"
+#include "internal/gh/json_decode.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::gh {
@@ -196,11 +197,12 @@ class CurlRESTClient : public RESTClient {
     if (!answer.ok()) return answer.error();
     if (!isSuccess(answer->status)) return httpErrorOf(*answer);
     if (answer->status == 204 || answer->status == 205) return Error();
-    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
-    if (parsed.is_discarded()) {
-      return Error::New(fmt::format("decoding answer of {} {}: invalid JSON", std::string(method), platform::Quote(url)));
+    Result<nlohmann::json> parsed = DecodeJSON(answer->body);
+    if (!parsed.ok()) {
+      return Error::Wrap(fmt::format("decoding answer of {} {}: ", std::string(method), platform::Quote(url)),
+                         parsed.error());
     }
-    if (out) *out = std::move(parsed);
+    if (out) *out = std::move(*parsed);
     return Error();
   }
 
@@ -231,8 +233,12 @@ class CurlGraphQLClient : public GraphQLClient {
     auto answer = t_->Send("POST", url, request.dump(), "application/json; charset=utf-8");
     if (!answer.ok()) return answer.error();
     if (!isSuccess(answer->status)) return httpErrorOf(*answer);
-    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    Result<nlohmann::json> decoded = DecodeJSON(answer->body);
+    if (!decoded.ok()) {
+      return Error::Wrap(fmt::format("decoding answer of POST {}: ", platform::Quote(url)), decoded.error());
+    }
+    nlohmann::json& parsed = *decoded;
+    if (!parsed.is_object()) {
       return Error::New(fmt::format("decoding answer of POST {}: invalid JSON", platform::Quote(url)));
     }
     if (auto it = parsed.find("errors"); it != parsed.end() && it->is_array() && !it->empty()) {
@@ -246,7 +252,7 @@ class CurlGraphQLClient : public GraphQLClient {
     }
     if (data) {
       auto d = parsed.find("data");
-      *data = d == parsed.end() ? nlohmann::json() : *d;
+      *data = d == parsed.end() ? nlohmann::json() : std::move(*d);
     }
     return Error();
   }
@@ -349,11 +355,12 @@ HTTPError MakeHTTPError(int status, std::string_view status_line, HeaderMap head
     e.message = line;
     return e;
   }
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  Result<nlohmann::json> decoded = DecodeJSON(body);
+  if (!decoded.ok() || !decoded->is_object()) {
     e.message = line;
     return e;
   }
+  const nlohmann::json& parsed = *decoded;
   std::vector<std::string> messages;
   if (std::string m = textOf(parsed, "message"); !m.empty()) messages.push_back(m);
   if (auto it = parsed.find("errors"); it != parsed.end() && it->is_array()) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "internal/gh/json_members.hpp"
 #include "internal/gh/operations.hpp"
 #include "internal/gh/setup.hpp"
 
@@ -17,14 +18,11 @@ std::string codeQualitySetupPath(const std::string& owner, const std::string& re
   return RepoPath(owner, repo, "/code-quality/setup");
 }
 
-std::vector<std::string> languagesOf(const nlohmann::json& answer) {
-  std::vector<std::string> out;
-  auto it = answer.is_object() ? answer.find("languages") : answer.end();
-  if (!answer.is_object() || it == answer.end() || !it->is_array()) return out;
-  for (const auto& item : *it) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  }
-  return out;
+/// A text of the answer, set when not empty.
+std::optional<std::string> nonEmptyText(MemberReader& members, const char* key) {
+  std::string text = members.Text(key);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 /// Puts the set texts and a non-empty language list into the body.
@@ -42,13 +40,6 @@ Error sendSetup(RESTClient& client, const std::string& path, OperationKind kind,
 }
 
 }  // namespace
-
-std::optional<std::string> optionalString(const nlohmann::json& obj, const char* key) {
-  if (!obj.is_object()) return std::nullopt;
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 nlohmann::json codeScanningSetupBody(const model::CodeScanningSettings& changed) {
   nlohmann::json body = nlohmann::json::object();
@@ -72,10 +63,12 @@ Result<model::CodeScanningSettings> ReadCodeScanningSetup(RESTClient& client, co
     return err;
   }
   model::CodeScanningSettings live;
-  live.State = optionalString(answer, "state");
-  live.QuerySuite = optionalString(answer, "query_suite");
-  live.ThreatModel = optionalString(answer, "threat_model");
-  live.Languages = languagesOf(answer);
+  MemberReader members(answer, "code scanning default setup");
+  live.State = nonEmptyText(members, "state");
+  live.QuerySuite = nonEmptyText(members, "query_suite");
+  live.ThreatModel = nonEmptyText(members, "threat_model");
+  live.Languages = members.TextList("languages");
+  if (members.err()) return Error::Wrap(Op(OperationKind::kFetchCodeScanningSetup).String() + ": ", members.err());
   return live;
 }
 
@@ -93,8 +86,10 @@ Result<model::CodeQualitySettings> ReadCodeQualitySetup(RESTClient& client, cons
     return err;
   }
   model::CodeQualitySettings live;
-  live.State = optionalString(answer, "state");
-  live.Languages = languagesOf(answer);
+  MemberReader members(answer, "code quality setup");
+  live.State = nonEmptyText(members, "state");
+  live.Languages = members.TextList("languages");
+  if (members.err()) return Error::Wrap(Op(OperationKind::kFetchCodeQualitySetup).String() + ": ", members.err());
   return live;
 }
 

@@ -33,8 +33,4 @@ Error ApplyCodeQualitySetup(RESTClient& client, const std::string& owner, const 
 nlohmann::json codeScanningSetupBody(const model::CodeScanningSettings& changed);
 nlohmann::json codeQualitySetupBody(const model::CodeQualitySettings& changed);
 
-/// A text read from GitHub: set when not empty (null and other types read
-/// as empty).
-std::optional<std::string> optionalString(const nlohmann::json& obj, const char* key);
-
 }  // namespace vestak::gh

@@ -1,5 +1,7 @@
 #include "internal/gh/json_members.hpp"
 
+#include <cstdint>
+
 #include "internal/platform/quote.hpp"
 
 namespace vestak::gh {
@@ -28,6 +30,8 @@ const char* typeName(const nlohmann::json& j) {
 }
 
 }  // namespace
+
+const char* JSONTypeName(const nlohmann::json& value) { return typeName(value); }
 
 MemberReader::MemberReader(const nlohmann::json& answer, std::string what) : answer_(answer), what_(std::move(what)) {
   if (!answer_.is_object()) {
@@ -74,6 +78,28 @@ std::vector<std::string> MemberReader::TextList(const char* key) {
     out.push_back(item.get<std::string>());
   }
   return out;
+}
+
+std::optional<int64_t> MemberReader::Integer(const char* key) {
+  if (err_) return std::nullopt;
+  auto it = answer_.find(key);
+  if (it == answer_.end() || it->is_null()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    if (it->get<uint64_t>() <= uint64_t(INT64_MAX)) return int64_t(it->get<uint64_t>());
+    err_ = Error::New("decoding " + what_ + ": member " + platform::Quote(key) + " is out of range");
+    return std::nullopt;
+  }
+  if (it->is_number_integer()) return it->get<int64_t>();
+  err_ = Error::New("decoding " + what_ + ": member " + platform::Quote(key) + " is " + typeName(*it) +
+                    ", expected an integer");
+  return std::nullopt;
+}
+
+std::optional<std::string> MemberReader::OptionalText(const char* key) {
+  if (!Has(key)) return std::nullopt;
+  std::string text = Text(key);
+  if (err_) return std::nullopt;
+  return text;
 }
 
 const nlohmann::json* MemberReader::Object(const char* key) {

@@ -4,6 +4,8 @@
 // list; a member of another type is a decoding error, so that an answer
 // GitHub never sends is not mistaken for one without that member.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "internal/platform/error.hpp"
 
 namespace vestak::gh {
+
+/// "a string", "an object", "a number", ... for messages.
+const char* JSONTypeName(const nlohmann::json& value);
 
 /// Reads the members of one answer; the first mismatch is kept and every
 /// later read gives the empty value.
@@ -25,6 +30,10 @@ class MemberReader {
   std::string Text(const char* key);
   bool Flag(const char* key);
   std::vector<std::string> TextList(const char* key);
+  /// An integer, or nothing when absent or null.
+  std::optional<int64_t> Integer(const char* key);
+  /// A text, or nothing when absent or null (the empty text is a text).
+  std::optional<std::string> OptionalText(const char* key);
   /// A nested object, or nullptr when absent or null.
   const nlohmann::json* Object(const char* key);
   /// Whether the member is there and not null.

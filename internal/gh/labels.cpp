@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/errors.hpp"
+#include "internal/gh/json_decode.hpp"
+#include "internal/gh/json_members.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::gh {
@@ -14,18 +16,21 @@ namespace {
 
 using model::LabelEntry;
 
-std::string textOf(const nlohmann::json& obj, const char* key) {
-  auto it = obj.find(key);
-  return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Result<std::vector<LabelEntry>> decodeLabels(const std::string& body) {
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_array()) return Error::New("decoding labels: not a list of labels");
+  Result<nlohmann::json> parsed = DecodeJSON(body);
+  if (!parsed.ok()) return Error::Wrap("decoding labels: ", parsed.error());
+  if (!parsed->is_array()) return Error::New("decoding labels: not a list of labels");
+  if (parsed->size() > size_t(kLabelsPerPage)) {
+    return Error::New(fmt::format("decoding labels: a page of {} labels, more than the {} asked for", parsed->size(),
+                                  kLabelsPerPage));
+  }
   std::vector<LabelEntry> out;
-  for (const auto& item : parsed) {
+  for (const auto& item : *parsed) {
     if (!item.is_object()) return Error::New("decoding labels: not a list of labels");
-    out.push_back(LabelEntry{textOf(item, "name"), textOf(item, "color"), textOf(item, "description")});
+    MemberReader members(item, "labels");
+    LabelEntry label{members.Text("name"), members.Text("color"), members.Text("description")};
+    if (members.err()) return members.err();
+    out.push_back(std::move(label));
   }
   return out;
 }
@@ -103,7 +108,7 @@ Result<std::vector<LabelEntry>> ReadLabels(RESTClient& client, const std::string
     if (page > kMaxLabelPages) {
       return Error::New(fmt::format("fetching labels: pagination limit of {} pages exceeded", kMaxLabelPages));
     }
-    auto answer = client.Request("GET", RepoPath(owner, repo, fmt::format("/labels?per_page=100&page={}", page)),
+    auto answer = client.Request("GET", RepoPath(owner, repo, fmt::format("/labels?per_page={}&page={}", kLabelsPerPage, page)),
                                  std::nullopt);
     if (!answer.ok()) {
       return Error::Wrap(fmt::format("fetching labels page {}: ", page), boundedHTTPError(answer.error()));

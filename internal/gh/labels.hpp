@@ -15,6 +15,8 @@ namespace vestak::gh {
 /// The most label pages a read follows before it gives up on a server that
 /// keeps sending a next link.
 inline constexpr int kMaxLabelPages = 1000;
+/// The labels a page is asked for; a page with more is refused.
+inline constexpr int kLabelsPerPage = 100;
 
 /// Every live label, in GitHub's order. Any failure ends the read,
 /// refusals included ("fetching labels page N: ...").

@@ -1,8 +1,11 @@
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/utf8.hpp"
+#include "internal/termtext/escape.hpp"
 
 namespace vestak::gh {
 
@@ -20,6 +23,23 @@ bool isLicenceIdentifier(const std::string& key) {
   return alnum;
 }
 
+/// A body written to `LICENSE` as it comes must hold text: not empty, and
+/// no control character but tab, line feed and carriage return, nor a
+/// bidirectional formatting mark.
+Error checkLicenceBody(std::string_view body) {
+  if (body.empty()) return Error::New("the licence body is empty");
+  for (size_t at = 0; at < body.size();) {
+    platform::DecodedRune d = platform::DecodeRune(body.substr(at));
+    const char32_t r = d.rune;
+    if (d.valid && r != '\t' && r != '\n' && r != '\r' && termtext::needsEscape(r)) {
+      return Error::New(fmt::format("the licence body holds the control character U+{:04X} at byte {}",
+                                    static_cast<uint32_t>(r), at));
+    }
+    at += d.size;
+  }
+  return Error();
+}
+
 }  // namespace
 
 Result<std::string> FetchLicence(RESTClient& client, const std::string& key) {
@@ -34,7 +54,11 @@ Result<std::string> FetchLicence(RESTClient& client, const std::string& key) {
   if (!licence.is_object() || !licence.contains("body") || !licence["body"].is_string()) {
     return Error::New("fetching licence " + platform::Quote(key) + ": the answer holds no body");
   }
-  return licence["body"].get<std::string>();
+  std::string body = licence["body"].get<std::string>();
+  if (Error err = checkLicenceBody(body)) {
+    return Error::Wrap("fetching licence " + platform::Quote(key) + ": ", err);
+  }
+  return body;
 }
 
 }  // namespace vestak::gh

@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include "internal/gh/json_decode.hpp"
+#include "internal/gh/json_members.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::gh {
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* kEnvironment = "github-pages";
 constexpr int kPolicyPageLimit = 1000;
+constexpr int kPolicyPageSize = 100;
 
 std::string pagesPath(const std::string& owner, const std::string& repo) { return RepoPath(owner, repo, "/pages"); }
 
@@ -32,12 +35,6 @@ std::string textOf(const nlohmann::json& obj, const char* key) {
   if (!obj.is_object()) return "";
   auto it = obj.find(key);
   return it != obj.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-bool flagOf(const nlohmann::json& obj, const char* key) {
-  if (!obj.is_object()) return false;
-  auto it = obj.find(key);
-  return it != obj.end() && it->is_boolean() && it->get<bool>();
 }
 
 const HTTPError* httpErrorOf(const Error& err) { return err.As<HTTPError>(); }
@@ -80,24 +77,23 @@ Error pagesDomainError(const Error& err) {
   return err;
 }
 
-PagesState decodePages(const nlohmann::json& answer) {
+Result<PagesState> decodePages(const nlohmann::json& answer) {
   PagesState site;
   site.Exists = true;
-  site.BuildType = textOf(answer, "build_type");
-  site.CNAME = textOf(answer, "cname");
-  site.HTMLURL = textOf(answer, "html_url");
-  site.HTTPSEnforced = flagOf(answer, "https_enforced");
-  site.ProtectedDomainState = textOf(answer, "protected_domain_state");
-  auto cert = answer.is_object() ? answer.find("https_certificate") : answer.end();
-  if (answer.is_object() && cert != answer.end() && cert->is_object()) {
+  MemberReader members(answer, "pages site");
+  site.BuildType = members.Text("build_type");
+  site.CNAME = members.Text("cname");
+  site.HTMLURL = members.Text("html_url");
+  site.HTTPSEnforced = members.Flag("https_enforced");
+  site.ProtectedDomainState = members.Text("protected_domain_state");
+  const nlohmann::json* cert = members.Object("https_certificate");
+  if (members.err()) return members.err();
+  if (cert) {
+    MemberReader certMembers(*cert, "pages site https_certificate");
     PagesCertificate c;
-    c.State = textOf(*cert, "state");
-    auto domains = cert->find("domains");
-    if (domains != cert->end() && domains->is_array()) {
-      for (const auto& d : *domains) {
-        if (d.is_string()) c.Domains.push_back(d.get<std::string>());
-      }
-    }
+    c.State = certMembers.Text("state");
+    c.Domains = certMembers.TextList("domains");
+    if (certMembers.err()) return certMembers.err();
     site.HTTPSCertificate = std::move(c);
   }
   return site;
@@ -168,18 +164,27 @@ Result<std::vector<std::pair<std::string, std::string>>> readPagesEnvironmentPol
     if (page > kPolicyPageLimit) return Error::New("reading github-pages branch policies: pagination limit exceeded");
     Result<RawResponse> answer = client.Request(
         "GET",
-        pagesEnvironmentPath(owner, repo) + "/deployment-branch-policies?per_page=100&page=" + std::to_string(page),
+        pagesEnvironmentPath(owner, repo) + "/deployment-branch-policies?per_page=" + std::to_string(kPolicyPageSize) + "&page=" + std::to_string(page),
         std::nullopt);
     if (!answer.ok()) return environmentError(answer.error(), OperationKind::kListPagesEnvironmentPolicies);
-    nlohmann::json body = nlohmann::json::parse(answer->body, nullptr, false);
-    if (body.is_discarded()) {
+    Result<nlohmann::json> decoded = DecodeJSON(answer->body);
+    if (!decoded.ok()) {
+      if (decoded.error().Is<ErrJSONNesting>()) {
+        return Error::Wrap("decoding github-pages branch policies: ", decoded.error());
+      }
       return Error::New("decoding github-pages branch policies: invalid JSON answer");
     }
+    const nlohmann::json& body = *decoded;
     auto total = body.is_object() ? body.find("total_count") : body.end();
     auto list = body.is_object() ? body.find("branch_policies") : body.end();
     if (!body.is_object() || total == body.end() || !total->is_number_integer() || total->get<int64_t>() < 0 ||
         list == body.end() || !list->is_array()) {
       return Error::New("decoding github-pages branch policies: incomplete response");
+    }
+    if (list->size() > size_t(kPolicyPageSize)) {
+      return Error::New(fmt::format("decoding github-pages branch policies: a page of {} entries, more than the {} "
+                                    "asked for",
+                                    list->size(), kPolicyPageSize));
     }
     for (const auto& entry : *list) {
       int64_t id =
@@ -234,26 +239,39 @@ PagesRepositoryRead ReadPagesRepository(RESTClient& client, const std::string& o
     out.err = pagesError(answer.error(), OperationKind::kFetchPagesRepository);
     return out;
   }
-  nlohmann::json body;
-  try {
-    body = nlohmann::json::parse(answer->body);
-  } catch (const nlohmann::json::exception& e) {
-    out.err = Error::Wrap("decode pages repository: ", Error::New(e.what()));
+  Result<nlohmann::json> decoded = DecodeJSON(answer->body);
+  if (!decoded.ok()) {
+    out.err = Error::Wrap("decode pages repository: ", decoded.error());
     return out;
   }
+  const nlohmann::json& body = *decoded;
   if (!body.is_object()) {
     out.err = Error::New("decode pages repository: the answer is not an object");
     return out;
   }
   PagesRepositoryState state;
-  state.Private = flagOf(body, "private");
-  state.DefaultBranch = textOf(body, "default_branch");
-  state.Homepage = textOf(body, "homepage");
+  MemberReader members(body, "pages repository");
+  state.Private = members.Flag("private");
+  state.DefaultBranch = members.Text("default_branch");
+  state.Homepage = members.Text("homepage");
+  const nlohmann::json* permissions = members.Object("permissions");
+  bool admin = false;
+  bool maintain = false;
+  if (permissions && !members.err()) {
+    MemberReader flags(*permissions, "pages repository permissions");
+    admin = flags.Flag("admin");
+    maintain = flags.Flag("maintain");
+    if (flags.err()) {
+      out.err = Error::Wrap("decode pages repository: ", flags.err());
+      return out;
+    }
+  }
+  if (members.err()) {
+    out.err = Error::Wrap("decode pages repository: ", members.err());
+    return out;
+  }
   std::vector<std::string> scopes = parseCSVScopes(answer->headers.Get("X-OAuth-Scopes"));
   bool repoScope = std::find(scopes.begin(), scopes.end(), "repo") != scopes.end();
-  nlohmann::json permissions = body.value("permissions", nlohmann::json::object());
-  bool admin = flagOf(permissions, "admin");
-  bool maintain = flagOf(permissions, "maintain");
   state.WriteAccess = repoScope && (admin || maintain);
   state.AdminAccess = repoScope && admin;
 
@@ -288,7 +306,9 @@ Result<PagesState> ReadPages(RESTClient& client, const std::string& owner, const
     if (absentOn404 && statusOf(err) == 404) return PagesState{};
     return pagesError(err, OperationKind::kFetchPages);
   }
-  return decodePages(answer);
+  Result<PagesState> site = decodePages(answer);
+  if (!site.ok()) return Error::Wrap(Op(OperationKind::kFetchPages).String() + ": ", site.error());
+  return site;
 }
 
 PagesApplyOutcome ApplyPages(RESTClient& client, const std::string& owner, const std::string& repo,
@@ -385,7 +405,12 @@ Result<PagesEnvironmentState> ReadPagesEnvironment(RESTClient& client, const std
             client.Do("GET", RepoPath(owner, repo, "/branches/" + PathEscape(branch)), std::nullopt, &branchAnswer)) {
       return environmentError(err, OperationKind::kFetchPagesBranch);
     }
-    if (flagOf(branchAnswer, "protected")) return state;
+    MemberReader branchMembers(branchAnswer, "branch");
+    const bool isProtected = branchMembers.Flag("protected");
+    if (branchMembers.err()) {
+      return Error::Wrap(Op(OperationKind::kFetchPagesBranch).String() + ": ", branchMembers.err());
+    }
+    if (isProtected) return state;
     return Error::New("github-pages environment requires a protected branch: " + platform::Quote(branch) +
                       " is not eligible");
   }

@@ -31,8 +31,11 @@ class ReadReusingClient : public RESTClient {
     }
     nlohmann::json value;
     Error err = inner_->Do(method, path, body, &value);
-    if (settled(err)) decoded_[key] = {value, err};
-    if (out && !err) *out = std::move(value);
+    if (!settled(err)) return err;
+    // The answer moves into the cache; the caller gets the one copy it needs.
+    decodedAnswer& kept = decoded_[key];
+    kept = {std::move(value), err};
+    if (out && !err) *out = kept.value;
     return err;
   }
 

@@ -54,5 +54,26 @@ TEST_F(ReadReuseTest, NotFoundIsReusedRefusalsAndFailuresAreAskedAgain) {
                                    "GET " + path("/topics"), "GET " + path("/topics")));
 }
 
+TEST_F(ReadReuseTest, ADeepAnswerIsRefusedEveryTimeAndOneAtTheBoundIsReused) {
+  // 150,000 levels (300 kB) would overflow the stack in a copy of the
+  // decoded tree; it is refused before a tree is built, and not kept.
+  server.Script("GET", path("/topics"), {{200, {}, std::string(150000, '[') + std::string(150000, ']')}});
+  for (int i = 0; i < 2; i++) {
+    nlohmann::json out = "untouched";
+    Error err = reusing->Do("GET", "repos/octo/hello/topics", std::nullopt, &out);
+    ASSERT_TRUE(err);
+    EXPECT_THAT(err.Message(), ::testing::HasSubstr("/topics\": nesting deeper than 512 levels"));
+    EXPECT_EQ(out, "untouched");
+  }
+  const std::string atBound = std::string(512, '[') + std::string(512, ']');
+  server.Script("GET", path("/pages"), {{200, {}, atBound}});
+  nlohmann::json first, second;
+  ASSERT_FALSE(reusing->Do("GET", "repos/octo/hello/pages", std::nullopt, &first));
+  ASSERT_FALSE(reusing->Do("GET", "repos/octo/hello/pages", std::nullopt, &second));
+  EXPECT_EQ(first.dump(), atBound);
+  EXPECT_EQ(second.dump(), atBound) << "the cached answer is handed out whole";
+  EXPECT_THAT(calls(), ElementsAre("GET " + path("/topics"), "GET " + path("/topics"), "GET " + path("/pages")));
+}
+
 }  // namespace
 }  // namespace vestak::gh

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "internal/gh/errors.hpp"
+#include "internal/gh/json_members.hpp"
 #include "internal/gh/operations.hpp"
 #include "internal/gh/setup.hpp"
 
@@ -226,6 +227,46 @@ Error classifyRulesetWriteError(const Error& err) {
   return Error::Wrap(op.String() + ": ", err);
 }
 
+/// The members the comparison reads are of GitHub's types: a member of
+/// another type must not read as absent and so as "differs" or "same".
+Error checkRulesetMembers(const json& answer) {
+  MemberReader members(answer, "ruleset");
+  (void)members.Text("enforcement");
+  const json* conditions = members.Object("conditions");
+  if (members.err()) return members.err();
+  for (const json& actor : answer["bypass_actors"]) {
+    MemberReader fields(actor, "ruleset bypass_actors");
+    (void)fields.Integer("actor_id");
+    (void)fields.Text("actor_type");
+    (void)fields.Text("bypass_mode");
+    if (fields.err()) return fields.err();
+  }
+  if (conditions) {
+    MemberReader condition(*conditions, "ruleset conditions");
+    const json* ref = condition.Object("ref_name");
+    if (condition.err()) return condition.err();
+    if (ref) {
+      MemberReader refName(*ref, "ruleset conditions.ref_name");
+      (void)refName.TextList("include");
+      (void)refName.TextList("exclude");
+      if (refName.err()) return refName.err();
+    }
+  }
+  const json* rules = member(answer, "rules");
+  if (rules && !rules->is_array()) {
+    return Error::New(std::string("decoding ruleset: member \"rules\" is ") + JSONTypeName(*rules) +
+                      ", expected an array");
+  }
+  if (rules) {
+    for (const json& rule : *rules) {
+      MemberReader fields(rule, "ruleset rules");
+      (void)fields.Text("type");
+      if (fields.err()) return fields.err();
+    }
+  }
+  return Error();
+}
+
 }  // namespace
 
 RulesetSettings rulesetFromResponse(const json& answer) {
@@ -278,15 +319,21 @@ Result<OwnedRuleset> ReadVestakRuleset(RESTClient& client, const std::string& ow
                             Op(OperationKind::kListRulesets), &list)) {
     return err;
   }
+  const std::string listing = Op(OperationKind::kListRulesets).String() + ": ";
+  if (!list.is_array()) {
+    return Error::New(listing + "decoding rulesets: answer is " + JSONTypeName(list) + ", expected an array");
+  }
   int64_t id = 0;
-  if (list.is_array()) {
-    for (const json& entry : list) {
-      if (text(entry, "name") == kRulesetName && text(entry, "source_type") == "Repository" &&
-          text(entry, "target") == "branch") {
-        id = optionalInteger(entry, "id").value_or(0);
-        break;
-      }
-    }
+  for (const json& entry : list) {
+    MemberReader members(entry, "rulesets");
+    const bool owned = members.Text("name") == kRulesetName && members.Text("source_type") == "Repository" &&
+                       members.Text("target") == "branch";
+    std::optional<int64_t> entryID = members.Integer("id");
+    if (members.err()) return Error::Wrap(listing, members.err());
+    if (!owned) continue;
+    if (!entryID || *entryID <= 0) return Error::New(listing + "decoding rulesets: the owned ruleset has no valid id");
+    id = *entryID;
+    break;
   }
   if (id == 0) return OwnedRuleset{};
 
@@ -304,6 +351,9 @@ Result<OwnedRuleset> ReadVestakRuleset(RESTClient& client, const std::string& ow
     scope->message = "response omitted bypass_actors; the token cannot manage the ruleset";
     scope->operation = Op(OperationKind::kFetchRuleset);
     return Error(scope);
+  }
+  if (Error err = checkRulesetMembers(answer)) {
+    return Error::Wrap(Op(OperationKind::kFetchRuleset).String() + ": ", err);
   }
   return OwnedRuleset{rulesetFromResponse(answer), id};
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/errors.hpp"
+#include "internal/gh/json_decode.hpp"
 #include "internal/gh/labels.hpp"
 #include "internal/platform/quote.hpp"
 
@@ -24,13 +25,19 @@ struct variablesPage {
 };
 
 Result<variablesPage> decodeVariablesPage(const std::string& body) {
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return Error::New("decoding variables: not a JSON object");
+  Result<nlohmann::json> decoded = DecodeJSON(body);
+  if (!decoded.ok()) return Error::Wrap("decoding variables: ", decoded.error());
+  const nlohmann::json& parsed = *decoded;
+  if (!parsed.is_object()) return Error::New("decoding variables: not a JSON object");
   auto total = parsed.find("total_count");
   auto list = parsed.find("variables");
   if (total == parsed.end() || !total->is_number_integer() || total->get<int64_t>() < 0 || list == parsed.end() ||
       !list->is_array()) {
     return Error::New("decoding variables: missing or invalid total_count or variables");
+  }
+  if (list->size() > size_t(kVariablesPerPage)) {
+    return Error::New(fmt::format("decoding variables: a page of {} variables, more than the {} asked for",
+                                  list->size(), kVariablesPerPage));
   }
   variablesPage page;
   page.total_count = total->get<int64_t>();
@@ -49,7 +56,7 @@ Result<variablesPage> decodeVariablesPage(const std::string& body) {
 Result<variablesPage> readVariablesPage(RESTClient& client, const std::string& owner, const std::string& repo,
                                         int page) {
   auto answer = client.Request(
-      "GET", RepoPath(owner, repo, fmt::format("/actions/variables?per_page=30&page={}", page)), std::nullopt);
+      "GET", RepoPath(owner, repo, fmt::format("/actions/variables?per_page={}&page={}", kVariablesPerPage, page)), std::nullopt);
   if (!answer.ok()) return boundedHTTPError(answer.error());
   auto decoded = decodeVariablesPage(answer->body);
   if (!decoded.ok()) return decoded.error();
@@ -93,6 +100,9 @@ Result<std::vector<VariableEntry>> ReadVariables(RESTClient& client, const std::
   std::vector<VariableEntry> variables;
   std::set<std::string> seen;
   for (int number = 1;; number++) {
+    if (number > kMaxVariablePages) {
+      return Error::New(fmt::format("fetching variables: pagination limit of {} pages exceeded", kMaxVariablePages));
+    }
     auto page = readVariablesPage(client, owner, repo, number);
     if (!page.ok()) {
       return Error::Wrap(fmt::format("fetching variables page {}: ", number),

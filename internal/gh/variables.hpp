@@ -13,6 +13,12 @@
 
 namespace vestak::gh {
 
+/// The most variable pages a read follows before it gives up on a server
+/// that keeps sending a next link.
+inline constexpr int kMaxVariablePages = 1000;
+/// The variables a page is asked for; a page with more is refused.
+inline constexpr int kVariablesPerPage = 30;
+
 /// Every live variable with its value. A failure of a page reads
 /// "fetching variables page N: ..." with the classified cause inside, so a
 /// scope refusal stays recognisable.

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/platform/error.hpp"
 
@@ -25,10 +26,14 @@ struct JavaScriptPolicy {
 /// The Shell inspection has the same shape.
 using ShellPolicy = JavaScriptPolicy;
 
-/// The Python inspection: a reason and whether adoption is required.
+/// The Python inspection: a reason and whether adoption is required, and
+/// what the search passed over (a directory below the project it could
+/// not read, a file above the project that is not a regular file), one
+/// sentence each for a "warning: " line.
 struct PythonPolicy {
   std::string Reason;
   bool AdoptionRequired = false;
+  std::vector<std::string> Warnings;
 };
 
 /// `.oxlintrc.json`, `.prettierrc.json`, `.prettierignore`; any other path
@@ -38,7 +43,8 @@ struct PythonPolicy {
 Result<JavaScriptPolicy> InspectJavaScriptPolicy(const std::string& projectDir, const std::string& path);
 
 /// `ruff.toml`, `pyrightconfig.json`; any other path gives an empty reason.
-/// A tree that cannot be read safely is an error.
+/// A tree that cannot be read safely is an error, but for the warnings
+/// above.
 Result<PythonPolicy> InspectPythonPolicy(const std::string& projectDir, const std::string& path);
 /// The reason alone.
 Result<std::string> PythonPolicyReason(const std::string& projectDir, const std::string& path);

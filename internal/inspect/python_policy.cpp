@@ -2,8 +2,7 @@
 #include <string>
 #include <vector>
 
-#include <toml++/toml.h>
-
+#include "internal/files/toml_read.hpp"
 #include "internal/inspect/policy.hpp"
 #include "internal/inspect/policy_dirs.hpp"
 #include "internal/platform/quote.hpp"
@@ -24,6 +23,27 @@ const std::vector<std::string>& pythonPolicyNames() {
 
 enum class effect { none, preserved, conflict };
 
+// A policy file that could not be read: the cause's text, the cause kept.
+class unreadableError : public ErrorNode {
+ public:
+  explicit unreadableError(Error cause) : cause_(std::move(cause)) {}
+  std::string Message() const override { return cause_.Message(); }
+  std::vector<Error> Causes() const override { return {cause_}; }
+
+ private:
+  Error cause_;
+};
+
+// A policy file that turned out not to be a regular file when it was read.
+class notRegularError : public ErrorNode {
+ public:
+  explicit notRegularError(std::string message) : message_(std::move(message)) {}
+  std::string Message() const override { return message_; }
+
+ private:
+  std::string message_;
+};
+
 Error unsafeParent(const std::string& dir) { return Error::New("unsafe Python policy parent " + platform::Quote(dir)); }
 
 /// The search of one project: the target and what it found so far.
@@ -31,42 +51,32 @@ class pythonSearch {
  public:
   pythonSearch(std::string root, std::string target) : root_(std::move(root)), target_(std::move(target)) {}
 
-  /// Looks at the seven names in `dir`.
+  /// Looks at the seven names in `dir`, the project root or a directory
+  /// above it.
   Error inspectDir(const std::string& dir) {
-    for (const std::string& name : pythonPolicyNames()) {
-      if (dir == root_ && name == target_) continue;
-      const std::string file = joinDir(dir, name);
-      Result<platform::FileInfo> info = platform::LstatPath(file);
-      if (!info.ok()) {
-        if (platform::IsNotExist(info.error())) continue;
-        return info.error();
-      }
-      if (!info->IsRegular()) {
-        return Error::New("python policy " + platform::Quote(file) + " must be a regular file, not a symlink");
-      }
-      Result<effect> e = effectOf(dir, name, file);
-      if (!e.ok()) return e.error();
-      if (*e == effect::preserved && reason.empty()) reason = "existing Python policy preserved: " + file;
-      if (*e == effect::conflict) {
-        adoption = true;
-        reason = "Python adoption required; conflicting policy preserved: " + file;
-      }
-    }
-    return Error();
+    Result<bool> done = inspect(dir, dir == root_ ? place::root : place::above);
+    return done.ok() ? Error() : done.error();
   }
 
   /// Every directory below the project root in lexical order, hidden ones,
-  /// `node_modules` and `vendor` left out; links are never entered.
+  /// `node_modules` and `vendor` left out; links are never entered. What
+  /// cannot be read there is passed over with a warning.
   Error walk(const platform::RootFS& root, const std::string& rel) {
     Result<std::vector<platform::DirEntry>> entries = root.ReadDir(rel.empty() ? "." : rel);
-    if (!entries.ok()) return entries.error();
+    if (!entries.ok()) {
+      if (rel.empty()) return entries.error();
+      warnings.push_back(unreadableDir(joinDir(root_, rel), entries.error()));
+      return Error();
+    }
     std::sort(entries->begin(), entries->end(),
               [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
     for (const platform::DirEntry& entry : *entries) {
       if (entry.type != platform::FileType::Dir) continue;
       if (entry.name[0] == '.' || entry.name == "node_modules" || entry.name == "vendor") continue;
       const std::string sub = rel.empty() ? entry.name : rel + "/" + entry.name;
-      if (Error err = inspectDir(joinDir(root_, sub))) return err;
+      Result<bool> inspected = inspect(joinDir(root_, sub), place::below);
+      if (!inspected.ok()) return inspected.error();
+      if (!*inspected) continue;
       if (Error err = walk(root, sub)) return err;
     }
     return Error();
@@ -74,11 +84,66 @@ class pythonSearch {
 
   std::string reason;
   bool adoption = false;
+  std::vector<std::string> warnings;
 
  private:
+  enum class place { root, above, below };
+
+  static std::string unreadableDir(const std::string& dir, const Error& cause) {
+    return "Python policy search skipped unreadable directory " + platform::Quote(dir) + ": " + cause.Message();
+  }
+  static std::string notRegularAbove(const std::string& file) {
+    return "Python policy search skipped " + platform::Quote(file) +
+           " above the project: not a regular file";
+  }
+
+  /// The seven names in `dir`; false when the directory was passed over
+  /// (below the project, unreadable) with a warning.
+  Result<bool> inspect(const std::string& dir, place where) {
+    for (const std::string& name : pythonPolicyNames()) {
+      if (where == place::root && name == target_) continue;
+      const std::string file = joinDir(dir, name);
+      Result<platform::FileInfo> info = platform::LstatPath(file);
+      if (!info.ok()) {
+        if (platform::IsNotExist(info.error())) continue;
+        if (where == place::below) {
+          warnings.push_back(unreadableDir(dir, info.error()));
+          return false;
+        }
+        return info.error();
+      }
+      if (!info->IsRegular()) {
+        if (where == place::above) {
+          warnings.push_back(notRegularAbove(file));
+          continue;
+        }
+        return Error::New("python policy " + platform::Quote(file) + " must be a regular file, not a symlink");
+      }
+      Result<effect> e = effectOf(dir, name, file);
+      if (!e.ok()) {
+        if (where == place::above && e.error().Is<notRegularError>()) {
+          warnings.push_back(notRegularAbove(file));
+          continue;
+        }
+        if (where == place::below && e.error().Is<unreadableError>()) {
+          warnings.push_back("Python policy search skipped unreadable " + platform::Quote(file) + ": " +
+                             e.error().Message());
+          continue;
+        }
+        return e.error();
+      }
+      if (*e == effect::preserved && reason.empty()) reason = "existing Python policy preserved: " + file;
+      if (*e == effect::conflict) {
+        adoption = true;
+        reason = "Python adoption required; conflicting policy preserved: " + file;
+      }
+    }
+    return true;
+  }
+
   Result<std::string> readPolicy(const std::string& dir, const std::string& name, const std::string& file) {
     Result<platform::RootFS> d = platform::RootFS::Open(dir);
-    if (!d.ok()) return d.error();
+    if (!d.ok()) return Error::Make<unreadableError>(d.error());
     Result<std::string> bytes = d->ReadFileLimited(name, kPythonPolicyLimit);
     (void)d->Close();
     if (!bytes.ok()) {
@@ -86,9 +151,10 @@ class pythonSearch {
         return Error::New("python policy " + platform::Quote(file) + " exceeds 1 MiB");
       }
       if (bytes.error().Is<platform::ErrNotRegular>()) {
-        return Error::New("python policy " + platform::Quote(file) + " must be a regular file, not a symlink");
+        return Error::Make<notRegularError>("python policy " + platform::Quote(file) +
+                                            " must be a regular file, not a symlink");
       }
-      return bytes.error();
+      return Error::Make<unreadableError>(bytes.error());
     }
     return bytes;
   }
@@ -118,14 +184,9 @@ class pythonSearch {
     // pyproject.toml: only the keys of its top-level `tool` table count.
     Result<std::string> bytes = readPolicy(dir, name, file);
     if (!bytes.ok()) return bytes.error();
-    toml::table doc;
-    try {
-      doc = toml::parse(*bytes);
-    } catch (const toml::parse_error& e) {
-      return Error::Wrap("reading Python policy " + platform::Quote(file) + ": ",
-                         Error::New(std::string(e.description())));
-    }
-    const toml::table* tool = doc["tool"].as_table();
+    Result<toml::table> doc = files::readTOMLDocument(*bytes);
+    if (!doc.ok()) return Error::Wrap("reading Python policy " + platform::Quote(file) + ": ", doc.error());
+    const toml::table* tool = (*doc)["tool"].as_table();
     if (!tool) return effect::none;
     auto has = [&](const char* key) { return tool->contains(key); };
     // A file with both kinds of key is a conflict.
@@ -164,14 +225,14 @@ Result<PythonPolicy> InspectPythonPolicy(const std::string& projectDir, const st
   for (const std::string& dir : dirs) {
     if (Error err = search.inspectDir(dir)) return err;
   }
-  if (search.adoption) return PythonPolicy{search.reason, true};
+  if (search.adoption) return PythonPolicy{search.reason, true, search.warnings};
 
   Result<platform::RootFS> tree = platform::RootFS::Open(*root);
   if (!tree.ok()) return tree.error();
   Error err = search.walk(*tree, "");
   (void)tree->Close();
   if (err) return err;
-  return PythonPolicy{search.reason, search.adoption};
+  return PythonPolicy{search.reason, search.adoption, search.warnings};
 }
 
 Result<std::string> PythonPolicyReason(const std::string& projectDir, const std::string& path) {

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 
 namespace vestak::inspect {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr const char* kProject = "/work/project";
 
@@ -19,7 +24,13 @@ std::string adopt(const std::string& path) {
 
 std::string show(const Result<PythonPolicy>& p) {
   if (!p.ok()) return "error: " + p.error().Message();
-  return p->Reason + "|" + (p->AdoptionRequired ? "adopt" : "-");
+  std::string out = p->Reason + "|" + (p->AdoptionRequired ? "adopt" : "-");
+  for (const std::string& w : p->Warnings) out += "\nwarning: " + w;
+  return out;
+}
+
+std::string skippedAbove(const std::string& path) {
+  return "\nwarning: Python policy search skipped \"" + path + "\" above the project: not a regular file";
 }
 
 struct PyCase {
@@ -85,9 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
                "|-", "|-"},
         PyCase{"ALinkedDirectoryIsNotEntered", {{"work/project/linked", "@link:/elsewhere"}, {"elsewhere/ruff.toml", ""}},
                "|-", "|-"},
-        PyCase{"MypyIniLink", {{"work/mypy.ini", "@link:/real.ini"}, {"real.ini", ""}},
-               "error: python policy \"/work/mypy.ini\" must be a regular file, not a symlink",
-               "error: python policy \"/work/mypy.ini\" must be a regular file, not a symlink"},
+        // Above the project (a shared, writable directory) a policy name that
+        // is not a regular file is passed over; in the project it is refused.
+        PyCase{"MypyIniLinkAbove", {{"work/mypy.ini", "@link:/real.ini"}, {"real.ini", ""}},
+               "|-" + skippedAbove("/work/mypy.ini"), "|-" + skippedAbove("/work/mypy.ini")},
+        PyCase{"NotRegularFilesAboveArePassedOverOnceEach",
+               {{"pyproject.toml", "@link:/work/project/pyproject.toml"},
+                {"work/ruff.toml", "@dir"},
+                {"work/project/pyproject.toml", "[tool.ruff]\n"}},
+               kept("/work/project/pyproject.toml") + skippedAbove("/work/ruff.toml") + skippedAbove("/pyproject.toml"),
+               "|-" + skippedAbove("/work/ruff.toml") + skippedAbove("/pyproject.toml")},
+        PyCase{"MypyIniLinkInTheProject", {{"work/project/mypy.ini", "@link:/real.ini"}, {"real.ini", ""}},
+               "error: python policy \"/work/project/mypy.ini\" must be a regular file, not a symlink",
+               "error: python policy \"/work/project/mypy.ini\" must be a regular file, not a symlink"},
         PyCase{"PyprojectOfExactlyTheLimit", {{"work/pyproject.toml", tomlOfSize(1048576)}}, "|-", "|-"},
         PyCase{"PyprojectOverTheLimit", {{"work/pyproject.toml", tomlOfSize(1048577)}},
                "error: python policy \"/work/pyproject.toml\" exceeds 1 MiB",
@@ -98,6 +119,47 @@ INSTANTIATE_TEST_SUITE_P(
                "error: reading Python policy \"/work/project/pyproject.toml\": Error while parsing table header: expected "
                "']', saw '\\n'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The TOML reader's depth bound: a deep pyproject.toml is an invalid one,
+// wherever it stands.
+TEST(PythonPolicy, ADeeplyNestedPyprojectIsInvalidNotACrash) {
+  std::string deep;
+  for (int i = 0; i < 50000; ++i) deep += i ? ".a" : "a";
+  for (const char* at : {"work/project/pyproject.toml", "work/project/src/pyproject.toml", "work/pyproject.toml"}) {
+    SCOPED_TRACE(at);
+    ConfinedTree tree;
+    tree.Add({{"work/project", "@dir"}, {at, "[" + deep + "]\n"}});
+    EXPECT_EQ(tree.Run([] { return show(InspectPythonPolicy(kProject, "ruff.toml")); }),
+              std::string("error: reading Python policy \"/") + at + "\": TOML nesting exceeds 128 levels");
+  }
+}
+
+// A directory below the project that cannot be searched or listed (a
+// volume of another user) is passed over with one warning; the rest of the
+// tree still counts.
+TEST(PythonPolicy, AnUnreadableSubdirectoryIsPassedOverWithAWarning) {
+  ConfinedTree tree;
+  tree.Add({{"work/project/locked/pyproject.toml", "[tool.black]\n"},
+            {"work/project/nolist/deeper/mypy.ini", ""},
+            {"work/project/z/ruff.toml", ""}});
+  tree.Chmod(".", 0755);
+  tree.Chmod("work/project/locked", 0);
+  tree.Chmod("work/project/nolist", 0111);
+  auto asUser = [](const char* target) {
+    return [target] {
+      // Permissions bind no one with root's rights.
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid failed");
+      return show(InspectPythonPolicy(kProject, target));
+    };
+  };
+  const std::string ruff = tree.Run(asUser("ruff.toml"));
+  EXPECT_THAT(ruff, ::testing::StartsWith(kept("/work/project/z/ruff.toml") +
+                                          "\nwarning: Python policy search skipped unreadable directory "
+                                          "\"/work/project/locked\": "));
+  EXPECT_THAT(ruff, HasSubstr("\nwarning: Python policy search skipped unreadable directory \"/work/project/nolist\": "));
+  EXPECT_EQ(std::count(ruff.begin(), ruff.end(), '\n'), 2) << ruff;
+  EXPECT_THAT(tree.Run(asUser("pyrightconfig.json")), ::testing::StartsWith("|-\nwarning: "));
+}
 
 TEST(PythonPolicy, ALinkedProjectOrParentIsUnsafe) {
   ConfinedTree tree;

@@ -1,8 +1,7 @@
 #include "internal/managed/inspection.hpp"
 
-#include <toml++/toml.h>
-
 #include "internal/files/safe_read.hpp"
+#include "internal/files/toml_read.hpp"
 #include "internal/managed/text.hpp"
 
 namespace vestak::managed {
@@ -39,14 +38,12 @@ managedClientInspection inspectManagedClient(std::string_view content, std::stri
   managedClientInspection out;
   const std::string key(managedClientCollectionKey(path));
   if (path == ".codex/config.toml") {
-    toml::table doc;
-    try {
-      doc = toml::parse(content);
-    } catch (const toml::parse_error&) {
+    Result<toml::table> doc = files::readTOMLDocument(content);
+    if (!doc.ok()) {
       out.reason = "invalid TOML";
       return out;
     }
-    const toml::node* collection = doc.get(key);
+    const toml::node* collection = doc->get(key);
     if (!collection) return out;
     const toml::table* table = collection->as_table();
     if (!table) {

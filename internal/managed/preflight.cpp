@@ -1,5 +1,7 @@
 #include "internal/managed/preflight.hpp"
 
+#include <algorithm>
+
 #include "internal/files/rooted_files.hpp"
 #include "internal/managed/marker.hpp"
 #include "internal/managed/quality.hpp"
@@ -13,8 +15,10 @@ using platform::Quote;
 
 constexpr std::string_view kCoreRecipes = "just/vestak.just";
 constexpr std::string_view kLegacyGo = "just/go.just";
-// Owned destinations are small; anything bigger is not a file this tool wrote.
+// Owned destinations are small; anything bigger is not a file this tool
+// wrote. The cap holds for one file and for all of a run's together.
 constexpr uint64_t kSnapshotLimit = 64u << 20;
+constexpr uint64_t kSnapshotTotalLimit = 64u << 20;
 
 constexpr std::string_view kLegacyGoRecipes[] = {
     "build",  "test",       "lint",    "build-go",      "test-go",     "lint-go",      "_lint-go",      "check-go",
@@ -96,6 +100,11 @@ Error preflightLegacyGoRecipes(const platform::RootFS& root, const std::vector<m
 
 Result<managedDestinationSnapshot> snapshotManagedDestination(const platform::RootFS& root,
                                                               const managedSelection& selection) {
+  return snapshotManagedDestination(root, selection, kSnapshotLimit);
+}
+
+Result<managedDestinationSnapshot> snapshotManagedDestination(const platform::RootFS& root,
+                                                              const managedSelection& selection, uint64_t limit) {
   const std::string& path = selection.Entry.Path;
   if (Error err = files::checkParents(root, path, "managed destination parent")) return err;
   managedDestinationSnapshot snap{path, managedDestinationKind::Missing, "", false};
@@ -110,8 +119,14 @@ Result<managedDestinationSnapshot> snapshotManagedDestination(const platform::Ro
     case platform::FileType::Regular: {
       snap.Kind = managedDestinationKind::Regular;
       if (isProtected(selection.Entry.Policy)) break;
-      Result<std::string> content = root.ReadFileLimited(path, kSnapshotLimit);
-      if (!content.ok()) return Error::Wrap("reading managed destination " + Quote(path) + ": ", content.error());
+      Result<std::string> content = root.ReadFileLimited(path, std::min(limit, kSnapshotLimit));
+      if (!content.ok()) {
+        if (limit < kSnapshotLimit && content.error().Is<platform::ErrTooLarge>()) {
+          return Error::New("reading managed destination " + Quote(path) + ": the owned destinations together exceed " +
+                            std::to_string(kSnapshotTotalLimit >> 20) + " MiB");
+        }
+        return Error::Wrap("reading managed destination " + Quote(path) + ": ", content.error());
+      }
       snap.Content = std::move(*content);
       break;
     }
@@ -129,9 +144,11 @@ Result<managedPlan> preflightManagedFiles(const std::string& projectDir, const s
   if (!root.ok()) return Error::Wrap("opening managed project root " + Quote(projectDir) + ": ", root.error());
   if (Error err = preflightLegacyGoRecipes(*root, *ordered)) return err;
   std::vector<managedDestinationSnapshot> snapshots;
+  uint64_t left = kSnapshotTotalLimit;
   for (const managedSelection& s : *ordered) {
-    Result<managedDestinationSnapshot> snap = snapshotManagedDestination(*root, s);
+    Result<managedDestinationSnapshot> snap = snapshotManagedDestination(*root, s, left);
     if (!snap.ok()) return snap.error();
+    left -= snap->Content.size();
     snapshots.push_back(std::move(*snap));
   }
   (void)root->Close();

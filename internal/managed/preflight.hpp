@@ -34,5 +34,11 @@ bool hasManagedRecipe(std::string_view source, std::string_view name);
 /// file is read unless its policy is protected.
 Result<managedDestinationSnapshot> snapshotManagedDestination(const platform::RootFS& root,
                                                               const managedSelection& selection);
+/// The same, reading at most `limit` bytes of content (what is left of a
+/// run's total); a file beyond a `limit` below the per-file cap fails with
+/// "reading managed destination %q: the owned destinations together exceed
+/// 64 MiB".
+Result<managedDestinationSnapshot> snapshotManagedDestination(const platform::RootFS& root,
+                                                              const managedSelection& selection, uint64_t limit);
 
 }  // namespace vestak::managed

@@ -42,9 +42,13 @@ void dropNotConfigured(std::vector<DiffResult>& drift, const std::string& path) 
 }
 
 // The Python policy files: the inspector's reason, then the file itself.
-HealthResult pythonRow(const std::string& dir, const std::string& path, std::vector<DiffResult>& drift) {
+HealthResult pythonRow(const std::string& dir, const std::string& path, std::vector<DiffResult>& drift,
+                       std::vector<std::string>& warnings) {
   Result<inspect::PythonPolicy> policy = inspect::InspectPythonPolicy(dir, path);
   if (!policy.ok()) return {path, std::string(kWarning), policy.error().Message()};
+  for (const std::string& warning : policy->Warnings) {
+    if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(warning);
+  }
   if (!policy->Reason.empty()) dropNotConfigured(drift, path);
   HealthResult row{path, std::string(policy->AdoptionRequired ? kWarning : kPresent), policy->Reason};
   Result<platform::FileInfo> info = platform::LstatPath(dir + "/" + path);
@@ -105,7 +109,7 @@ Result<MeasureResult> Measure(const std::string& projectDir) {
     }
     if (config::PythonEnabled(&cfg)) {
       for (const std::string path : {"ruff.toml", "pyrightconfig.json"}) {
-        if (!setToNever(cfg, path)) out.health.push_back(pythonRow(projectDir, path, out.drift));
+        if (!setToNever(cfg, path)) out.health.push_back(pythonRow(projectDir, path, out.drift, out.warnings));
       }
     }
     if (config::SocialEnabled(&cfg) || config::PagesEnabled(&cfg)) {

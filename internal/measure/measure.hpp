@@ -18,6 +18,9 @@ struct MeasureResult {
   std::vector<HealthResult> health;
   std::vector<DiffResult> drift;
   bool configExists = false;
+  /// What the policy inspections passed over, each sentence once, for
+  /// "warning: " lines.
+  std::vector<std::string> warnings;
 };
 
 /// Measures `projectDir`; reads only. Fails when `.vestak.yml` cannot be

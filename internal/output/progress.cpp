@@ -16,19 +16,20 @@ namespace vestak::output {
 
 namespace {
 
-// A one-shot timer that can be re-armed and cancelled. Its callback runs on
-// a thread of the timer's own that exists only while the timer is armed;
-// cancelling never waits for a callback that is already running.
+// A one-shot timer on a clock that can be re-armed and cancelled. Its
+// callback runs on a thread of the timer's own that exists only while the
+// timer is armed; cancelling never waits for a callback that is already
+// running.
 class StartTimer {
  public:
-  explicit StartTimer(std::function<void(uint64_t)> fire) : fire_(std::move(fire)) {}
+  StartTimer(Clock& clock, std::function<void(uint64_t)> fire) : clock_(clock), fire_(std::move(fire)) {}
   ~StartTimer() { Shutdown(); }
 
   void Arm(std::chrono::nanoseconds delay, uint64_t generation) {
     std::lock_guard lock(mu_);
     if (shutdown_) return;
     armed_ = true;
-    due_ = std::chrono::steady_clock::now() + delay;
+    due_ = clock_.Now() + delay;
     generation_ = generation;
     if (!running_) {
       // A thread that cleared `running_` has released the lock for good.
@@ -59,8 +60,8 @@ class StartTimer {
   void loop() {
     std::unique_lock lock(mu_);
     while (!shutdown_ && armed_) {
-      if (std::chrono::steady_clock::now() < due_) {
-        cv_.wait_until(lock, due_);
+      if (clock_.Now() < due_) {
+        clock_.WaitUntil(lock, cv_, due_);
         continue;
       }
       armed_ = false;
@@ -72,13 +73,14 @@ class StartTimer {
     running_ = false;
   }
 
+  Clock& clock_;
   std::function<void(uint64_t)> fire_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool armed_ = false;
   bool running_ = false;
   bool shutdown_ = false;
-  std::chrono::steady_clock::time_point due_;
+  Clock::time_point due_;
   uint64_t generation_ = 0;
   std::thread thread_;
 };
@@ -150,8 +152,12 @@ std::string ProgressModel::View() const {
 }
 
 struct Progress::State {
-  State(platform::Writer& w, ProgressConfig c)
-      : writer(w), config(c), timer([this](uint64_t g) { activate(g); }), doneFuture(done.get_future().share()) {}
+  State(platform::Writer& w, ProgressConfig c, Clock& k)
+      : writer(w),
+        config(c),
+        clock(k),
+        timer(k, [this](uint64_t g) { activate(g); }),
+        doneFuture(done.get_future().share()) {}
 
   ~State() {
     stop();
@@ -165,7 +171,7 @@ struct Progress::State {
     auto model = std::make_unique<ProgressModel>(config.colour, config.ascii);
     model->SetStage(stage);
     model->SetActive(true);
-    program = std::make_shared<tui::Program>(std::move(model), writer);
+    program = std::make_shared<tui::Program>(std::move(model), writer, clock);
     loop = std::thread([prog = program, this] {
       prog->Run();
       done.set_value();
@@ -188,6 +194,7 @@ struct Progress::State {
   std::shared_ptr<tui::Program> program;
   platform::Writer& writer;
   ProgressConfig config;
+  Clock& clock;
   StartTimer timer;
   uint64_t generation = 0;
   StageEvent stage;
@@ -230,14 +237,14 @@ void Progress::Stop() const {
   if (state_) state_->stop();
 }
 
-Progress startProgress(platform::Writer& writer, ProgressConfig config) {
-  return Progress(std::make_shared<Progress::State>(writer, config));
+Progress startProgress(platform::Writer& writer, ProgressConfig config, Clock& clock) {
+  return Progress(std::make_shared<Progress::State>(writer, config, clock));
 }
 
-Progress StartProgress(const Policy& policy) {
+Progress StartProgress(const Policy& policy, Clock& clock) {
   if (policy.format() == kFormatPlain || !policy.ProgressEnabled(false) || policy.quiet()) return Progress();
-  return startProgress(policy.Stderr(),
-                       ProgressConfig{/*animate=*/true, policy.colourEnabled(), policy.ascii()});
+  return startProgress(policy.Stderr(), ProgressConfig{/*animate=*/true, policy.colourEnabled(), policy.ascii()},
+                       clock);
 }
 
 }  // namespace vestak::output

@@ -3,7 +3,8 @@
 // Progress; once a stage has stayed in "start" for 300 ms a terminal-UI
 // loop starts in a thread of its own and shows a spinner, the stage's label
 // and its details, redrawn in place. Warnings written meanwhile are printed
-// above the live region. Quick commands draw nothing at all.
+// above the live region. Quick commands draw nothing at all. Both the delay
+// and the spinner run on a Clock, the steady clock unless one is given.
 //
 // An absent Progress (what StartProgress returns when progress is off)
 // accepts every call: Observe and Stop do nothing and WarningWriter hands
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/output/clock.hpp"
 #include "internal/output/policy.hpp"
 #include "internal/output/tui.hpp"
 #include "internal/platform/error.hpp"
@@ -133,7 +135,7 @@ class Progress {
  private:
   struct State;
   explicit Progress(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  friend Progress startProgress(platform::Writer& writer, ProgressConfig config);
+  friend Progress startProgress(platform::Writer& writer, ProgressConfig config, Clock& clock);
 
   std::shared_ptr<State> state_;
 };
@@ -141,10 +143,12 @@ class Progress {
 /// Live progress for a policy: absent under `--format plain`, `--quiet`,
 /// or when ProgressEnabled(false) says no (not rich, --no-progress,
 /// standard error not a terminal, TERM=dumb). Otherwise draws on the
-/// policy's standard error with its colour and ASCII decisions.
-Progress StartProgress(const Policy& policy);
+/// policy's standard error with its colour and ASCII decisions, timed on
+/// `clock` (not owned; must outlive the progress).
+Progress StartProgress(const Policy& policy, Clock& clock = SteadyClock());
 
-/// A progress drawing on `writer` (not owned; must outlive the progress).
-Progress startProgress(platform::Writer& writer, ProgressConfig config);
+/// A progress drawing on `writer`, timed on `clock` (neither owned; both
+/// must outlive the progress).
+Progress startProgress(platform::Writer& writer, ProgressConfig config, Clock& clock = SteadyClock());
 
 }  // namespace vestak::output

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "internal/output/clock_test.hpp"
 #include "internal/output/progress.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
@@ -131,6 +132,7 @@ class TerminalProgressTest : public ::testing::Test {
   }
   Policy Make(std::vector<Option> options = {}) { return Policy::New(&outW_, &errW_, "auto", options); }
 
+  ManualClock clock_;
   ScopedEnv env_;
   testsupport::PseudoTerminal outPty_{80};
   testsupport::PseudoTerminal errPty_{80};
@@ -147,18 +149,21 @@ bool HasSpinnerFrame(const std::string& s) {
 }
 
 TEST_F(TerminalProgressTest, LongStageShowsSpinnerLabelAndWarningAbove) {
-  Progress progress = StartProgress(Make());
+  Progress progress = StartProgress(Make(), clock_);
   ASSERT_TRUE(progress);
   platform::Writer& warn = progress.WarningWriter(errW_);
   EXPECT_NE(&warn, &errW_);
 
   progress.Observe(Event("auth", "Checking login", kPhaseStart));
-  std::this_thread::sleep_for(milliseconds(150));
+  clock_.WaitForSleepers(1);  // the start timer
+  clock_.Advance(milliseconds(150));
   EXPECT_EQ(errPty_.ReadAvailable(), "") << "nothing is drawn before 300 ms";
 
-  std::this_thread::sleep_for(milliseconds(500));
+  clock_.Advance(milliseconds(150));
+  clock_.WaitForSleepers(1);  // the loop, waiting for the spinner's next frame
+  clock_.Advance(milliseconds(350));
   ASSERT_TRUE(warn.Write("warning: slow network\n").ok());
-  std::this_thread::sleep_for(milliseconds(100));
+  clock_.Advance(milliseconds(100));
 
   StageEvent write = Event("write", "Writing files", kPhaseStart);
   write.Current = 2;
@@ -186,27 +191,27 @@ TEST_F(TerminalProgressTest, LongStageShowsSpinnerLabelAndWarningAbove) {
   // After Stop, events are ignored and warnings go straight through.
   progress.Observe(Event("late", "Late stage", kPhaseStart));
   ASSERT_TRUE(warn.Write("after\n").ok());
-  std::this_thread::sleep_for(milliseconds(400));
+  clock_.Advance(milliseconds(400));
   EXPECT_EQ(errPty_.ReadAvailable(), "after\r\n");
 }
 
 TEST_F(TerminalProgressTest, QuickStagesDrawNothing) {
-  Progress progress = StartProgress(Make());
+  Progress progress = StartProgress(Make(), clock_);
   ASSERT_TRUE(progress);
   platform::Writer& warn = progress.WarningWriter(errW_);
   for (const char* id : {"repository", "auth", "write"}) {
     progress.Observe(Event(id, id, kPhaseStart));
-    std::this_thread::sleep_for(milliseconds(60));
+    clock_.Advance(milliseconds(60));
     progress.Observe(Event(id, id, kPhaseComplete));
   }
   ASSERT_TRUE(warn.Write("warning: as written\n").ok());
-  std::this_thread::sleep_for(milliseconds(450));
+  clock_.Advance(milliseconds(450));
   progress.Stop();
   EXPECT_EQ(errPty_.ReadAvailable(), "warning: as written\r\n");
 }
 
 TEST_F(TerminalProgressTest, RepeatedStartsKeepResettingTheDelay) {
-  Progress progress = StartProgress(Make());
+  Progress progress = StartProgress(Make(), clock_);
   ASSERT_TRUE(progress);
   // 480 ms in all: without the reset the region would appear at 300 ms.
   for (int i = 0; i < 8; ++i) {
@@ -214,7 +219,8 @@ TEST_F(TerminalProgressTest, RepeatedStartsKeepResettingTheDelay) {
     e.Current = i;
     e.Total = 8;
     progress.Observe(e);
-    std::this_thread::sleep_for(milliseconds(60));
+    clock_.WaitForSleepers(1);  // the start timer, re-armed
+    clock_.Advance(milliseconds(60));
   }
   EXPECT_EQ(errPty_.ReadAvailable(), "");
   progress.Observe(Event("labels", "Writing labels", kPhaseComplete));
@@ -238,11 +244,11 @@ TEST_F(TerminalProgressTest, NoProgressWhereItMustNotRun) {
   cases.push_back({"stdout not a terminal", "xterm", Policy::New(&buffer, &errW_, "auto")});
   for (Case& c : cases) {
     env_.Set("TERM", c.term);
-    Progress progress = StartProgress(c.policy);
+    Progress progress = StartProgress(c.policy, clock_);
     EXPECT_FALSE(progress) << c.name;
     EXPECT_EQ(&progress.WarningWriter(errW_), &errW_) << c.name;
     progress.Observe(Event("auth", "Checking login", kPhaseStart));
-    std::this_thread::sleep_for(milliseconds(350));
+    clock_.Advance(milliseconds(350));
     progress.Stop();
     EXPECT_EQ(errPty_.ReadAvailable(), "") << c.name;
   }
@@ -259,28 +265,55 @@ TEST(ProgressTest, AbsentProgressAcceptsEveryCall) {
 }
 
 TEST(ProgressTest, StopWithoutALoopAndDestructionWithoutStop) {
+  ManualClock clock;
   platform::StringWriter w;
   {
-    Progress p = startProgress(w, ProgressConfig{true, false, true});
+    Progress p = startProgress(w, ProgressConfig{true, false, true}, clock);
     p.Observe(Event("a", "A", kPhaseStart));
     p.Stop();
-    std::this_thread::sleep_for(milliseconds(350));
+    clock.Advance(milliseconds(350));
   }
   EXPECT_EQ(w.str(), "") << "a stopped progress never starts its loop";
   {
-    Progress p = startProgress(w, ProgressConfig{true, false, true});
+    Progress p = startProgress(w, ProgressConfig{true, false, true}, clock);
     p.Observe(Event("a", "A", kPhaseStart));
-    std::this_thread::sleep_for(milliseconds(400));
+    clock.WaitForSleepers(1);  // the start timer
+    clock.Advance(milliseconds(400));
     // Dropped while running: the loop is stopped and joined.
   }
   EXPECT_NE(w.str().find("A"), std::string::npos);
 }
 
-TEST(ProgressTest, WithoutAnimationNothingStarts) {
+TEST(ProgressTest, LineAppearsAtTheDelayAndSpinnerTurnsAtItsInterval) {
+  ManualClock clock;
   platform::StringWriter w;
-  Progress p = startProgress(w, ProgressConfig{false, false, true});
+  Progress p = startProgress(w, ProgressConfig{true, false, false}, clock);
+  const std::chrono::nanoseconds interval = UnicodeSpinner().interval;
   p.Observe(Event("a", "A", kPhaseStart));
-  std::this_thread::sleep_for(milliseconds(350));
+  clock.WaitForSleepers(1);  // the start timer
+
+  clock.Advance(kProgressDelay - std::chrono::nanoseconds(1));
+  EXPECT_EQ(w.str(), "");
+  clock.Advance(std::chrono::nanoseconds(1));
+  clock.WaitForSleepers(1);  // the loop, waiting for the next frame
+  EXPECT_EQ(w.str(), "\u280b  A");
+
+  clock.Advance(interval - std::chrono::nanoseconds(1));
+  EXPECT_EQ(w.str(), "\u280b  A");
+  clock.Advance(std::chrono::nanoseconds(1));
+  EXPECT_EQ(w.str(), "\u280b  A\r\x1b[2K\u2819  A");
+  clock.Advance(interval * 2);
+  EXPECT_EQ(w.str(), "\u280b  A\r\x1b[2K\u2819  A\r\x1b[2K\u2839  A\r\x1b[2K\u2838  A");
+  p.Stop();
+  EXPECT_EQ(w.str(), "\u280b  A\r\x1b[2K\u2819  A\r\x1b[2K\u2839  A\r\x1b[2K\u2838  A\r\n");
+}
+
+TEST(ProgressTest, WithoutAnimationNothingStarts) {
+  ManualClock clock;
+  platform::StringWriter w;
+  Progress p = startProgress(w, ProgressConfig{false, false, true}, clock);
+  p.Observe(Event("a", "A", kPhaseStart));
+  clock.Advance(milliseconds(350));
   p.Stop();
   EXPECT_EQ(w.str(), "");
 }

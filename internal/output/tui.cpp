@@ -53,7 +53,8 @@ std::string truncateLine(std::string_view line, int cols) {
 
 }  // namespace
 
-Program::Program(std::unique_ptr<Model> model, platform::Writer& out) : model_(std::move(model)), out_(out) {}
+Program::Program(std::unique_ptr<Model> model, platform::Writer& out, Clock& clock)
+    : model_(std::move(model)), out_(out), clock_(clock) {}
 
 bool Program::Send(Msg msg) {
   std::unique_lock lock(mu_);
@@ -61,7 +62,7 @@ bool Program::Send(Msg msg) {
   const uint64_t seq = ++sent_;
   queue_.push_back(std::move(msg));
   cv_.notify_all();
-  cv_.wait(lock, [&] { return taken_ >= seq || ended_; });
+  while (taken_ < seq && !ended_) clock_.Wait(lock, cv_);
   return taken_ >= seq;
 }
 
@@ -82,7 +83,7 @@ void Program::schedule(Cmd cmd) {
       quitting_ = true;
       break;
     case Cmd::Kind::After:
-      timers_.push_back(Timer{std::chrono::steady_clock::now() + cmd.delay, timerSeq_++, std::move(cmd.msg)});
+      timers_.push_back(Timer{clock_.Now() + cmd.delay, timerSeq_++, std::move(cmd.msg)});
       break;
   }
 }
@@ -128,14 +129,14 @@ void Program::Run() {
       std::unique_lock lock(mu_);
       while (queue_.empty()) {
         if (timers_.empty()) {
-          cv_.wait(lock);
+          clock_.Wait(lock, cv_);
           continue;
         }
         auto earliest = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
           return a.due != b.due ? a.due < b.due : a.seq < b.seq;
         });
-        if (earliest->due <= std::chrono::steady_clock::now()) break;
-        cv_.wait_until(lock, earliest->due);
+        if (earliest->due <= clock_.Now()) break;
+        clock_.WaitUntil(lock, cv_, earliest->due);
       }
       if (!queue_.empty()) {
         msg = std::move(queue_.front());

@@ -3,7 +3,8 @@
 // a time on its own thread, runs the commands the model returns (a message
 // after a delay, or quit), and redraws the model's view in place on its
 // output with carriage return and erase-line. Text can be printed above the
-// live region. It reads no input and installs no signal handler.
+// live region. It reads no input and installs no signal handler. Delays run
+// on a Clock, and the loop and its senders block through it.
 
 #include <any>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/output/clock.hpp"
 #include "internal/platform/writer.hpp"
 
 namespace vestak::output::tui {
@@ -51,9 +53,9 @@ class Model {
 
 class Program {
  public:
-  /// A loop over the model writing to `out` (not owned; must outlive the
-  /// loop).
-  Program(std::unique_ptr<Model> model, platform::Writer& out);
+  /// A loop over the model writing to `out`, timing delays on `clock`
+  /// (neither owned; both must outlive the loop).
+  Program(std::unique_ptr<Model> model, platform::Writer& out, Clock& clock = SteadyClock());
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -77,7 +79,7 @@ class Program {
 
  private:
   struct Timer {
-    std::chrono::steady_clock::time_point due;
+    Clock::time_point due;
     uint64_t seq;
     Msg msg;
   };
@@ -93,6 +95,7 @@ class Program {
 
   std::unique_ptr<Model> model_;
   platform::Writer& out_;
+  Clock& clock_;
 
   mutable std::mutex mu_;
   std::condition_variable cv_;

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "internal/output/clock_test.hpp"
 #include "internal/output/tui.hpp"
 #include "internal/platform/writer.hpp"
 
@@ -57,21 +58,26 @@ TEST(ProgramTest, RedrawsInPlaceAndPrintsAbove) {
 }
 
 TEST(ProgramTest, DelayedMessagesArriveAndModelCanQuit) {
+  ManualClock clock;
   platform::StringWriter out;
-  Program prog(std::make_unique<EchoModel>(""), out);
+  Program prog(std::make_unique<EchoModel>(""), out, clock);
   std::thread loop([&] { prog.Run(); });
+  clock.WaitForSleepers(1);  // the loop waits for messages
   EXPECT_TRUE(prog.Send(Later{"later"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  clock.Advance(std::chrono::milliseconds(19));
+  EXPECT_EQ(out.str(), "") << "not before its delay";
+  clock.Advance(std::chrono::milliseconds(181));
   EXPECT_TRUE(prog.Send(0));  // the model quits on an int
   loop.join();
   EXPECT_EQ(out.str(), "later\r\n");
 }
 
 TEST(ProgramTest, SendBeforeRunWaitsForTheLoop) {
+  ManualClock clock;
   platform::StringWriter out;
-  Program prog(std::make_unique<EchoModel>(""), out);
+  Program prog(std::make_unique<EchoModel>(""), out, clock);
   std::thread sender([&] { EXPECT_TRUE(prog.Send(SetView{"x"})); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  clock.WaitForSleepers(1);  // the sender is blocked in Send
   std::thread loop([&] { prog.Run(); });
   sender.join();
   EXPECT_TRUE(prog.Quit());

@@ -445,6 +445,17 @@ Error RootFS::Link(std::string_view from, std::string_view to) const {
   return Error();
 }
 
+Error RootFS::LinkInto(std::string_view from, const RootFS& target, std::string_view to) const {
+  auto a = OpenParent(fd_, "linkat", from);
+  if (!a.ok()) return a.error();
+  auto b = OpenParent(target.fd_, "linkat", to);
+  if (!b.ok()) return b.error();
+  if (::linkat((*a)->dir.get(), (*a)->base.c_str(), (*b)->dir.get(), (*b)->base.c_str(), 0) != 0) {
+    return SysErr("linkat", from, errno, to);
+  }
+  return Error();
+}
+
 Error RootFS::RemoveFile(std::string_view path) const {
   auto parent = OpenParent(fd_, "unlinkat", path);
   if (!parent.ok()) return parent.error();

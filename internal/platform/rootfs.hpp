@@ -204,6 +204,9 @@ class RootFS {
   /// Makes `to` a hard link to `from` (a link at `from` is linked itself,
   /// not followed). Fails when `to` exists.
   Error Link(std::string_view from, std::string_view to) const;
+  /// Links the file at `from` below this root to `to` below `target` (a
+  /// second name on the same file system); EEXIST when `to` exists.
+  Error LinkInto(std::string_view from, const RootFS& target, std::string_view to) const;
   /// Removes a file, a link, a named pipe: anything but a directory.
   Error RemoveFile(std::string_view path) const;
   /// Removes an empty directory.

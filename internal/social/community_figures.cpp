@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/client.hpp"
+#include "internal/gh/json_decode.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_fetcher.hpp"
 #include "internal/social/tables.hpp"
@@ -81,8 +82,10 @@ discordCounts HTTPLiveFetcher::FetchDiscordInvite(const LiveContext& ctx, std::s
   auto res = httpClient->Get(base + "/invites/" + gh::PathEscape(code) + "?with_counts=true",
                              {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kBodyLimit);
   if (!res.ok() || res->status != 200 || res->truncated) return {};
-  auto j = nlohmann::json::parse(res->body, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return {};
+  Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
+  if (!decoded.ok()) return {};
+  const nlohmann::json& j = *decoded;
+  if (!j.is_object()) return {};
   int64_t online = std::max<int64_t>(0, intField(j, "approximate_presence_count"));
   int64_t members = std::max<int64_t>(0, intField(j, "approximate_member_count"));
   if (online == 0 && members == 0) return {};
@@ -137,8 +140,10 @@ countFound HTTPLiveFetcher::FetchDiscourseStats(const LiveContext& ctx, std::str
   else url.insert(q, "/about.json");
   auto res = httpClient->Get(url, {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kBodyLimit);
   if (!res.ok() || res->status != 200 || res->truncated) return {};
-  auto j = nlohmann::json::parse(res->body, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("about") || !j["about"].is_object()) return {};
+  Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
+  if (!decoded.ok()) return {};
+  const nlohmann::json& j = *decoded;
+  if (!j.is_object() || !j.contains("about") || !j["about"].is_object()) return {};
   const auto& stats = j["about"].value("stats", nlohmann::json::object());
   int64_t users = intField(stats, "users_count");
   if (users <= 0) users = intField(stats, "user_count");

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/auth.hpp"
+#include "internal/gh/json_decode.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/raster_embed.hpp"
 #include "internal/social/tables.hpp"
@@ -196,10 +197,14 @@ Result<contributorsAnswer> HTTPLiveFetcher::FetchContributors(const LiveContext&
   }
   if (res->body.empty()) return contributorsAnswer{};
   if (res->body.size() > kBodyLimit) return Error::New("decoding contributors response: body exceeds 2097152 bytes");
-  auto rows = nlohmann::json::parse(res->body, nullptr, false);
-  if (rows.is_discarded() || !rows.is_array()) {
+  Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
+  if (!decoded.ok() && decoded.error().Is<gh::ErrJSONNesting>()) {
+    return Error::Wrap("decoding contributors response: ", decoded.error());
+  }
+  if (!decoded.ok() || !decoded->is_array()) {
     return Error::New("decoding contributors response: not a JSON list of contributors");
   }
+  const nlohmann::json& rows = *decoded;
   struct human {
     std::string login, avatar;
   };

@@ -225,6 +225,23 @@ TEST_F(LiveFetcherTest, CommunityFiguresFromPublicPages) {
   EXPECT_EQ(forum.count, 42);
 }
 
+TEST(StarHistoryHelpersTest, AbsurdLastPagesAreClampedBeforeAnyArithmetic) {
+  // A hundred million stars at most; anything past it names the clamp.
+  for (const char* page : {"1000001", "9223372036854775807", "4611686018427387904"}) {
+    EXPECT_EQ(parseLinkLastPage(std::string("<https://x/r?per_page=100&page=") + page + ">; rel=\"last\""), 1000000)
+        << page;
+  }
+  EXPECT_EQ(parseLinkLastPage(R"(<https://x/r?page=999999>; rel="last")"), 999999);
+  EXPECT_EQ(parseLinkLastPage(R"(<https://x/r?page=99999999999999999999>; rel="last")"), 0) << "not an integer";
+  for (int64_t count : {int64_t(1000000), int64_t(1) << 62, INT64_MAX}) {
+    std::vector<int64_t> pages = sampleStarPages(count, 15);
+    ASSERT_EQ(pages.size(), 15u) << count;
+    EXPECT_EQ(pages.front(), 1);
+    EXPECT_EQ(pages.back(), 1000000) << count;
+    for (size_t i = 1; i < pages.size(); i++) EXPECT_LT(pages[i - 1], pages[i]) << count;
+  }
+}
+
 TEST(StarHistoryHelpersTest, SamplingLinksAndAggregation) {
   EXPECT_EQ(sampleStarPages(16, 15), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16}));
   EXPECT_EQ(sampleStarPages(30, 15), (std::vector<int64_t>{1, 3, 5, 7, 9, 11, 13, 16, 18, 20, 22, 24, 26, 28, 30}));

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "internal/gh/json_decode.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_fetcher.hpp"
 #include "internal/social/tables.hpp"
@@ -14,6 +15,10 @@ namespace {
 
 constexpr int64_t kPerPage = 100;
 constexpr int64_t kMaxPages = 15;
+// The highest page number a `rel="last"` link is taken to name: a hundred
+// million stars, beyond any repository, and small enough that every page
+// and star count derived from it stays far inside the integer range.
+constexpr int64_t kMaxListedPage = 1000000;
 constexpr size_t kBodyLimit = 2097152;
 
 // The stargazers listing past its pagination limit.
@@ -56,8 +61,12 @@ Result<stargazerPage> fetchStargazerPage(gh::RESTClient& client, std::string_vie
   out.lastPage = parseLinkLastPage(res->headers.Get("Link"));
   if (res->body.empty()) return out;
   if (res->body.size() > kBodyLimit) return Error::New("decoding stargazers response: body exceeds 2097152 bytes");
-  auto rows = nlohmann::json::parse(res->body, nullptr, false);
-  if (rows.is_discarded() || !rows.is_array()) return Error::New("decoding stargazers response: not a JSON list");
+  Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
+  if (!decoded.ok() && decoded.error().Is<gh::ErrJSONNesting>()) {
+    return Error::Wrap("decoding stargazers response: ", decoded.error());
+  }
+  if (!decoded.ok() || !decoded->is_array()) return Error::New("decoding stargazers response: not a JSON list");
+  const nlohmann::json& rows = *decoded;
   for (const auto& row : rows) {
     if (!row.is_object()) return Error::New("decoding stargazers response: not a JSON list of stargazers");
     std::optional<sysTime> t;
@@ -102,7 +111,7 @@ int64_t parseLinkLastPage(std::string_view header) {
         try {
           size_t used = 0;
           long long v = std::stoll(pair.substr(5), &used);
-          if (used == pair.size() - 5 && v > 0) return v;
+          if (used == pair.size() - 5 && v > 0) return std::min<int64_t>(v, kMaxListedPage);
         } catch (...) {
         }
         return 0;
@@ -118,6 +127,7 @@ int64_t parseLinkLastPage(std::string_view header) {
 std::vector<int64_t> sampleStarPages(int64_t count, int64_t n) {
   std::vector<int64_t> out;
   if (count <= 0) return out;
+  count = std::min(count, kMaxListedPage);
   if (n > 1 && n < count) {
     int64_t prev = 0;
     for (int64_t i = 0; i < n; ++i) {

@@ -27,6 +27,22 @@ bool isRemovedElement(const std::string& lower) {
   return false;
 }
 
+// An animation element that sets an event handler attribute (`onload`,
+// `xlink:onclick`, ...): it would bring back what the attribute rules drop.
+bool animatesEventHandler(const std::string& lower, const std::vector<svgAttr>& attrs) {
+  if (lower != "set" && lower != "animate" && lower != "animatetransform" && lower != "animatemotion" &&
+      lower != "animatecolor") {
+    return false;
+  }
+  for (const svgAttr& a : attrs) {
+    if (lowerASCII(a.local) != "attributename") continue;
+    std::string target = lowerASCII(trimSpace(a.value));
+    target = target.substr(target.rfind(':') == std::string::npos ? 0 : target.rfind(':') + 1);
+    if (target.rfind("on", 0) == 0) return true;
+  }
+  return false;
+}
+
 bool isXMLBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool onlyBlank(std::string_view s) {
@@ -93,8 +109,12 @@ struct treeBuilder {
       ++removal;
       return;
     }
-    if (isRemovedElement(lower) || (root && stack.empty()) || stack.size() >= kMaxInlineSVGDepth) {
+    if (isRemovedElement(lower) || (root && stack.empty())) {
       removal = 1;
+      return;
+    }
+    if (stack.size() >= kMaxInlineSVGDepth) {
+      fail(Error::New(fmt::format("inline SVG nests elements deeper than {} levels", kMaxInlineSVGDepth)));
       return;
     }
     if (lower == "a") {
@@ -284,6 +304,7 @@ void writeSanitizedNode(std::string& out, const svgNode& node, std::string_view 
     if (!rebuilt.empty()) out += "<style>" + XMLEscape(rebuilt) + "</style>";
     return;
   }
+  if (animatesEventHandler(lower, node.attrs)) return;
   auto attrs = sanitizeElementAttrs(lower, node.attrs, prefix);
   if (lower == "image") {
     bool href = false;

@@ -2,7 +2,8 @@
 // The project's SVG icon made safe to copy into a card: parsed as strict
 // XML, stripped of scripts, event handlers, frames, media, foreign content,
 // outside references and hover rules, links unwrapped, identifiers given a
-// prefix of their own, and sized as the caller asks.
+// prefix of their own, and sized as the caller asks. Animations of an
+// event handler go the way of the handlers.
 
 #include <set>
 #include <string>
@@ -15,8 +16,10 @@ namespace vestak::social {
 
 /// Inputs above this size are refused.
 inline constexpr size_t kMaxInlineSVGBytes = 2097152;
-/// Elements nested deeper than this are dropped with their content.
-inline constexpr size_t kMaxInlineSVGDepth = 256;
+/// Icons whose kept elements nest deeper than this (the root at 1) are
+/// refused: with the card's own levels around it, every card stays within
+/// what XML parsers accept (libxml2 stops at 256).
+inline constexpr size_t kMaxInlineSVGDepth = 128;
 
 /// One nested `svg` element `size` pixels square, without a namespace
 /// declaration; the same bytes and size always give the same text.

@@ -99,6 +99,16 @@ TEST(SvgSanitizerTest, LinksAreUnwrappedAndImagesKeepOnlyRasterData) {
   EXPECT_THAT(sanitize(std::string("<a xmlns=\"http://www.w3.org/2000/svg\"><svg><g/></svg></a>")), HasSubstr("<g/>"));
 }
 
+// An icon whose deepest element, a circle in nested groups, sits `levels`
+// levels down (the root is the first).
+std::string nested(size_t levels) {
+  std::string body;
+  for (size_t i = 2; i < levels; ++i) body += "<g>";
+  body += "<circle r=\"1\"/>";
+  for (size_t i = 2; i < levels; ++i) body += "</g>";
+  return icon("", body);
+}
+
 TEST(SvgSanitizerTest, FailuresNameTheirCause) {
   struct Case {
     std::string in;
@@ -115,6 +125,8 @@ TEST(SvgSanitizerTest, FailuresNameTheirCause) {
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + icon("", ""), 72, "parsing inline SVG: "},
       {icon("", "<g>"), 72, "parsing inline SVG: "},
       {std::string(kMaxInlineSVGBytes + 1, ' ') + "<svg/>", 72, "inline SVG input exceeds 2097152 bytes"},
+      {nested(kMaxInlineSVGDepth + 1), 72, "inline SVG nests elements deeper than 128 levels"},
+      {nested(10000), 72, "inline SVG nests elements deeper than 128 levels"},
   };
   for (const Case& c : cases) {
     auto r = SanitizeInlineSVG(c.in, c.size);
@@ -126,10 +138,8 @@ TEST(SvgSanitizerTest, FailuresNameTheirCause) {
 // Hostile icons: each result is well-formed, renders, and holds none of
 // the refused constructs.
 TEST(SvgSanitizerTest, HostileIconsComeOutHarmless) {
-  std::string deep;
-  for (int i = 0; i < 10000; ++i) deep += "<g>";
-  deep += "<circle r=\"1\"/>";
-  for (int i = 0; i < 10000; ++i) deep += "</g>";
+  // As deep as an icon may be; deeper ones are refused (above).
+  std::string deep = nested(kMaxInlineSVGDepth);
   const std::pair<const char*, std::string> corpus[] = {
       {"script", icon("", R"~(<SCRIPT>alert(1)</SCRIPT><script type="text/javascript"><![CDATA[alert(2)]]></script><circle r="3"/>)~")},
       {"onload", icon(R"~(onload="alert(1)" ONMOUSEOVER="x()")~", R"~(<rect onclick="alert(1)" width="4" height="4"/>)~")},
@@ -137,12 +147,14 @@ TEST(SvgSanitizerTest, HostileIconsComeOutHarmless) {
       {"javascript", icon("", R"~(<a xlink:href="javascript:alert(1)"><rect width="5" height="5" fill="javascript:x"/></a>)~")},
       {"use-outside", icon("", R"~(<use href="file:///etc/passwd#x"/><use href="//evil.example/x#y"/><circle r="2"/>)~")},
       {"entities", std::string(R"~(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>)~") + icon("", "<text>&b;</text>")},
-      {"deep", icon("", deep)},
+      {"deep", deep},
       {"css-url", icon("", R"~(<rect style="fill:url(https://evil.example/x);stroke:blue;background:url(//e.example)" width="5" height="5"/>)~"
                            R"~(<rect style="behavior:expression(alert(1))" width="3" height="3"/><style>rect{fill:url("http://e")} .a{fill:red}</style>)~")},
       {"foreign", icon("", R"~(<foreignObject><div xmlns="http://www.w3.org/1999/xhtml"><script>x</script>hi</div></foreignObject>)~"
                            R"~(<iframe src="x"/><audio/><video/><embed/><object/><circle r="1"/>)~")},
       {"animate-href", icon("", R"~(<a><animate attributeName="href" values="javascript:alert(1)"/></a><set attributeName="xlink:href" to="https://e"/><circle r="1"/>)~")},
+      {"animate-onload", icon("", R"~(<set attributeName="onload" to="alert(1)"/><rect width="4" height="4"><animate attributeName=" OnClick " values="alert(1)"/>)~"
+                                  R"~(<animateTransform attributeName="xlink:onmouseover" to="alert(1)"/><animateMotion attributeName="onend" values="alert(1)"/></rect>)~")},
   };
   for (const auto& [name, in] : corpus) {
     SCOPED_TRACE(name);
@@ -163,6 +175,13 @@ TEST(SvgSanitizerTest, HostileIconsComeOutHarmless) {
     std::string doc = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)~" + *r + "</svg>";
     testing::expectRenders(testing::writeArtefact("sanitizer", std::string(name) + ".svg", doc));
   }
+}
+
+TEST(SvgSanitizerTest, AnimationsOfOtherAttributesStay) {
+  std::string out = sanitize(icon("", R"~(<rect width="4" height="4"><animate attributeName="opacity" values="0;1" dur="1s"/>)~"
+                                      R"~(<set attributeName="fill" to="red"/></rect>)~"));
+  EXPECT_THAT(out, HasSubstr(R"~(<animate attributeName="opacity" values="0;1" dur="1s"/>)~"));
+  EXPECT_THAT(out, HasSubstr(R"~(<set attributeName="fill" to="red"/>)~"));
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 namespace vestak::wiki {
 
 inline constexpr std::string_view kBaselinePath = "wiki/.vestak-wiki-base";
-inline constexpr std::string_view kTempPrefix = ".vestak-wiki-tmp-";
 inline constexpr uint64_t kImportFileLimit = 16777216;
 inline constexpr uint64_t kImportTotalLimit = 67108864;
 inline constexpr uint64_t kJournalLimit = 8388608;

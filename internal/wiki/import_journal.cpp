@@ -225,7 +225,7 @@ namespace {
 
 // The publication path's temporaries, and those of the wiki's earlier
 // name scheme.
-bool isTemp(const std::string& name) { return name.rfind(kTempPrefix, 0) == 0 || files::isTemporaryName(name); }
+bool isTemp(const std::string& name) { return files::isEarlierWikiTemporaryName(name) || files::isTemporaryName(name); }
 
 // A transaction directory that never got a journal: nothing in it but
 // temporary files (and the empty directories for stored copies).

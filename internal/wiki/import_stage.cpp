@@ -1,9 +1,9 @@
 // Staging a transaction (the journal and a stored copy of every page to
 // install and to replace, before any page is touched) and restoring an
 // interrupted one from disk.
+#include "internal/files/directory_publish.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/random.hpp"
 #include "internal/wiki/git_metadata.hpp"
 #include "internal/wiki/import_internal.hpp"
 
@@ -81,9 +81,9 @@ Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
   if (!fresh) {
     name = lastElement(plan.location);
   } else {
-    auto random = platform::RandomBase32(26);
-    if (!random.ok()) return random.error();
-    name = "import-" + *random;
+    auto named = files::privateDirectoryName("import-");
+    if (!named.ok()) return named.error();
+    name = std::move(*named);
     if (Error err = storage->Mkdir(name, 0700)) return err;
     plan.location = git->gitDir + "/vestak/wiki-imports/" + name;
     plan.Project = git->project;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "test/standin/fixture.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
@@ -40,10 +41,8 @@ std::string readSource(const std::string& rel) {
 
 // The first line of a trace log that calls `name`.
 std::string firstCall(const std::string& log, const std::string& name) {
-  std::ifstream in(log);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(name + "(", 0) == 0) return line;
+  for (const testsupport::TracedCall& c : testsupport::ReadTrace(log)) {
+    if (c.name == name) return c.line;
   }
   return "";
 }
@@ -66,13 +65,11 @@ class DependabotCrashTest : public standin::StandinTest {
     return dir;
   }
   RunOutput alter(const std::string& dir, const std::string& log = "", const std::string& inject = "") {
-    std::vector<std::string> argv;
-    if (!log.empty()) {
-      argv = {"strace", "-qq", "-o", log, "-e", "trace=mkdirat,renameat2,renameat,openat2,fchmod,fsync,linkat,unlinkat"};
-      if (!inject.empty()) argv.insert(argv.end(), {"-e", "inject=" + inject});
-    }
-    argv.insert(argv.end(), {testsupport::VestakBinary(), "--format", "plain", "alter"});
-    return testsupport::RunCommand(argv, testsupport::StandinUserEnv(server, home), dir, std::nullopt, 60);
+    const std::vector<std::string> args = {"--format", "plain", "alter"};
+    if (log.empty()) return testsupport::RunBinary(args, testsupport::StandinUserEnv(server, home), dir);
+    testsupport::Strace s{"mkdirat,renameat2,renameat,openat2,fchmod,fsync,linkat,unlinkat", inject, log};
+    s.quiet = true;
+    return testsupport::RunVestakTraced(s, args, testsupport::StandinUserEnv(server, home), dir, 60);
   }
 
   testsupport::TempDir home;

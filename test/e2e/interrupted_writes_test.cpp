@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "test/standin/fixture.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/scoped_env.hpp"
@@ -40,25 +41,9 @@ constexpr const char* kRepairConfig =
     "license: MIT\nrepository:\n  automated_security_fixes_enabled: true\n"
     "swatches:\n  - path: .vestak.yml\n    alteration: always\n";
 
-/// The names in a directory that start with `prefix`.
-std::vector<std::string> entriesWithPrefix(const std::string& dir, const std::string& prefix) {
-  std::vector<std::string> out;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name.rfind(prefix, 0) == 0) out.push_back(name);
-  }
-  ::closedir(d);
-  return out;
-}
-
+using testsupport::EntriesWithPrefix;
 /// One system call of a trace, with its ordinal among the calls of its name.
-struct Call {
-  std::string name;
-  int ordinal = 0;
-  std::string line;
-};
+using Call = testsupport::TracedCall;
 
 class InterruptedWritesTest : public standin::StandinTest {
  protected:
@@ -68,29 +53,19 @@ class InterruptedWritesTest : public standin::StandinTest {
   /// `inject` an inject expression (or empty).
   RunOutput traced(const std::vector<std::string>& args, const std::string& cwd, const std::string& log,
                    const std::string& inject) {
-    std::vector<std::string> argv = {"strace", "-qq", "-o", log, "-e", "trace=" + kTraced};
-    if (!inject.empty()) argv.insert(argv.end(), {"-e", "inject=" + inject});
-    argv.push_back(testsupport::VestakBinary());
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunCommand(argv, env(), cwd, std::nullopt, 60);
+    testsupport::Strace s{kTraced, inject, log};
+    s.quiet = true;
+    return testsupport::RunVestakTraced(s, args, env(), cwd, 60);
   }
 
   /// The calls of a trace log from the creation of the temporary
   /// configuration to the end, numbered per name.
   static std::vector<Call> callsFromTemporary(const std::string& log) {
-    std::ifstream in(log);
-    std::string line;
-    std::map<std::string, int> seen;
     std::vector<Call> out;
     bool started = false;
-    static const std::regex call(R"(^([a-z0-9_]+)\()");
-    while (std::getline(in, line)) {
-      std::smatch m;
-      if (!std::regex_search(line, m, call)) continue;
-      std::string name = m[1];
-      int ordinal = ++seen[name];
-      if (!started && name == "openat2" && line.find(".vestak.yml.tmp-") != std::string::npos) started = true;
-      if (started) out.push_back({name, ordinal, line});
+    for (Call& c : testsupport::ReadTrace(log)) {
+      if (!started && c.name == "openat2" && c.line.find(".vestak.yml.tmp-") != std::string::npos) started = true;
+      if (started) out.push_back(std::move(c));
     }
     return out;
   }
@@ -129,7 +104,7 @@ TEST_F(InterruptedWritesTest, ASignalAtEachStepOfTheConfigWriteLeavesNoTemporary
     const std::string inject = step.name + ":signal=" + std::to_string(sig) + ":when=" + std::to_string(step.ordinal);
     RunOutput r = traced({"--format", "plain", "fit", project}, work.path(), work.Join(project + ".log"), inject);
     EXPECT_EQ(r.status, 128 + sig) << r.err;
-    EXPECT_THAT(entriesWithPrefix(work.Join(project), ".vestak.yml"), IsEmpty()) << "left behind";
+    EXPECT_THAT(EntriesWithPrefix(work.Join(project), ".vestak.yml"), IsEmpty()) << "left behind";
   }
 }
 
@@ -152,7 +127,7 @@ TEST_F(InterruptedWritesTest, ASignalDuringAlterRewriteLeavesTheOldConfigAndNoTe
                          step.name + ":signal=SIGTERM:when=" + std::to_string(step.ordinal));
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     EXPECT_EQ(work.ReadFile(".vestak.yml"), kRepairConfig);
-    EXPECT_THAT(entriesWithPrefix(work.path(), ".vestak.yml.tmp-"), IsEmpty());
+    EXPECT_THAT(EntriesWithPrefix(work.path(), ".vestak.yml.tmp-"), IsEmpty());
   }
 }
 
@@ -251,7 +226,7 @@ TEST_F(FullDiskTest, AnExistingSwatchKeepsItsBytesWhenTheDiskIsFull) {
   struct stat st {};
   ASSERT_EQ(::stat(disk.Join("repo/SUPPORT.md").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_THAT(entriesWithPrefix(repo, "SUPPORT.md.tmp-"), IsEmpty());
+  EXPECT_THAT(EntriesWithPrefix(repo, "SUPPORT.md.tmp-"), IsEmpty());
 
   // With room again the same run replaces the file, mode kept.
   ASSERT_EQ(::unlink(disk.Join("filler").c_str()), 0);

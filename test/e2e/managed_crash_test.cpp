@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "test/standin/fixture.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
@@ -59,12 +60,7 @@ class ManagedCrashTest : public standin::StandinTest, public ::testing::WithPara
 
   std::vector<std::string> userEnv() { return testsupport::StandinUserEnv(server, home, {"TMPDIR=" + scratch.path()}); }
 
-  std::unique_ptr<TempDir> Fresh() {
-    auto dir = std::make_unique<TempDir>();
-    RunOutput cp = testsupport::RunCommand({"cp", "-a", tmpl.path() + "/.", dir->path()});
-    EXPECT_EQ(cp.status, 0) << cp.err;
-    return dir;
-  }
+  std::unique_ptr<TempDir> Fresh() { return testsupport::CopyTree(tmpl.path()); }
 
   static State state(const TempDir& dir) {
     State out;
@@ -85,10 +81,9 @@ TEST_P(ManagedCrashTest, EveryKillLeavesOldOrNewFilesAndTheNextAlterFinishes) {
   for (int n = 1; n <= 200 && !completed && !HasFailure(); ++n) {
     auto dir = Fresh();
     const std::string when = calls + " #" + std::to_string(n);
-    RunOutput killed = testsupport::RunCommand(
-        {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
-         "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(n), testsupport::VestakBinary(), "alter"},
-        userEnv(), dir->path());
+    testsupport::Strace s{calls, testsupport::KillAt(calls, "SIGKILL", n)};
+    s.follow = true;
+    RunOutput killed = testsupport::RunVestakTraced(s, {"alter"}, userEnv(), dir->path());
     if (killed.status == 0) {
       completed = true;
       EXPECT_EQ(state(*dir), after) << when << " (not killed)";

@@ -10,12 +10,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <openssl/evp.h>
 
 #include "test/support/browser.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
@@ -201,6 +206,53 @@ TEST_F(SocialE2ETest, AWideScriptTaglineWrapsOntoTheSecondLine) {
     auto png = testsupport::RunCommand({"rsvg-convert", "-o", shots + "/" + name + ".png", card(name)});
     EXPECT_EQ(png.status, 0) << png.err;
   }
+}
+
+// Each card and the README reach the disk before their new names do: the
+// file renamed (or linked) into place was flushed first, under strace.
+TEST_F(SocialE2ETest, EveryCardAndTheReadmeAreFlushedBeforeTheyTakeTheirPlace) {
+  const std::string log = home.Join("social.log");
+  testsupport::Strace s{"fsync,fdatasync,rename,renameat,renameat2,link,linkat", "", log};
+  s.decodeFds = s.quiet = true;
+  RunOutput r = testsupport::RunVestakTraced(s, {"--format", "plain", "social", "--update-readme"},
+                                             testsupport::StandinUserEnv(server, home, {}, {"GH_ENTERPRISE_TOKEN"}),
+                                             repo.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> written;
+  std::istringstream rows(r.out);
+  for (std::string row; std::getline(rows, row);) {
+    for (const char* verb : {"created ", "updated "}) {
+      if (row.rfind(verb, 0) == 0) written.push_back(row.substr(std::string(verb).size()));
+    }
+  }
+  ASSERT_EQ(written.size(), 7u) << r.out;
+
+  const std::string dir = std::filesystem::canonical(repo.path()).string();
+  static const std::regex flush(R"(^f(?:data)?sync\(\d+<([^>]*)>\))");
+  static const std::regex publish(R"re(^(?:rename|renameat2?|link|linkat)\((\d+)<([^>]*)>, "([^"]*)", (\d+)<([^>]*)>, "([^"]*)")re");
+  std::set<std::string> flushed;
+  int flushes = 0;
+  std::map<std::string, std::string> publishedFrom;
+  for (const testsupport::TracedCall& c : testsupport::ReadTrace(log)) {
+    std::smatch m;
+    if (std::regex_search(c.line, m, flush)) {
+      flushed.insert(m[1]);
+      flushes++;
+    } else if (std::regex_search(c.line, m, publish)) {
+      const std::string from = m[2].str() + "/" + m[3].str();
+      const std::string to = m[5].str() + "/" + m[6].str();
+      if (to.rfind(dir + "/", 0) == 0) publishedFrom[to.substr(dir.size() + 1)] = flushed.count(from) ? "" : from;
+    }
+  }
+  for (const std::string& path : written) {
+    auto it = publishedFrom.find(path);
+    if (it == publishedFrom.end()) {
+      ADD_FAILURE() << path << " was not renamed or linked into place";
+    } else {
+      EXPECT_EQ(it->second, "") << path << " was published from " << it->second << ", never flushed";
+    }
+  }
+  EXPECT_GE(flushes, int(written.size()));
 }
 
 // A replaced README.md and card keep their permission bits, and each is

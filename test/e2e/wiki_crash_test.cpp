@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "test/standin/fixture.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/scoped_env.hpp"
@@ -27,6 +28,7 @@
 namespace vestak {
 namespace {
 
+using testsupport::KillSet;
 using testsupport::RunOutput;
 using testsupport::TempDir;
 
@@ -45,16 +47,6 @@ std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
-
-// The system calls to kill at, and the shard of kill points (N = shard,
-// shard + shards, ...) one test takes, so that each test stays short.
-struct KillSet {
-  const char* calls;
-  int shard;
-  int shards;
-};
-
-void PrintTo(const KillSet& k, std::ostream* os) { *os << k.calls << " " << k.shard << "/" << k.shards; }
 
 class WikiCrashTest : public standin::StandinTest, public ::testing::WithParamInterface<KillSet> {
  protected:
@@ -98,12 +90,7 @@ class WikiCrashTest : public standin::StandinTest, public ::testing::WithParamIn
   std::vector<std::string> userEnv() { return testsupport::StandinUserEnv(server, home, {"TMPDIR=" + scratch.path()}); }
 
   // A fresh copy of the project.
-  std::unique_ptr<TempDir> Fresh() {
-    auto dir = std::make_unique<TempDir>();
-    RunOutput cp = testsupport::RunCommand({"cp", "-a", tmpl.path() + "/.", dir->path()});
-    EXPECT_EQ(cp.status, 0) << cp.err;
-    return dir;
-  }
+  std::unique_ptr<TempDir> Fresh() { return testsupport::CopyTree(tmpl.path()); }
 
   // Every page holds its old or its new bytes; no stray file in wiki/;
   // nothing else in the working tree changed.
@@ -153,10 +140,8 @@ TEST_P(WikiCrashTest, EveryKillLeavesOldOrNewPagesAndTheNextAlterFinishes) {
   for (int n = GetParam().shard; n <= 300 && !completed && !HasFailure(); n += GetParam().shards) {
     auto dir = Fresh();
     const std::string when = calls + " #" + std::to_string(n);
-    RunOutput killed = testsupport::RunCommand(
-        {"strace", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
-         "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(n), testsupport::VestakBinary(), "alter"},
-        userEnv(), dir->path());
+    RunOutput killed = testsupport::RunVestakTraced({calls, testsupport::KillAt(calls, "SIGKILL", n)}, {"alter"},
+                                                    userEnv(), dir->path());
     if (killed.status == 0) {
       completed = true;
       ExpectImported(*dir, when + " (not killed)");
@@ -193,10 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Syscalls, WikiCrashTest,
                                            KillSet{"write,pwrite64,fsync,fchmod,mkdir,mkdirat", 1, 3},
                                            KillSet{"write,pwrite64,fsync,fchmod,mkdir,mkdirat", 2, 3},
                                            KillSet{"write,pwrite64,fsync,fchmod,mkdir,mkdirat", 3, 3}),
-                         [](const auto& info) {
-                           std::string name = info.param.calls;
-                           return name.substr(0, name.find(',')) + "_" + std::to_string(info.param.shard);
-                         });
+                         [](const auto& info) { return testsupport::KillSetName(info.param); });
 
 }  // namespace
 }  // namespace vestak

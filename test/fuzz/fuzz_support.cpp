@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "internal/gh/json_decode.hpp"
+
 namespace vestak::fuzz {
 
 std::vector<std::string> pages(std::string_view input) {
@@ -27,9 +29,9 @@ Error InputClient::Do(std::string_view method, std::string_view path, const std:
                       nlohmann::json* out) {
   Result<gh::RawResponse> raw = Request(method, path, body);
   if (!raw.ok()) return raw.error();
-  auto parsed = nlohmann::json::parse(raw->body, nullptr, false);
-  if (parsed.is_discarded()) return Error::New("decoding answer: invalid JSON");
-  if (out) *out = std::move(parsed);
+  Result<nlohmann::json> parsed = gh::DecodeJSON(raw->body);
+  if (!parsed.ok()) return Error::Wrap("decoding answer: ", parsed.error());
+  if (out) *out = std::move(*parsed);
   return Error();
 }
 
