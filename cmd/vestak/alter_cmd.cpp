@@ -127,6 +127,7 @@ Error runAlterWithOptions(alter::ApplyMode mode, const vestak::output::Policy& p
   options.ProgressFunc = send;
   options.AdoptWiki = adoptWiki;
   options.Verbose = policy.verbose();
+  options.RepoContext = *ctx;
   alter::ExecuteOutcome outcome = alter::Execute(&*cfg, dir, mode, nullptr, options);
 
   progress.Stop();

@@ -109,6 +109,22 @@ class run {
   platform::Writer& warnings() { return opts_.stderrWriter(); }
   const files::parentObserver* observer() const { return observer_ ? &*observer_ : nullptr; }
 
+  /// The repository context of the project directory: the command's, or
+  /// resolved on first use and kept for the rest of the run.
+  Result<const gh::RepoContextResult*> repoContext() {
+    if (!repoContextKnown_) {
+      if (opts_.RepoContext) {
+        repoContext_ = *opts_.RepoContext;
+      } else {
+        Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir_);
+        if (!ctx.ok()) return ctx.error();
+        repoContext_ = std::move(*ctx);
+      }
+      repoContextKnown_ = true;
+    }
+    return &repoContext_;
+  }
+
   Error stageConfig();
   Error stageAuth();
   Error stageFiles();
@@ -137,6 +153,7 @@ class run {
   std::shared_ptr<wikiRun> wikiRun_;
   std::set<std::string> reserved_;
   gh::RepoContextResult repoContext_;
+  bool repoContextKnown_ = false;
   RepoTarget target_;
   TokenContext tokens_;
   std::string wikiNextSteps_;
@@ -220,9 +237,8 @@ Error run::stageConfig() {
   if (Error err = preflightIgnoreRoot(cfg_, dir_)) return err;
   if (Error err = inspectPolicies()) return err;
 
-  Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir_);
+  Result<const gh::RepoContextResult*> ctx = repoContext();
   if (!ctx.ok()) return ctx.error();
-  repoContext_ = *ctx;
 
   Result<goSwatchMap> goSwatches = prepareGoSwatches(cfg_, dir_, mode_, "", repoContext_.host);
   if (!goSwatches.ok()) return goSwatches.error();
@@ -234,17 +250,15 @@ Error run::stageConfig() {
 
   managedRenderFunc render = hooks_.render;
   if (!render) {
-    std::string dir = dir_;
-    config::Config* cfg = cfg_;
-    render = [cfg, dir](const std::vector<managed::managedSelection>& selections) {
+    render = [this](const std::vector<managed::managedSelection>& selections) {
       std::string owner, repo, host;
-      Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
-      if (ctx.ok() && ctx->found) {
-        owner = ctx->owner;
-        repo = ctx->name;
-        host = ctx->host;
+      Result<const gh::RepoContextResult*> ctx = repoContext();
+      if (ctx.ok() && (*ctx)->found) {
+        owner = (*ctx)->owner;
+        repo = (*ctx)->name;
+        host = (*ctx)->host;
       }
-      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo, host);
+      return managed::renderManagedFilesWithContext(cfg_, selections, dir_, owner, repo, host);
     };
   }
   Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);

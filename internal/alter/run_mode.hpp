@@ -4,8 +4,10 @@
 // configuration, directory, mode and client.
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
+#include "internal/gh/repo.hpp"
 #include "internal/output/progress.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
@@ -32,6 +34,9 @@ struct Options {
   bool AdoptWiki = false;
   /// `--verbose`: failures also show their underlying causes.
   bool Verbose = false;
+  /// The repository context the command already resolved for the project
+  /// directory; absent: the run resolves it once itself.
+  std::optional<gh::RepoContextResult> RepoContext;
 
   /// The warning writer, or one that discards everything.
   platform::Writer& stderrWriter() const;

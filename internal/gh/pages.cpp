@@ -8,6 +8,7 @@
 
 #include "internal/gh/json_decode.hpp"
 #include "internal/gh/json_members.hpp"
+#include "internal/gh/read_reuse.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::gh {
@@ -437,6 +438,10 @@ PagesEnvironmentApply ApplyPagesEnvironment(RESTClient& client, const std::strin
     out.err = err;
     return out;
   }
+  // The environment is read again, past any answer the run keeps, right
+  // before it is written.
+  ForgetRead(client, pagesEnvironmentPath(owner, repo));
+  ForgetRead(client, RepoPath(owner, repo, "/branches/" + PathEscape(state->Branch)));
   Result<PagesEnvironmentState> fresh = ReadPagesEnvironment(client, owner, repo, state->Branch, state->access);
   if (!fresh.ok()) {
     out.err = fresh.error();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/gh/errors.hpp"
+#include "internal/gh/read_reuse.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/actions_model.hpp"
 
@@ -296,6 +297,19 @@ TEST_F(PagesClientTest, ABranchPolicyThatAppearedMeanwhileCountsAsDone) {
   PagesEnvironmentApply out = ApplyPagesEnvironment(*client, "octo", "hello", &*read);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(out.result.applied, IsEmpty());
+}
+
+TEST_F(PagesClientTest, TheEnvironmentIsReadAgainPastTheRunsReusedAnswersBeforeAWrite) {
+  std::shared_ptr<RESTClient> run = NewReadReusingClient(client);
+  Result<PagesEnvironmentState> read = ReadPagesEnvironment(*run, "octo", "hello", "main", true);
+  ASSERT_TRUE(read.ok() && read->Missing) << (read.ok() ? "" : read.error().Message());
+  // Another client creates it, open to every branch, before the apply.
+  seed({{"environment", {{"deployment_branch_policy", nullptr}}}});
+  server.ClearLog();
+  PagesEnvironmentApply out = ApplyPagesEnvironment(*run, "octo", "hello", &*read);
+  ASSERT_FALSE(out.err) << out.err.Message();
+  EXPECT_THAT(out.result.applied, IsEmpty());
+  EXPECT_THAT(calls(), ElementsAre("GET " + kEnv));
 }
 
 }  // namespace

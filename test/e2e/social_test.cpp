@@ -211,6 +211,7 @@ TEST_F(SocialE2ETest, AWideScriptTaglineWrapsOntoTheSecondLine) {
 // Each card and the README reach the disk before their new names do: the
 // file renamed (or linked) into place was flushed first, under strace.
 TEST_F(SocialE2ETest, EveryCardAndTheReadmeAreFlushedBeforeTheyTakeTheirPlace) {
+  repo.WriteFile("README.md", kBlocksReadme);
   const std::string log = home.Join("social.log");
   testsupport::Strace s{"fsync,fdatasync,rename,renameat,renameat2,link,linkat", "", log};
   s.decodeFds = s.quiet = true;
@@ -258,6 +259,7 @@ TEST_F(SocialE2ETest, EveryCardAndTheReadmeAreFlushedBeforeTheyTakeTheirPlace) {
 // A replaced README.md and card keep their permission bits, and each is
 // flushed before it is renamed into place.
 TEST_F(SocialE2ETest, ReplacedFilesKeepTheirModeAndAreFlushedFirst) {
+  repo.WriteFile("README.md", kBlocksReadme);
   ASSERT_EQ(::chmod(repo.Join("README.md").c_str(), 0600), 0);
   RunOutput first = social({"--update-readme"}, {"GH_ENTERPRISE_TOKEN"});
   ASSERT_EQ(first.status, 0) << first.err;
@@ -265,7 +267,7 @@ TEST_F(SocialE2ETest, ReplacedFilesKeepTheirModeAndAreFlushedFirst) {
   // A card whose bytes differ is replaced.
   { std::ofstream(card("hero-dark.svg"), std::ios::trunc) << "<svg/>"; }
   // A README.md whose blocks are stale again is rewritten.
-  repo.WriteFile("README.md", "# Hello\n<!-- vestak:social-stars:start -->\n<!-- vestak:social-stars:end -->\n");
+  repo.WriteFile("README.md", kBlocksReadme);
   ASSERT_EQ(::chmod(repo.Join("README.md").c_str(), 0600), 0);
 
   const std::string log = home.Join("social.strace");

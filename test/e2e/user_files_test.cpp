@@ -249,9 +249,9 @@ TEST_F(UserFilesTest, SwatchesThatNameTheRepositoryWaitForARemote) {
   RunOutput later = vestak({"alter"});
   ASSERT_EQ(later.status, 0) << later.err;
   EXPECT_EQ(PlainRowOf(later.out, "SECURITY.md"), "copied: SECURITY.md");
-  EXPECT_THAT(repo.ReadFile("SECURITY.md"), HasSubstr("https://github.com/octo/hello/security/advisories/new"));
+  EXPECT_THAT(repo.ReadFile("SECURITY.md"), HasSubstr("https://" + server.host() + "/octo/hello/security/advisories/new"));
   EXPECT_THAT(repo.ReadFile(".github/ISSUE_TEMPLATE/config.yml"),
-              HasSubstr("\"https://github.com/octo/hello/blob/HEAD/SUPPORT.md\""));
+              HasSubstr("\"https://" + server.host() + "/octo/hello/blob/HEAD/SUPPORT.md\""));
   EXPECT_THAT(repo.ReadFile("SECURITY.md") + repo.ReadFile(".github/ISSUE_TEMPLATE/config.yml"),
               Not(HasSubstr("{{")));
 }
