@@ -1,13 +1,13 @@
 #include "internal/alter/social_workflow.hpp"
 
-#include "internal/wiki/social_workflow.hpp"
+#include "internal/social/assets_workflow.hpp"
 
 namespace vestak::alter {
 
 namespace {
 
 struct preparation : socialWorkflowPreparation {
-  wiki::SocialWorkflowPlan plan;
+  social::SocialWorkflowPlan plan;
 };
 
 }  // namespace
@@ -15,7 +15,7 @@ struct preparation : socialWorkflowPreparation {
 Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const config::Config* cfg,
                                                                          const std::string& projectDir) {
   if (!cfg) return std::shared_ptr<socialWorkflowPreparation>();
-  auto plan = wiki::planSocialWorkflow(*cfg, projectDir);
+  auto plan = social::planSocialWorkflow(*cfg, projectDir);
   if (!plan.ok()) return plan.error();
   if (!*plan) return std::shared_ptr<socialWorkflowPreparation>();
   auto prep = std::make_shared<preparation>();
@@ -34,7 +34,7 @@ socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Confi
     if (prep->plan.Result) out.row = *prep->plan.Result;
     return out;
   }
-  auto row = wiki::applySocialWorkflow(*cfg, projectDir, observer);
+  auto row = social::applySocialWorkflow(*cfg, projectDir, observer);
   if (!row.ok()) {
     out.err = row.error();
     return out;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "internal/files/atomic_write.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
-#include "internal/swatch/pages_workflow.hpp"
 
 namespace vestak::files {
 
@@ -67,7 +67,7 @@ std::string contentHash(std::string_view content) {
 }
 
 
-std::string cleanPath(std::string_view path) { return swatch::CleanSlashPath(path); }
+std::string cleanPath(std::string_view path) { return platform::CleanSlashPath(path); }
 
 std::string parentDir(std::string_view path) {
   size_t slash = path.rfind('/');

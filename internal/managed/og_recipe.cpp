@@ -5,11 +5,11 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/text.hpp"
+#include "internal/platform/emoji.hpp"
+#include "internal/platform/project_title.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/platform/text.hpp"
-#include "internal/social/emoji.hpp"
-#include "internal/social/project_assets.hpp"
 
 namespace vestak::managed {
 
@@ -92,9 +92,9 @@ std::vector<ogArg> buildOGArgs(const config::Config* cfg, const std::string& own
   add("--accent", platform::Trim(s ? value(s->Accent) : ""));
   add("--background", platform::Trim(s ? value(s->Background) : ""));
   std::string name = !owner.empty() && !repo.empty() ? owner + "/" + repo : repo;
-  add("--title", platform::Trim(social::ProjectTitle(name)));
+  add("--title", platform::Trim(platform::ProjectTitle(name)));
   if (cfg && cfg->Repository && cfg->Repository->Description) {
-    add("--tagline", platform::Trim(social::StripTrailingEmoji(*cfg->Repository->Description)));
+    add("--tagline", platform::Trim(platform::StripTrailingEmoji(*cfg->Repository->Description)));
   }
   add("--footer", platform::Trim(resolveOGFooter(cfg, std::string(platform::Trim(owner)), std::string(platform::Trim(repo)), host)));
   add("--platforms", platform::Trim(s ? value(s->Platforms) : ""));

@@ -16,7 +16,7 @@
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/process.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/wiki/git_metadata.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::projecttree {
 
@@ -182,13 +182,38 @@ Error userBackups::keep(const platform::RootFS& root, std::string_view path, std
   return Error();
 }
 
+namespace {
+
+// The absolute Git directory of the working tree at `projectDir`, under
+// the metadata policy; one that is not absolute or passes through a link
+// is none.
+Result<std::string> gitDirectoryOf(const std::string& projectDir) {
+  platform::ProcessOptions o = platform::GitCommand(platform::GitPolicy::kMetadata, projectDir,
+                                                    {"rev-parse", "--absolute-git-dir"}, std::chrono::seconds(5),
+                                                    std::chrono::seconds(1));
+  o.stdoutLimit = 16384;
+  o.stderrLimit = 0;
+  auto r = platform::RunGit(o);
+  if (!r.ok()) return r.error();
+  if (r->outTruncated) return Error::New("git metadata output exceeds limit");
+  if (Error exit = platform::CheckExit(*r)) return exit;
+  std::string dir(platform::TrimRight(r->out, "\r\n"));
+  char real[PATH_MAX];
+  if (dir.empty() || dir[0] != '/' || !::realpath(dir.c_str(), real) || dir != real) {
+    return Error::New("the Git directory of " + Quote(projectDir) + " cannot be used for backups");
+  }
+  return dir;
+}
+
+}  // namespace
+
 void userBackups::locate() {
   if (located_) return;
   located_ = true;
   struct stat st;
   if (::lstat((projectDir_ + "/.git").c_str(), &st) != 0) return;
-  Result<wiki::WikiGitDir> git = wiki::wikiGitDirectory(projectDir_);
-  if (git.ok()) gitDir_ = git->gitDir;
+  Result<std::string> git = gitDirectoryOf(projectDir_);
+  if (git.ok()) gitDir_ = *git;
 }
 
 std::string userBackups::shown(const std::string& absolute) const {

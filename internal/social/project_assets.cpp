@@ -1,13 +1,12 @@
 #include "internal/social/project_assets.hpp"
 
-#include <utf8proc.h>
-
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/emoji.hpp"
+#include "internal/platform/project_title.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
-#include "internal/social/emoji.hpp"
 #include "internal/social/root_files.hpp"
 #include "internal/social/tables.hpp"
 #include "internal/social/text_util.hpp"
@@ -52,38 +51,6 @@ Error resolvePreview(const platform::RootFS* root, const std::string& pagesDir, 
 }
 
 }  // namespace
-
-std::string ProjectTitle(std::string_view name) {
-  std::string text = std::string(platform::TrimUnicodeSpace(name));
-  size_t slash = text.find('/');
-  if (slash != std::string::npos) text = std::string(platform::TrimUnicodeSpace(std::string_view(text).substr(slash + 1)));
-  if (text.empty()) return "";
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t dash = text.find('-', start);
-    parts.push_back(text.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
-    if (dash == std::string::npos) break;
-    start = dash + 1;
-  }
-  for (const std::string& p : parts) {
-    if (platform::RuneCount(p) <= 2) return text;
-  }
-  std::string out;
-  for (const std::string& p : parts) {
-    if (!out.empty()) out.push_back(' ');
-    auto first = platform::DecodeRune(p);
-    char32_t upper = first.valid ? static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(first.rune)))
-                                 : first.rune;
-    if (first.valid) {
-      platform::AppendRune(out, upper);
-      out.append(p.substr(first.size));
-    } else {
-      out.append(p);
-    }
-  }
-  return out;
-}
 
 std::pair<std::string, std::string> parseRepoName(std::string_view fullName) {
   std::string t = std::string(platform::TrimUnicodeSpace(fullName));
@@ -144,9 +111,9 @@ Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::st
   if (!dir.ok()) return dir.error();
   auto [owner, repo] = parseRepoName(fullName);
   ProjectAssets out;
-  out.Title = ProjectTitle(fullName);
+  out.Title = platform::ProjectTitle(fullName);
   if (cfg && cfg->Repository && cfg->Repository->Description) {
-    out.Description = StripTrailingEmoji(*cfg->Repository->Description);
+    out.Description = platform::StripTrailingEmoji(*cfg->Repository->Description);
   }
   out.FooterURL = resolveFooterURL(cfg, owner, repo, host);
   out.Platforms = config::EffectiveSocialPlatforms(cfg);

@@ -35,10 +35,6 @@ Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::st
                                            const config::Config* cfg, std::string_view fullName,
                                            std::string_view host = {});
 
-/// The display title of a repository name: "owner/hello-world" gives
-/// "Hello World"; a name with a part of two characters or fewer is kept.
-std::string ProjectTitle(std::string_view name);
-
 /// Owner and repository of "owner/repo"; both empty for any other form.
 std::pair<std::string, std::string> parseRepoName(std::string_view fullName);
 

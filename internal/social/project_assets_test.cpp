@@ -17,20 +17,6 @@ config::Config parse(const std::string& yaml) {
   return cfg.ok() ? *cfg : config::Config{};
 }
 
-TEST(ProjectTitleTest, TitleCasesNamesWithLongPartsOnly) {
-  struct Case {
-    const char* in;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"owner/hello-world", "Hello World"}, {"owner/go-tools", "go-tools"}, {"owner/", ""},
-      {"  hello-world ", "Hello World"},    {"owner/-lead", "-lead"},       {"owner/trail-", "trail-"},
-      {"owner/a--b", "a--b"},               {"owner/élan-vital", "Élan Vital"}, {"o/vestak", "Vestak"},
-      {"o/a/b-c", "a/b-c"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ProjectTitle(c.in), c.want) << c.in;
-}
-
 TEST(ProjectTitleTest, RepoNameAndFooterAddress) {
   EXPECT_EQ(parseRepoName(" o/r "), std::make_pair(std::string("o"), std::string("r")));
   for (const char* bad : {"o/r/x", "/r", "o/", "plain"}) EXPECT_EQ(parseRepoName(bad), std::make_pair(std::string(), std::string())) << bad;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/swatch/template.hpp"
@@ -14,7 +15,7 @@ bool contains(std::string_view s, std::string_view what) { return s.find(what) !
 
 bool unsafePagesPath(std::string_view p) {
   if (p.empty() || p.front() == '/') return true;
-  if (CleanSlashPath(p) != p) return true;
+  if (platform::CleanSlashPath(p) != p) return true;
   if (p == ".." || p.starts_with("../")) return true;
   for (char c : p) {
     if (c == '\\' || c == '\r' || c == '\n' || c == '\0') return true;
@@ -25,36 +26,6 @@ bool unsafePagesPath(std::string_view p) {
 }  // namespace
 
 std::string QuoteYAMLValue(std::string_view s) { return platform::Quote(s); }
-
-std::string CleanSlashPath(std::string_view p) {
-  if (p.empty()) return ".";
-  bool rooted = p.front() == '/';
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i <= p.size()) {
-    size_t slash = p.find('/', i);
-    if (slash == std::string_view::npos) slash = p.size();
-    std::string_view elem = p.substr(i, slash - i);
-    i = slash + 1;
-    if (elem.empty() || elem == ".") continue;
-    if (elem == "..") {
-      if (!out.empty() && out.back() != "..") {
-        out.pop_back();
-      } else if (!rooted) {
-        out.push_back(elem);
-      }
-      continue;
-    }
-    out.push_back(elem);
-  }
-  std::string joined = rooted ? "/" : "";
-  for (size_t k = 0; k < out.size(); ++k) {
-    if (k) joined += '/';
-    joined += out[k];
-  }
-  if (joined.empty()) return ".";
-  return joined;
-}
 
 Result<std::string> workflowBranchFilter(std::string_view branch) {
   auto unsafe = [&] { return Error::New("unsafe workflow branch " + platform::Quote(branch)); };

@@ -28,8 +28,4 @@ Result<std::string> workflowBranchFilter(std::string_view branch);
 /// backslash escapes; printable characters, non-ASCII ones included, stay.
 std::string QuoteYAMLValue(std::string_view s);
 
-/// The lexical cleaning of a slash-separated path (repeated slashes joined,
-/// "." elements dropped, "x/.." pairs dropped, no trailing slash; "" -> ".").
-std::string CleanSlashPath(std::string_view p);
-
 }  // namespace vestak::swatch

@@ -125,17 +125,5 @@ TEST(WorkflowBranchFilter, EscapesPlusAndBang) {
   }
 }
 
-TEST(CleanSlashPath, Lexical) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"", "."}, {".", "."}, {"a//b", "a/b"}, {"./a", "a"}, {"a/", "a"}, {"a/../b", "b"}, {"a/..", "."},
-           {"..", ".."}, {"../a", "../a"}, {"/a/../..", "/"}, {"/", "/"}, {"a/b/../../..", ".."}}) {
-    EXPECT_EQ(CleanSlashPath(c.in), c.out) << c.in;
-  }
-}
-
 }  // namespace
 }  // namespace vestak::swatch

@@ -1,7 +1,7 @@
 #include "internal/wiki/guidance.hpp"
 
-#include "internal/gh/wiki_errors.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/wiki/readiness.hpp"
 
 namespace vestak::wiki {
 
@@ -25,7 +25,7 @@ std::string closing(int n) {
 std::pair<std::string, std::string> legacyWikiReadinessDetails(const Error& err) {
   std::string m = err.Message();
   if (m.starts_with("wiki is disabled")) return {"disabled", ""};
-  if (err.Is<gh::WikiAccessError>()) {
+  if (err.Is<WikiAccessError>()) {
     if (m == "wiki has no commits") return {"empty", ""};
     if (contains(m, "distinguish")) return {"access-unknown", ""};
     if (m.starts_with("git could not start")) return {"git-unavailable", ""};
@@ -55,11 +55,11 @@ std::pair<std::string, std::string> legacyWikiReadinessDetails(const Error& err)
 }
 
 std::pair<std::string, std::string> wikiReadinessDetails(const Error& err) {
-  if (auto* r = err.As<gh::WikiReadinessError>()) {
-    if (r->Reason == gh::wikiReason::kImportIncomplete) return {r->Reason, platform::Quote(r->Path) + " is missing from wiki/"};
+  if (auto* r = err.As<WikiReadinessError>()) {
+    if (r->Reason == wikiReason::kImportIncomplete) return {r->Reason, platform::Quote(r->Path) + " is missing from wiki/"};
     return {r->Reason, ""};
   }
-  if (auto* a = err.As<gh::WikiAccessError>(); a && !a->Reason.empty()) {
+  if (auto* a = err.As<WikiAccessError>(); a && !a->Reason.empty()) {
     for (const char* kept : {"empty", "timed-out", "access-denied", "access-unknown", "git-unavailable"}) {
       if (a->Reason == kept) return {a->Reason, ""};
     }
@@ -129,7 +129,7 @@ std::string wikiPreviewGuidance(const Error& err, const std::string& pageURL) {
 }
 
 std::string wikiGitCauseLine(const Error& err) {
-  auto* a = err.As<gh::WikiAccessError>();
+  auto* a = err.As<WikiAccessError>();
   if (!a) return "";
   std::string cause = a->GitCause;
   while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r' || cause.back() == ' ')) cause.pop_back();

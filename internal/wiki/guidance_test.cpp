@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/gh/wiki_errors.hpp"
+#include "internal/wiki/readiness.hpp"
 
 namespace vestak::wiki {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 const std::string kPage = "https://github.com/o/r/wiki";
 
 TEST(WikiGuidance, AMissingBaselineInAPreview) {
-  Error err = gh::NewWikiReadinessError("baseline-missing", "", "wiki exists but wiki/.vestak-wiki-base is missing; import the wiki before adoption");
+  Error err = NewWikiReadinessError("baseline-missing", "", "wiki exists but wiki/.vestak-wiki-base is missing; import the wiki before adoption");
   EXPECT_TRUE(wikiAdoptionCandidate(err));
   EXPECT_EQ(wikiPreviewGuidance(err, kPage),
             "\nNext steps:\nVestak needs an imported copy of the wiki in wiki/. Other changes will wait until it is ready.\n\n"
@@ -29,9 +29,9 @@ TEST(WikiGuidance, ReasonsFromTypesAndFromLegacyTexts) {
     bool candidate;
   };
   const Case cases[] = {
-      {gh::NewWikiAccessError("access-denied"), "access-denied", false},
-      {Error::Make<gh::WikiAccessError>("wiki has no commits", ""), "empty", false},
-      {Error::Make<gh::WikiAccessError>("something else", "weird"), "read-failed", false},
+      {NewWikiAccessError("access-denied"), "access-denied", false},
+      {Error::Make<WikiAccessError>("wiki has no commits", ""), "empty", false},
+      {Error::Make<WikiAccessError>("something else", "weird"), "read-failed", false},
       {Error::New("wiki is disabled; vestak alter will ..."), "disabled", false},
       {Error::New("repository metadata is incomplete; check repository access and retry"), "metadata-failed", false},
       {Error::New("wiki published source tree is unavailable; fetch"), "history-missing", true},
@@ -39,7 +39,7 @@ TEST(WikiGuidance, ReasonsFromTypesAndFromLegacyTexts) {
       {Error::New("wiki contains an unsafe file; review"), "unsafe-file", false},
       {Error::New("wiki remote differs from its published source; import it again"), "changed-outside", true},
       {Error::New("anything"), "inspection-failed", false},
-      {Error::Make<gh::WikiReadinessError>("baseline-invalid", "", Error::New("x")), "baseline-invalid", false},
+      {Error::Make<WikiReadinessError>("baseline-invalid", "", Error::New("x")), "baseline-invalid", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wikiReadinessDetails(c.err).first, c.reason) << c.err.Message();
@@ -50,16 +50,16 @@ TEST(WikiGuidance, ReasonsFromTypesAndFromLegacyTexts) {
 }
 
 TEST(WikiGuidance, TheApplyTextAndTheIncompleteImportSentence) {
-  EXPECT_EQ(wikiReadinessGuidance(gh::NewWikiAccessError("access-denied"), kPage),
+  EXPECT_EQ(wikiReadinessGuidance(NewWikiAccessError("access-denied"), kPage),
             "wiki is not ready\n\nNext steps:\nGitHub denied access to the wiki. Other changes will wait until it is "
             "ready.\n\n1. Check your repository access.\n\n2. Run vestak baste again. When the wiki checks pass, run "
             "vestak alter.");
-  Error incomplete = Error::Make<gh::WikiReadinessError>("import-incomplete", "Guide.md", Error::New("x"));
+  Error incomplete = Error::Make<WikiReadinessError>("import-incomplete", "Guide.md", Error::New("x"));
   EXPECT_EQ(wikiReviewReason(incomplete), "The wiki import is incomplete: \"Guide.md\" is missing from wiki/.");
   EXPECT_EQ(wikiReviewReason(Error::New("boom")), "Vestak could not check the wiki: boom.");
-  EXPECT_THAT(wikiPreviewGuidance(gh::NewWikiAccessError("empty"), kPage),
+  EXPECT_THAT(wikiPreviewGuidance(NewWikiAccessError("empty"), kPage),
               ::testing::HasSubstr("1. Create and save the first page at:\n   " + kPage + "\n\n2. Import the wiki:\n"));
-  EXPECT_THAT(wikiPreviewGuidance(gh::NewWikiAccessError("empty"), kPage),
+  EXPECT_THAT(wikiPreviewGuidance(NewWikiAccessError("empty"), kPage),
               ::testing::EndsWith("3. Run vestak baste again. When the wiki checks pass, run vestak alter.\n"));
 }
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "internal/files/atomic_write.hpp"
-#include "internal/gh/wiki.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/wiki/remote.hpp"
 
 namespace vestak::wiki {
 
@@ -82,8 +82,8 @@ Result<wikiRead> readWikiImportFile(const platform::RootFS& root, std::string_vi
 // ---- planning and checks ----
 
 Result<wikiImportPlan> planWikiImport(const std::string& projectDir, const std::string& remote,
-                                      const gh::WikiSnapshot& snapshot);
-Error validateWikiImportLocal(const platform::RootFS& root, const gh::WikiSnapshot& snapshot);
+                                      const WikiSnapshot& snapshot);
+Error validateWikiImportLocal(const platform::RootFS& root, const WikiSnapshot& snapshot);
 bool unresolvedWikiConflict(std::string_view content);
 struct wikiFence {
   char ch = 0;  ///< 0: no fence
@@ -137,7 +137,7 @@ Error checkNoActiveWikiImport(const std::string& projectDir);
 
 Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan);
 Error checkWikiStoredEntries(const platform::RootFS& tx, const wikiImportPlan& plan);
-Error restoreWikiImport(const std::string& projectDir, wikiImportPlan& plan, const gh::WikiSnapshot* snapshot);
+Error restoreWikiImport(const std::string& projectDir, wikiImportPlan& plan, const WikiSnapshot* snapshot);
 
 // ---- the transaction ----
 

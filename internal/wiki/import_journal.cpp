@@ -177,7 +177,7 @@ Result<wikiImportPlan> decodeWikiJournal(std::string_view text) {
       plan.Files.push_back(std::move(file));
     }
   }
-  if (plan.Version != 1 || !gh::IsWikiCommit(plan.Head) || plan.Files.size() < 2 || plan.Files.size() > 10001 ||
+  if (plan.Version != 1 || !IsWikiCommit(plan.Head) || plan.Files.size() < 2 || plan.Files.size() > 10001 ||
       (plan.Complete && !plan.Prepared)) {
     return Error::New("invalid wiki import journal");
   }
@@ -191,12 +191,12 @@ Result<wikiImportPlan> decodeWikiJournal(std::string_view text) {
   if (last.Path != kBaselinePath || !(last.After == wikiState(plan.Head + "\n", 0644))) {
     return Error::New("invalid wiki journal baseline");
   }
-  gh::WikiSnapshot snap;
+  WikiSnapshot snap;
   snap.Head = plan.Head;
   for (size_t i = 0; i + 1 < plan.Files.size(); i++) {
     snap.Files.push_back({plan.Files[i].Path.substr(5), static_cast<mode_t>(plan.Files[i].After.Mode), {}});
   }
-  if (Error err = gh::ValidateWikiSnapshot(&snap)) return err;
+  if (Error err = ValidateWikiSnapshot(&snap)) return err;
   return plan;
 }
 

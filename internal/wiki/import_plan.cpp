@@ -160,8 +160,8 @@ Error checkWikiSource(const platform::RootFS& root) {
   return Error();
 }
 
-Error validateWikiImportLocal(const platform::RootFS& root, const gh::WikiSnapshot& snapshot) {
-  gh::WikiSnapshot copy;
+Error validateWikiImportLocal(const platform::RootFS& root, const WikiSnapshot& snapshot) {
+  WikiSnapshot copy;
   copy.Head = snapshot.Head;
   std::set<std::string> remote;
   for (const auto& f : snapshot.Files) {
@@ -184,11 +184,11 @@ Error validateWikiImportLocal(const platform::RootFS& root, const gh::WikiSnapsh
       return Error::New("local wiki file " + Quote(path) + " contains unresolved conflict markers");
     }
     copy.Files.push_back({rel, static_cast<mode_t>((read->state.Mode & 0111) ? 0755 : 0644), {}});
-    if (copy.Files.size() > gh::kWikiFileCountLimit) return Error::New("local wiki exceeds the file limit");
+    if (copy.Files.size() > kWikiFileCountLimit) return Error::New("local wiki exceeds the file limit");
     return Error();
   });
   if (err) return err;
-  return gh::ValidateWikiSnapshot(&copy);
+  return ValidateWikiSnapshot(&copy);
 }
 
 // ---- conflict markers ----
@@ -252,8 +252,8 @@ bool unresolvedWikiConflict(std::string_view content) {
 // ---- planning ----
 
 Result<wikiImportPlan> planWikiImport(const std::string& projectDir, const std::string& remote,
-                                      const gh::WikiSnapshot& snapshot) {
-  if (Error err = gh::ValidateWikiSnapshot(&snapshot)) return err;
+                                      const WikiSnapshot& snapshot) {
+  if (Error err = ValidateWikiSnapshot(&snapshot)) return err;
   if (Error err = checkWikiUnmergedIndex(projectDir)) return err;
   auto root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return root.error();
@@ -262,9 +262,9 @@ Result<wikiImportPlan> planWikiImport(const std::string& projectDir, const std::
   wikiImportPlan plan;
   plan.Remote = remote;
   plan.Head = snapshot.Head;
-  std::vector<gh::WikiFile> files = snapshot.Files;
-  std::sort(files.begin(), files.end(), [](const gh::WikiFile& a, const gh::WikiFile& b) { return a.Path < b.Path; });
-  files.push_back({std::string(gh::kWikiBaseName), 0644, snapshot.Head + "\n"});
+  std::vector<WikiFile> files = snapshot.Files;
+  std::sort(files.begin(), files.end(), [](const WikiFile& a, const WikiFile& b) { return a.Path < b.Path; });
+  files.push_back({std::string(kWikiBaseName), 0644, snapshot.Head + "\n"});
   uint64_t total = 0;
   for (const auto& f : files) {
     std::string dest = "wiki/" + f.Path;

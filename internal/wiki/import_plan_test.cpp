@@ -56,7 +56,7 @@ class WikiPlanTest : public ::testing::Test {
     project.WriteFile("README.md", "x\n");
     ASSERT_TRUE(testsupport::CommitAll(project.path(), "start"));
   }
-  gh::WikiSnapshot Snapshot(std::vector<gh::WikiFile> files) { return {std::string(40, 'a'), std::move(files), Error()}; }
+  WikiSnapshot Snapshot(std::vector<WikiFile> files) { return {std::string(40, 'a'), std::move(files), Error()}; }
 
   TempDir project;
 };
@@ -87,7 +87,7 @@ TEST_F(WikiPlanTest, FilesInByteOrderWithTheBaselineLast) {
 TEST_F(WikiPlanTest, RefusesUnsafeDestinationsConflictsAndUnsafeLocalFiles) {
   struct Case {
     std::function<void()> setup;
-    std::vector<gh::WikiFile> files;
+    std::vector<WikiFile> files;
     std::string message;
   };
   const std::string big(kImportFileLimit + 1, 'x');

@@ -143,7 +143,7 @@ Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
   return Error();
 }
 
-Error restoreWikiImport(const std::string& projectDir, wikiImportPlan& plan, const gh::WikiSnapshot* snapshot) {
+Error restoreWikiImport(const std::string& projectDir, wikiImportPlan& plan, const WikiSnapshot* snapshot) {
   if (!snapshot || snapshot->Head != plan.Head) {
     return Error::New("wiki changed since the interrupted import; keep recovery data at " + Quote(plan.location));
   }

@@ -143,15 +143,15 @@ TEST_F(WikiPublishTest, RefusalsLeaveTheDestinationAndNoTemporaryFile) {
 class WikiTransactionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gh::wikiHeadRechecker = [this](const std::string&, const std::string& expected) {
-      return remoteHead == expected ? Error() : gh::NewWikiReadinessError("changed-outside", "", "wiki HEAD changed during adoption; review the current wiki and retry");
+    wikiHeadRechecker = [this](const std::string&, const std::string& expected) {
+      return remoteHead == expected ? Error() : NewWikiReadinessError("changed-outside", "", "wiki HEAD changed during adoption; review the current wiki and retry");
     };
     ASSERT_TRUE(testsupport::InitGitRepo(project.path()));
     project.WriteFile("wiki/Home.md", "old home\n");
     project.WriteFile("wiki/Local.md", "mine\n");
     ASSERT_TRUE(testsupport::CommitAll(project.path(), "start"));
   }
-  void TearDown() override { gh::wikiHeadRechecker = gh::recheckWikiHeadGit; }
+  void TearDown() override { wikiHeadRechecker = recheckWikiHeadGit; }
   Result<wikiImportPlan> Plan() {
     return planWikiImport(project.path(), "https://h/o/r.wiki.git",
                           {kHead, {{"Home.md", 0644, "new home\n"}, {"sub/Guide.md", 0644, "guide\n"}}, Error()});
@@ -221,18 +221,18 @@ TEST_F(WikiTransactionTest, AMovingRemoteHeadStopsBeforeTheBaseline) {
   auto plan = Plan();
   ASSERT_TRUE(plan.ok());
   int calls = 0;
-  gh::wikiHeadRechecker = [&](const std::string&, const std::string& expected) {
-    return ++calls == 1 ? Error() : gh::NewWikiReadinessError("changed-outside", "", "moved");
+  wikiHeadRechecker = [&](const std::string&, const std::string& expected) {
+    return ++calls == 1 ? Error() : NewWikiReadinessError("changed-outside", "", "moved");
   };
   EXPECT_EQ(applyWikiImport(project.path(), *plan).Message(), "moved");
   EXPECT_FALSE(project.Exists("wiki/.vestak-wiki-base"));
   EXPECT_EQ(project.ReadFile("wiki/Home.md"), "new home\n");
   // The interrupted import is found, restored and finished.
-  gh::wikiHeadRechecker = [](const std::string&, const std::string&) { return Error(); };
+  wikiHeadRechecker = [](const std::string&, const std::string&) { return Error(); };
   auto pending = findWikiImport(project.path(), "https://h/o/r.wiki.git");
   ASSERT_TRUE(pending.ok() && *pending) << (pending.ok() ? "none" : pending.error().Message());
   wikiImportPlan resumed = **pending;
-  gh::WikiSnapshot snap{kHead, {{"Home.md", 0644, "new home\n"}, {"sub/Guide.md", 0644, "guide\n"}}, Error()};
+  WikiSnapshot snap{kHead, {{"Home.md", 0644, "new home\n"}, {"sub/Guide.md", 0644, "guide\n"}}, Error()};
   ASSERT_FALSE(restoreWikiImport(project.path(), resumed, &snap));
   EXPECT_EQ(resumed.backup[0], "old home\n");
   ASSERT_FALSE(applyWikiImport(project.path(), resumed));
@@ -247,7 +247,7 @@ TEST_F(WikiTransactionTest, ARestoreAgainstAMovedHeadOrChangedStoredDataChangesN
   ASSERT_FALSE(stageWikiImport(project.path(), *plan));
   auto pending = findWikiImport(project.path(), "https://h/o/r.wiki.git");
   ASSERT_TRUE(pending.ok() && *pending);
-  gh::WikiSnapshot moved{std::string(40, 'b'), {{"Home.md", 0644, "new home\n"}}, Error()};
+  WikiSnapshot moved{std::string(40, 'b'), {{"Home.md", 0644, "new home\n"}}, Error()};
   wikiImportPlan p = **pending;
   EXPECT_EQ(restoreWikiImport(project.path(), p, &moved).Message(),
             "wiki changed since the interrupted import; keep recovery data at \"" + p.location + "\"");
@@ -256,7 +256,7 @@ TEST_F(WikiTransactionTest, ARestoreAgainstAMovedHeadOrChangedStoredDataChangesN
   std::filesystem::permissions(project.Join(rel + "/source/0"), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   project.WriteFile(rel + "/source/0", "tampered\n");
-  gh::WikiSnapshot same{kHead, {{"Home.md", 0644, "new home\n"}, {"sub/Guide.md", 0644, "guide\n"}}, Error()};
+  WikiSnapshot same{kHead, {{"Home.md", 0644, "new home\n"}, {"sub/Guide.md", 0644, "guide\n"}}, Error()};
   EXPECT_EQ(restoreWikiImport(project.path(), p, &same).Message(), "wiki recovery data \"source/0\" changed");
   // A stray entry in the transaction.
   project.WriteFile(rel + "/stray", "x");

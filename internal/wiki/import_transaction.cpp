@@ -84,7 +84,7 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
   auto root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return root.error();
   if (Error err = recheckWikiImport(*root, plan, false)) return err;
-  if (Error err = gh::RecheckWikiHead(plan.Remote, plan.Head)) return err;
+  if (Error err = RecheckWikiHead(plan.Remote, plan.Head)) return err;
   if (Error err = stageWikiImport(projectDir, plan)) return err;
   if (Error err = recheckWikiImport(*root, plan, false)) return err;
   auto tx = storage->OpenRoot(plan.location.substr(plan.location.rfind('/') + 1));
@@ -94,7 +94,7 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
     wikiImportFile& f = plan.Files[i];
     if (i + 1 == plan.Files.size()) {
       if (Error err = recheckWikiImport(*root, plan, true)) return err;
-      if (Error err = gh::RecheckWikiHead(plan.Remote, plan.Head)) return err;
+      if (Error err = RecheckWikiHead(plan.Remote, plan.Head)) return err;
     }
     auto read = readWikiImportFile(*root, f.Path);
     if (!read.ok()) return read.error();

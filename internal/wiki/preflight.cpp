@@ -4,11 +4,11 @@
 // runs its import.
 #include <nlohmann/json.hpp>
 
-#include "internal/gh/wiki.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/wiki/guidance.hpp"
+#include "internal/wiki/remote.hpp"
 #include "internal/wiki/run.hpp"
 
 namespace vestak::wiki {
@@ -22,8 +22,8 @@ std::string oneLine(const Error& err) {
 }
 
 Error readiness(const std::string& reason, const std::string& message, Error cause = Error()) {
-  if (cause) return Error::Make<gh::WikiReadinessError>(reason, "", Error::WrapMessage(message, cause));
-  return gh::NewWikiReadinessError(reason, "", message);
+  if (cause) return Error::Make<WikiReadinessError>(reason, "", Error::WrapMessage(message, cause));
+  return NewWikiReadinessError(reason, "", message);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ Result<std::string> readWikiBaseline(const platform::RootFS& root) {
   auto text = root.ReadFileLimited(kBaselinePath, 128);
   if (!text.ok()) return text.error();
   std::string id(platform::Trim(*text));
-  if (!gh::IsWikiCommit(id)) return invalid();
+  if (!IsWikiCommit(id)) return invalid();
   return id;
 }
 
@@ -158,7 +158,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
   }
 
   const bool isPublic = !*isPrivate;
-  Error inspection = gh::InspectWiki(projectDir, remote, *baseline, isPublic, true);
+  Error inspection = InspectWiki(projectDir, remote, *baseline, isPublic, true);
   auto pending = findWikiImport(projectDir, remote);
   if (!pending.ok()) return failed(pending.error());
   if (!inspection && !*pending) return out;
@@ -171,7 +171,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     return out;
   }
   if (!*pending && !wikiAdoptionCandidate(inspection)) return blocked(inspection);
-  auto snapshot = gh::ReadWikiSnapshot(projectDir, remote, *baseline, isPublic, true);
+  auto snapshot = ReadWikiSnapshot(projectDir, remote, *baseline, isPublic, true);
   if (!snapshot.ok()) return blocked(snapshot.error());
   if (snapshot->Readiness && !wikiAdoptionCandidate(snapshot->Readiness)) return blocked(snapshot->Readiness);
   if (!*pending) {

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <set>
 
-#include "internal/gh/wiki.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
+#include "internal/wiki/remote.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 WikiSnapshotReader wikiSnapshotReader = readWikiSnapshotGit;
 WikiHeadRechecker wikiHeadRechecker = recheckWikiHeadGit;
@@ -253,4 +253,4 @@ Error RecheckWikiHead(const std::string& remote, const std::string& expected) {
   return wikiHeadRechecker(remote, expected);
 }
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

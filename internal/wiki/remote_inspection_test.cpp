@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "internal/gh/wiki.hpp"
+#include "internal/wiki/remote.hpp"
 #include "test/standin/wiki_git_model.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/tempdir.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 namespace {
 
 using testsupport::TempDir;
@@ -167,4 +167,4 @@ TEST_F(WikiInspectTest, TheSnapshotRefusesCollidingRemotePaths) {
 }
 
 }  // namespace
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

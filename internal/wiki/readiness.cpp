@@ -1,6 +1,6 @@
-#include "internal/gh/wiki_errors.hpp"
+#include "internal/wiki/readiness.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 Error NewWikiAccessError(const WikiReadinessReason& reason) {
   std::string state;
@@ -39,4 +39,4 @@ WikiReadinessReason WikiReasonOf(const Error& err) {
   return {};
 }
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

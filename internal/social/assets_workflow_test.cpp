@@ -1,4 +1,4 @@
-#include "internal/wiki/social_workflow.hpp"
+#include "internal/social/assets_workflow.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "test/support/process_helpers.hpp"
 #include "test/support/tempdir.hpp"
 
-namespace vestak::wiki {
+namespace vestak::social {
 namespace {
 
 using testsupport::TempDir;
@@ -95,4 +95,4 @@ TEST_F(SocialWorkflowTest, PlansByOwnershipAndTheSwitch) {
 }
 
 }  // namespace
-}  // namespace vestak::wiki
+}  // namespace vestak::social

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vestak::social {
+namespace vestak::platform {
 
 /// The text without its trailing emoji clusters and trailing white space;
 /// invalid UTF-8 comes back as U+FFFD.
@@ -20,4 +20,4 @@ size_t stripOneTrailingEmojiAtom(const char32_t* cps, size_t n);
 bool isEmojiBase(char32_t c);
 bool isTextDefaultEmoji(char32_t c);
 
-}  // namespace vestak::social
+}  // namespace vestak::platform

@@ -1,8 +1,8 @@
-#include "internal/social/emoji.hpp"
+#include "internal/platform/emoji.hpp"
 
 #include "internal/platform/utf8.hpp"
 
-namespace vestak::social {
+namespace vestak::platform {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string StripTrailingEmoji(std::string_view text) {
   return out;
 }
 
-}  // namespace vestak::social
+}  // namespace vestak::platform

@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/gh/wiki.hpp"
+#include "internal/wiki/remote.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/scoped_env.hpp"
 #include "test/support/wiki_git.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 namespace {
 
 using testsupport::TempDir;
@@ -96,4 +96,4 @@ TEST(WikiRemotePort, AServerErrorOnAPortHolding403IsNoDenial) {
 }
 
 }  // namespace
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

@@ -8,7 +8,7 @@
 
 #include "internal/platform/error.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 /// A word naming why a wiki is not ready.
 using WikiReadinessReason = std::string;
@@ -68,4 +68,4 @@ Error NewWikiReadinessError(const WikiReadinessReason& reason, std::string path,
 /// access), or empty.
 WikiReadinessReason WikiReasonOf(const Error& err);
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

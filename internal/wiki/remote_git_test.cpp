@@ -1,4 +1,4 @@
-#include "internal/gh/wiki_git.hpp"
+#include "internal/wiki/remote_git.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <fstream>
 #include <thread>
 
-#include "internal/gh/wiki.hpp"
+#include "internal/wiki/remote.hpp"
 #include "test/support/scoped_env.hpp"
 #include "test/support/tempdir.hpp"
 #include "test/support/wiki_git.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 namespace {
 
 using ::testing::ElementsAre;
@@ -191,4 +191,4 @@ TEST(WikiAccessClassification, ReadsOnlyGitsOwnFormsOfAnHTTPStatus) {
 }
 
 }  // namespace
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

@@ -1,11 +1,11 @@
 #include <re2/re2.h>
 
-#include "internal/gh/wiki.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/platform/text.hpp"
+#include "internal/wiki/remote.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 WikiInspector wikiInspector = inspectWikiGit;
 
@@ -148,4 +148,4 @@ Error inspectWikiClone(const WikiDeadline& ctx, const std::string& projectDir, c
   return Readiness(kChangedOutside, "wiki remote differs from its published source; import it again");
 }
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

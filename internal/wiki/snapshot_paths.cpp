@@ -2,13 +2,13 @@
 // hold, and no two paths that one platform would take for the same file.
 #include <utf8proc.h>
 
-#include "internal/gh/wiki.hpp"
 #include "internal/platform/casefold.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
+#include "internal/wiki/remote.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 namespace {
 
@@ -89,4 +89,4 @@ Error validateWikiSnapshotPath(const std::string& path, WikiPathSet& seen) {
   return Error();
 }
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/gh/wiki.hpp"
+#include "internal/wiki/remote.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 namespace {
 
 const std::string kBlob = "0123456789abcdef0123456789abcdef01234567";
@@ -220,4 +220,4 @@ TEST(WikiRemoteHead, AnExpectedHeadThatIsNoCommitStartsNothing) {
 }
 
 }  // namespace
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

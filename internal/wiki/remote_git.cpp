@@ -1,4 +1,4 @@
-#include "internal/gh/wiki_git.hpp"
+#include "internal/wiki/remote_git.hpp"
 
 #include <stdlib.h>
 
@@ -9,11 +9,11 @@
 
 #include <re2/re2.h>
 
-#include "internal/gh/wiki_errors.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/text.hpp"
+#include "internal/wiki/readiness.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 std::chrono::milliseconds wikiRemoteLimit{45000};
 
@@ -109,4 +109,4 @@ Error withWikiRemote(const std::string& remote, const WikiRemoteCallback& callba
   return callback(ctx, clone, std::string(platform::Trim(*head)));
 }
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

@@ -13,7 +13,7 @@
 #include "internal/platform/error.hpp"
 #include "internal/platform/process.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 /// The limit of one remote pass or head re-check (45 seconds). Replaceable
 /// for a run; nothing in the tool changes it.
@@ -91,4 +91,4 @@ class WikiTempDir {
   std::string path_;
 };
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

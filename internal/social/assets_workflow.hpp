@@ -11,7 +11,7 @@
 #include "internal/platform/error.hpp"
 #include "internal/stage/results.hpp"
 
-namespace vestak::wiki {
+namespace vestak::social {
 
 inline constexpr std::string_view kSocialWorkflowPath = ".github/workflows/vestak-social.yml";
 inline constexpr std::string_view kSocialMarker = "# Managed by Vestak: social";
@@ -31,4 +31,4 @@ Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Confi
 Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
                                                                const files::parentObserver* observer);
 
-}  // namespace vestak::wiki
+}  // namespace vestak::social

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/gh/wiki_errors.hpp"
-#include "internal/gh/wiki_git.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/wiki/readiness.hpp"
+#include "internal/wiki/remote_git.hpp"
 
-namespace vestak::gh {
+namespace vestak::wiki {
 
 /// The project file that names the last imported wiki commit, and its name
 /// inside the wiki.
@@ -129,4 +129,4 @@ bool validWikiRemoteRef(std::string_view ref);
 /// smallest character of its simple case-folding orbit.
 std::string wikiFoldKey(std::string_view prefix);
 
-}  // namespace vestak::gh
+}  // namespace vestak::wiki

@@ -1,8 +1,8 @@
-#include "internal/social/emoji.hpp"
+#include "internal/platform/emoji.hpp"
 
 #include <gtest/gtest.h>
 
-namespace vestak::social {
+namespace vestak::platform {
 namespace {
 
 TEST(StripTrailingEmojiTest, RemovesTrailingClustersOnly) {
@@ -34,4 +34,4 @@ TEST(StripTrailingEmojiTest, RemovesTrailingClustersOnly) {
 }
 
 }  // namespace
-}  // namespace vestak::social
+}  // namespace vestak::platform

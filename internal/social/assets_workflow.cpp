@@ -1,4 +1,4 @@
-#include "internal/wiki/social_workflow.hpp"
+#include "internal/social/assets_workflow.hpp"
 
 #include "internal/config/validate_social.hpp"
 #include "internal/platform/quote.hpp"
@@ -6,7 +6,7 @@
 #include "internal/stage/owned_file.hpp"
 #include "internal/swatch/registry.hpp"
 
-namespace vestak::wiki {
+namespace vestak::social {
 
 using platform::Quote;
 
@@ -85,4 +85,4 @@ Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Con
   return std::optional<stage::SwatchResult>(row);
 }
 
-}  // namespace vestak::wiki
+}  // namespace vestak::social
