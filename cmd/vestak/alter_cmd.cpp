@@ -86,7 +86,7 @@ Error runLocal(const AlterCmd& cmd) {
 
 }  // namespace
 
-Error runAlterWithOptions(alter::ApplyMode mode, const vestak::output::Policy& policy, bool adoptWiki) {
+Error runAlterWithOptions(stage::ApplyMode mode, const vestak::output::Policy& policy, bool adoptWiki) {
   vestak::output::Progress progress = vestak::output::StartProgress(policy);
   stageTracker tracker;
   auto send = [&](const StageEvent& e) {
@@ -141,7 +141,7 @@ Error AlterCmd::Run() {
     if (!Path.empty() || !Directory.empty()) {
       return Error::New("--path and --directory require --local-only");
     }
-    alter::ApplyMode mode = Recut ? alter::ApplyMode::ModeRecut : alter::ApplyMode::ModeApply;
+    stage::ApplyMode mode = Recut ? stage::ApplyMode::ModeRecut : stage::ApplyMode::ModeApply;
     return runAlterWithOptions(mode, PolicyOrDefault(), AdoptWiki);
   }
   if (AdoptWiki) return Error::New("--adopt-wiki cannot be used with --local-only");

@@ -139,7 +139,7 @@ TEST_F(AlterProgressTest, SlowStagesShowOnTheTerminalAndAFailureEndsTheLine) {
   Error err;
   {
     ScopedChdir here(project.path());
-    err = runAlterWithOptions(alter::ApplyMode::ModePreview, policy, false);
+    err = runAlterWithOptions(stage::ApplyMode::ModePreview, policy, false);
   }
   ASSERT_TRUE(err);
   EXPECT_THAT(err.Message(), ::testing::HasSubstr("verifying GitHub authentication: HTTP 401"));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/alter/local_refresh.hpp"
-#include "internal/alter/run_mode.hpp"
+#include "internal/alter/run_options.hpp"
 #include "internal/config/config.hpp"
 #include "internal/output/policy.hpp"
 #include "internal/platform/error.hpp"
@@ -17,7 +17,7 @@ namespace vestak::cmd {
 /// Prepares the run (working directory, repository context, token,
 /// configuration), runs the engine in `mode` with a progress callback and
 /// a warning writer, and prints the report, also after a failed stage.
-Error runAlterWithOptions(alter::ApplyMode mode, const vestak::output::Policy& policy, bool adoptWiki);
+Error runAlterWithOptions(stage::ApplyMode mode, const vestak::output::Policy& policy, bool adoptWiki);
 
 /// The local refresh that `alter --local-only` calls (default: ApplyLocal).
 using ApplyLocalFunc = std::function<alter::LocalRefreshResult(

@@ -3,6 +3,6 @@
 
 namespace vestak::cmd {
 
-Error BasteCmd::Run() { return runAlterWithOptions(alter::ApplyMode::ModePreview, PolicyOrDefault(), false); }
+Error BasteCmd::Run() { return runAlterWithOptions(stage::ApplyMode::ModePreview, PolicyOrDefault(), false); }
 
 }  // namespace vestak::cmd

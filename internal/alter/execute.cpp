@@ -51,7 +51,7 @@ bool hasWikiTrue(const config::Config* cfg) {
 /// One run: its mode, its lists and what the stages left for later ones.
 class run {
  public:
-  run(config::Config* cfg, std::string projectDir, ApplyMode mode, std::shared_ptr<gh::RESTClient> client,
+  run(config::Config* cfg, std::string projectDir, stage::ApplyMode mode, std::shared_ptr<gh::RESTClient> client,
       const Options& options, const executeHooks& hooks)
       : cfg_(cfg),
         dir_(std::move(projectDir)),
@@ -82,21 +82,21 @@ class run {
   template <class Row, class Body>
   Error rowsStage(const stageNames& s, std::vector<Row>& into, Body body) {
     start(s.id, s.startPreview, s.startApply);
-    RowsResult<Row> done = body();
+    stage::RowsResult<Row> done = body();
     appendRows(into, done.rows);
     if (done.err) return done.err;
     complete(s.id, s.endPreview, s.endApply);
     return Error();
   }
   // A file row that also belongs to the Dependabot or the managed rows.
-  void addFileRow(std::vector<SwatchResult>& rows, const SwatchResult& row) {
+  void addFileRow(std::vector<stage::SwatchResult>& rows, const stage::SwatchResult& row) {
     rows.push_back(row);
     files1_.push_back(row);
   }
   // The conflict row that `convert` makes of `err`, when it makes one.
-  void addConflictRow(std::vector<SwatchResult>& rows, bool (*convert)(const Error&, SwatchResult&),
+  void addConflictRow(std::vector<stage::SwatchResult>& rows, bool (*convert)(const Error&, stage::SwatchResult&),
                       const Error& err) {
-    SwatchResult row;
+    stage::SwatchResult row;
     if (convert(err, row)) addFileRow(rows, row);
   }
   platform::Writer& warnings() { return opts_.stderrWriter(); }
@@ -125,7 +125,7 @@ class run {
 
   config::Config* cfg_;
   std::string dir_;
-  ApplyMode mode_;
+  stage::ApplyMode mode_;
   std::shared_ptr<gh::RESTClient> client_;
   Options opts_;
   executeHooks hooks_;
@@ -147,29 +147,30 @@ class run {
   std::set<std::string> reserved_;
   gh::RepoContextResult repoContext_;
   bool repoContextKnown_ = false;
-  RepoTarget target_;
+  stage::RepoTarget target_;
   projecttree::TokenContext tokens_;
   std::string wikiNextSteps_;
   std::optional<projecttree::userBackups> backups_;
 
-  std::vector<RepoSettingResult> settingsRows_;
+  std::vector<stage::RepoSettingResult> settingsRows_;
   std::vector<settings::LabelResult> labelRows_;
   std::vector<settings::VariableResult> variableRows_;
-  std::vector<SwatchResult> dependabotRows_;
-  std::vector<SwatchResult> managedRows_;
-  std::vector<SwatchResult> files1_;
-  std::vector<SwatchResult> files2_;
+  std::vector<stage::SwatchResult> dependabotRows_;
+  std::vector<stage::SwatchResult> managedRows_;
+  std::vector<stage::SwatchResult> files1_;
+  std::vector<stage::SwatchResult> files2_;
 };
 
 stage::ExecuteResult run::build() {
-  std::vector<SwatchResult> files = files1_;
+  std::vector<stage::SwatchResult> files = files1_;
   appendRows(files, files2_);
   stage::ExecuteResult result = buildReport(command_, context_, settingsRows_, labelRows_, variableRows_, files, mode_);
   appendManagedReporting(result, cfg_, managedRows_, dir_);
   dependabot::appendDependabotReporting(result, dependabotRows_, plan_.get());
   if (wikiRun_) stage::appendGuidance(result, wikiNextSteps_, output::GuidanceKind::Step);
   appendWikiImportReporting(result, wikiRun_.get(), mode_);
-  if (backups_) stage::appendGuidance(result, backups_->guidance(ShouldWrite(mode_)), output::GuidanceKind::Note);
+  if (backups_)
+    stage::appendGuidance(result, backups_->guidance(stage::ShouldWrite(mode_)), output::GuidanceKind::Note);
   return result;
 }
 
@@ -295,7 +296,7 @@ Error run::stageAuth() {
 
 Error run::stageFiles() {
   if (plan_) {
-    if (!ShouldWrite(mode_)) {
+    if (!stage::ShouldWrite(mode_)) {
       addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
     } else {
       const dependabot::dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
@@ -311,10 +312,10 @@ Error run::stageFiles() {
   }
 
   if (managed_) {
-    if (!ShouldWrite(mode_)) {
+    if (!stage::ShouldWrite(mode_)) {
       managedRows_ = managed_->planned;
     } else {
-      RowsResult<SwatchResult> applied = applyManagedExecution(dir_, *managed_);
+      stage::RowsResult<stage::SwatchResult> applied = applyManagedExecution(dir_, *managed_);
       managedRows_ = std::move(applied.rows);
       if (applied.err) {
         appendRows(files1_, managedRows_);
@@ -325,14 +326,15 @@ Error run::stageFiles() {
     appendRows(files1_, managedRows_);
   }
 
-  RowsResult<SwatchResult> swatches = projecttree::processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
+  stage::RowsResult<stage::SwatchResult> swatches =
+      projecttree::processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
   appendRows(files1_, swatches.rows);
   return swatches.err;
 }
 
 ExecuteOutcome run::execute() {
   if (!cfg_) return fail(Error::New("alteration requires a loaded config"));
-  if (opts_.AdoptWiki && !ShouldWrite(mode_)) return fail(Error::New("--adopt-wiki is only supported by alter"));
+  if (opts_.AdoptWiki && !stage::ShouldWrite(mode_)) return fail(Error::New("--adopt-wiki is only supported by alter"));
   hasWikiDeclared_ = cfg_->Repository && cfg_->Repository->HasWiki.has_value();
 
   backups_.emplace(dir_);
@@ -372,14 +374,15 @@ ExecuteOutcome run::execute() {
   wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
   target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();
 
-  if (ShouldWrite(mode_) && changed_) {
+  if (stage::ShouldWrite(mode_) && changed_) {
     start("config-write", "Writing configuration", "Writing configuration");
     Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
     if (!reason.ok()) return fail(reason.error());
-    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
+    files1_.push_back(
+        stage::SwatchResult{".vestak.yml", stage::SwatchCategory::WouldUpdate, stage::SwatchReason::Text(*reason)});
     complete("config-write", "Configuration written", "Configuration written");
   }
-  if (ShouldWrite(mode_) && !changed_) {
+  if (stage::ShouldWrite(mode_) && !changed_) {
     // A killed write of an earlier run may have left its temporary.
     if (Error err = config::RemoveConfigLeftovers(dir_)) return fail(err);
   }
@@ -432,7 +435,7 @@ ExecuteOutcome run::execute() {
   }
 
   start("licence", "Planning licence", "Writing licence");
-  Result<std::optional<SwatchResult>> licence =
+  Result<std::optional<stage::SwatchResult>> licence =
       projecttree::ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings());
   if (!licence.ok()) return fail(licence.error());
   if (*licence) files1_.insert(files1_.begin(), **licence);
@@ -450,10 +453,11 @@ ExecuteOutcome run::execute() {
     }
   }
 
-  if (!ShouldWrite(mode_) && changed_) {
+  if (!stage::ShouldWrite(mode_) && changed_) {
     Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
     if (!reason.ok()) return fail(reason.error());
-    files1_.push_back(SwatchResult{".vestak.yml", std::string(kWouldUpdate), *reason});
+    files1_.push_back(
+        stage::SwatchResult{".vestak.yml", stage::SwatchCategory::WouldUpdate, stage::SwatchReason::Text(*reason)});
   }
 
   stage::ExecuteResult result = build();
@@ -466,21 +470,24 @@ ExecuteOutcome run::execute() {
 Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
                           const projecttree::TokenContext& tokens, const std::set<std::string>& reserved) {
   if (!hasWikiDeclared || !hasWikiTrue(cfg)) return Error();
-  RowsResult<SwatchResult> retired = projecttree::ProcessRetiredWorkflows(projectDir, ApplyMode::ModePreview);
+  stage::RowsResult<stage::SwatchResult> retired =
+      projecttree::ProcessRetiredWorkflows(projectDir, stage::ApplyMode::ModePreview);
   if (retired.err) return retired.err;
-  RowsResult<SwatchResult> swatches =
-      projecttree::processSwatches(cfg, projectDir, ApplyMode::ModePreview, &tokens, reserved);
+  stage::RowsResult<stage::SwatchResult> swatches =
+      projecttree::processSwatches(cfg, projectDir, stage::ApplyMode::ModePreview, &tokens, reserved);
   return swatches.err;
 }
 
-RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, ApplyMode mode, const RepoTarget& target) {
-  using Stage = RowsResult<RepoSettingResult> (*)(const config::Config*, ApplyMode, const RepoTarget&);
+stage::RowsResult<stage::RepoSettingResult> processRepoStages(const config::Config* cfg, stage::ApplyMode mode,
+                                                              const stage::RepoTarget& target) {
+  using Stage = stage::RowsResult<stage::RepoSettingResult> (*)(const config::Config*, stage::ApplyMode,
+                                                                const stage::RepoTarget&);
   static const Stage stages[] = {settings::ProcessRepoSettings, settings::ProcessImmutableReleases,
                                  settings::ProcessActions,      settings::ProcessCodeScanning,
                                  settings::ProcessCodeQuality,  settings::ProcessRuleset};
-  RowsResult<RepoSettingResult> out;
+  stage::RowsResult<stage::RepoSettingResult> out;
   for (Stage stage : stages) {
-    RowsResult<RepoSettingResult> rows = stage(cfg, mode, target);
+    stage::RowsResult<stage::RepoSettingResult> rows = stage(cfg, mode, target);
     appendRows(out.rows, rows.rows);
     if (rows.err) {
       out.err = rows.err;
@@ -490,14 +497,14 @@ RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, Apply
   return out;
 }
 
-ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                                 std::shared_ptr<gh::RESTClient> client, const Options& options,
                                 const executeHooks& hooks) {
   run r(cfg, projectDir, mode, std::move(client), options, hooks);
   return r.execute();
 }
 
-ExecuteOutcome Execute(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+ExecuteOutcome Execute(config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                        std::shared_ptr<gh::RESTClient> client, const Options& options) {
   return executeWithHooks(cfg, projectDir, mode, std::move(client), options, executeHooks{});
 }

@@ -12,8 +12,9 @@
 #include "internal/dependabot/dependabot_parent.hpp"
 #include "internal/alter/managed_execution.hpp"
 #include "internal/files/atomic_write.hpp"
-#include "internal/alter/results.hpp"
-#include "internal/alter/run_mode.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_report.hpp"
+#include "internal/alter/run_options.hpp"
 #include "internal/config/config.hpp"
 #include "internal/gh/client.hpp"
 #include "internal/output/document.hpp"
@@ -32,7 +33,7 @@ struct [[nodiscard]] ExecuteOutcome {
 /// place and stays repaired for the caller. Without a client the run makes
 /// its own for the repository's host (or the default host). Every warning
 /// goes to `options.Stderr`, every stage event to `options.ProgressFunc`.
-ExecuteOutcome Execute(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+ExecuteOutcome Execute(config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                        std::shared_ptr<gh::RESTClient> client, const Options& options);
 
 /// The seams of a run; an absent one means the ordinary behaviour.
@@ -46,13 +47,14 @@ struct executeHooks {
   dependabot::dependabotParentCloseFunc closeParent;
 };
 
-ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, ApplyMode mode,
+ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                                 std::shared_ptr<gh::RESTClient> client, const Options& options,
                                 const executeHooks& hooks);
 
 /// The GitHub settings stages in their fixed order; the first error stops
 /// them, with the rows gathered so far.
-RowsResult<RepoSettingResult> processRepoStages(const config::Config* cfg, ApplyMode mode, const RepoTarget& target);
+stage::RowsResult<stage::RepoSettingResult> processRepoStages(const config::Config* cfg, stage::ApplyMode mode,
+                                                              const stage::RepoTarget& target);
 
 /// Before the wiki preflight of a run whose loaded file declared
 /// `repository.has_wiki` (and it is true now): the retired-workflow and

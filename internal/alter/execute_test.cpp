@@ -52,7 +52,8 @@ class ExecuteTest : public standin::StandinEnvTest {
     return cfg.ok() ? *cfg : config::Config{};
   }
 
-  ExecuteOutcome run(config::Config& cfg, ApplyMode mode, bool adoptWiki = false, const executeHooks& hooks = {}) {
+  ExecuteOutcome run(config::Config& cfg, stage::ApplyMode mode, bool adoptWiki = false,
+                     const executeHooks& hooks = {}) {
     Options options;
     options.Stderr = &warnings;
     options.ProgressFunc = [this](const output::StageEvent& e) {
@@ -105,7 +106,7 @@ std::vector<Event> previewEvents() {
 TEST_F(ExecuteTest, PreviewSendsEveryStageInOrder) {
   withRemote();
   config::Config cfg = load(kRepairedConfig);
-  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(events, ElementsAreArray(previewEvents()));
   EXPECT_EQ(out.result.Report.Command, "baste");
@@ -116,7 +117,7 @@ TEST_F(ExecuteTest, PreviewSendsEveryStageInOrder) {
 TEST_F(ExecuteTest, ApplyWithARepairedConfigWritesItAndUsesApplyWording) {
   withRemote();
   config::Config cfg = load(kRepairedConfig);
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply);
   ASSERT_FALSE(out.err) << out.err.Message();
   std::vector<Event> want = {
       {"config", "Preparing configuration", "start"},
@@ -168,7 +169,7 @@ TEST_F(ExecuteTest, ApplyWithARepairedConfigWritesItAndUsesApplyWording) {
 TEST_F(ExecuteTest, PreviewOfARepairedConfigLeavesTheFileAndReportsItLast) {
   withRemote();
   config::Config cfg = load(kRepairedConfig);
-  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_EQ(project.ReadFile(".vestak.yml"), kRepairedConfig);
   ASSERT_FALSE(out.result.Report.Items.empty());
@@ -183,7 +184,7 @@ TEST_F(ExecuteTest, PreviewOfARepairedConfigLeavesTheFileAndReportsItLast) {
 TEST_F(ExecuteTest, AnUnchangedConfigGivesNoConfigRow) {
   withRemote();
   config::Config cfg = load(kUnchangedConfig);
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply);
   ASSERT_FALSE(out.err) << out.err.Message();
   for (const output::Item& item : out.result.Report.Items) EXPECT_NE(item.Name, ".vestak.yml");
   EXPECT_EQ(project.ReadFile(".vestak.yml"), kUnchangedConfig);
@@ -191,7 +192,7 @@ TEST_F(ExecuteTest, AnUnchangedConfigGivesNoConfigRow) {
 
 TEST_F(ExecuteTest, AdoptWikiIsRefusedInAPreview) {
   config::Config cfg = load(kUnchangedConfig);
-  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview, /*adoptWiki=*/true);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview, /*adoptWiki=*/true);
   ASSERT_TRUE(out.err);
   EXPECT_EQ(out.err.Message(), "--adopt-wiki is only supported by alter");
   EXPECT_THAT(events, ElementsAre(Event{"execution", "Vestak failed", "error"}));
@@ -204,7 +205,7 @@ TEST_F(ExecuteTest, AdoptWikiIsRefusedInAPreview) {
 TEST_F(ExecuteTest, AdoptWikiChangesNothingInApply) {
   withRemote();
   config::Config cfg = load(kUnchangedConfig);
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply, /*adoptWiki=*/true);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply, /*adoptWiki=*/true);
   EXPECT_FALSE(out.err) << out.err.Message();
 }
 
@@ -213,7 +214,7 @@ TEST_F(ExecuteTest, ARefusedLoginEndsTheRunInTheAuthStage) {
   server.Script("GET", "/user", {{401, {}, R"({"message":"Bad credentials"})"}});
   expect_no_violations = false;
   config::Config cfg = load(kUnchangedConfig);
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply);
   ASSERT_TRUE(out.err);
   EXPECT_THAT(out.err.Message(), HasSubstr("verifying GitHub authentication: HTTP 401"));
   ASSERT_GE(events.size(), 4u);
@@ -228,7 +229,7 @@ TEST_F(ExecuteTest, WithoutARemoteTheLoginIsStillReadAndStagesPrintTheNotice) {
   config::Config cfg = load(
       "license: MIT\nrepository:\n  has_issues: true\nlabels:\n  - name: bug\n    color: d73a4a\n"
       "    description: Something is broken\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
-  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_EQ(out.result.Report.Context, "");
   EXPECT_EQ(server.Requests("GET", "/user").size(), 1u);
@@ -240,7 +241,7 @@ TEST_F(ExecuteTest, WithoutARemoteTheLoginIsStillReadAndStagesPrintTheNotice) {
 TEST_F(ExecuteTest, AConfigErrorEndsTheRunBeforeAnyRequest) {
   config::Config cfg = load(
       "license: MIT\nruleset:\n  enforcement: active\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply);
   ASSERT_TRUE(out.err);
   EXPECT_EQ(out.err.Message(), "ruleset requires bypass_actors");
   EXPECT_THAT(events, ElementsAre(Event{"config", "Preparing configuration", "start"},
@@ -255,7 +256,7 @@ TEST_F(ExecuteTest, ACloseErrorOfTheGithubTrackerIsJoinedToTheRun) {
   hooks.closeParent = [](dependabot::dependabotParentCreation*) {
     return Error::New("closing .github: bad descriptor");
   };
-  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview, false, hooks);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview, false, hooks);
   ASSERT_TRUE(out.err);
   EXPECT_EQ(out.err.Message(), "closing .github: bad descriptor");
   // The run itself completed: its report is whole and no failure event was sent.
@@ -266,7 +267,7 @@ TEST_F(ExecuteTest, ACloseErrorOfTheGithubTrackerIsJoinedToTheRun) {
   events.clear();
   server.Script("GET", "/user", {{401, {}, R"({"message":"Bad credentials"})"}});
   expect_no_violations = false;
-  ExecuteOutcome failed = run(cfg, ApplyMode::ModePreview, false, hooks);
+  ExecuteOutcome failed = run(cfg, stage::ApplyMode::ModePreview, false, hooks);
   EXPECT_EQ(failed.err.Message(),
             "verifying GitHub authentication: HTTP 401: Bad credentials (" + server.api_root() +
                 "user)\nclosing .github: bad descriptor");
@@ -280,7 +281,7 @@ TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
   config::Config cfg = load(
       "license: MIT\nrepository:\n  has_wiki: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
       "  - path: .github/FUNDING.yml\n    alteration: always\n");
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply);
   ASSERT_TRUE(out.err);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2], (Event{"wiki-preflight", "Updating wiki readiness", "start"}));
@@ -294,7 +295,7 @@ TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
   config::Config plain = load(
       "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
       "  - path: .github/FUNDING.yml\n    alteration: always\n");
-  ExecuteOutcome later = run(plain, ApplyMode::ModeApply);
+  ExecuteOutcome later = run(plain, stage::ApplyMode::ModeApply);
   ASSERT_TRUE(later.err);
   EXPECT_EQ(events[events.size() - 2], (Event{"retired-workflows", "Updating retired workflows", "start"}));
   EXPECT_EQ(later.err.Message(), "retired workflow parent \".github\" is not a directory");
@@ -306,7 +307,7 @@ TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
   config::Config cfg = load(
       "license: MIT\nrepository:\n  has_issues: true\nswatches:\n  - path: .vestak.yml\n    alteration: never\n"
       "  - path: SUPPORT.md\n    alteration: always\n");
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply);
   ASSERT_TRUE(out.err);
   EXPECT_THAT(out.err.Message(), StartsWith("fetching repo settings: HTTP 403"));
   ASSERT_GE(events.size(), 3u);
@@ -327,7 +328,7 @@ TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
   config::Config cfg = load(
       "license: MIT\nrepository:\n  has_issues: false\nlabels:\n  - name: bug\n    color: d73a4a\n"
       "    description: Something is broken\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
-  ExecuteOutcome out = run(cfg, ApplyMode::ModePreview);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_TRUE(out.err);
   // The settings read before the failure stay in the partial report ...
   EXPECT_GE(out.result.Report.Summary.Alterations, 1);
@@ -338,7 +339,7 @@ TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
 
   // The same preview without the failure ends with its closing sentence.
   server.ClearScripts();
-  ExecuteOutcome whole = run(cfg, ApplyMode::ModePreview);
+  ExecuteOutcome whole = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(whole.err) << whole.err.Message();
   auto closing = std::find_if(whole.result.Report.Guidance.begin(), whole.result.Report.Guidance.end(),
                               [](const output::Guidance& g) { return g.Kind == output::GuidanceKind::Fallback; });
@@ -371,7 +372,7 @@ TEST_F(ExecuteTest, ADependabotFileThatAppearsDuringPublicationIsKeptAndReported
     project.WriteFile(".github/dependabot.yml", "theirs\n");
     return Error();
   };
-  ExecuteOutcome out = run(cfg, ApplyMode::ModeApply, false, hooks);
+  ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply, false, hooks);
   EXPECT_EQ(out.err.Message(), "dependabot destination \".github/dependabot.yml\" conflicts: the destination "
                                "appeared during protected creation");
   EXPECT_EQ(project.ReadFile(".github/dependabot.yml"), "theirs\n");

@@ -10,7 +10,7 @@
 namespace vestak::alter {
 
 Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config* cfg, const pagesRun* pages,
-                       const RepoTarget& target) {
+                       const stage::RepoTarget& target) {
   auto workflow = swatches.find(std::string(goproject::kBuildWorkflowPath));
   if (workflow == swatches.end() || !target.Found) return Error();
 

@@ -3,7 +3,7 @@
 // taken from the Pages preflight when it ran, else read from GitHub.
 
 #include "internal/alter/pages_stage.hpp"
-#include "internal/alter/results.hpp"
+#include "internal/stage/results.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/projecttree/go_swatches.hpp"
@@ -13,6 +13,6 @@ namespace vestak::alter {
 /// May replace the build workflow in `swatches` with one rendered for the
 /// repository's default branch. `pages` may be absent.
 Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config* cfg, const pagesRun* pages,
-                       const RepoTarget& target);
+                       const stage::RepoTarget& target);
 
 }  // namespace vestak::alter

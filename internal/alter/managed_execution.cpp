@@ -4,7 +4,8 @@
 
 namespace vestak::alter {
 
-RowsResult<SwatchResult> applyManagedExecution(const std::string& projectDir, const managedExecution& execution) {
+stage::RowsResult<stage::SwatchResult> applyManagedExecution(const std::string& projectDir,
+                                                             const managedExecution& execution) {
   managed::managedApplyOutcome applied = managed::applyManagedFiles(projectDir, execution.plan);
   Result<std::vector<managed::managedResult>> confirmed =
       managed::managedConfirmedResults(execution.planned, applied.results);

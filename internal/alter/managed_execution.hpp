@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/alter/results.hpp"
+#include "internal/stage/results.hpp"
 #include "internal/managed/execution.hpp"
 #include "internal/platform/error.hpp"
 
@@ -20,6 +20,7 @@ using managed::prepareManagedExecution;
 
 /// Applies the prepared plan: the confirmed rows, beside the apply's error
 /// (the rows then hold the changes made before it).
-RowsResult<SwatchResult> applyManagedExecution(const std::string& projectDir, const managedExecution& execution);
+stage::RowsResult<stage::SwatchResult> applyManagedExecution(const std::string& projectDir,
+                                                             const managedExecution& execution);
 
 }  // namespace vestak::alter

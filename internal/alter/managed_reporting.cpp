@@ -17,9 +17,9 @@ bool hasGuidance(const stage::ExecuteResult& result, const std::string& text) {
 }  // namespace
 
 void appendManagedReporting(stage::ExecuteResult& result, const config::Config* cfg,
-                            const std::vector<SwatchResult>& rows, const std::string& projectRoot) {
+                            const std::vector<stage::SwatchResult>& rows, const std::string& projectRoot) {
   std::vector<managed::managedResult> managedRows;
-  for (const SwatchResult& r : rows) managedRows.push_back({r.Path, r.Category, r.Reason});
+  for (const stage::SwatchResult& r : rows) managedRows.push_back({r.Path, r.Category, r.Reason});
   managed::managedReportAdditions add = managed::managedReporting(cfg, managedRows, projectRoot, result.Report);
   for (const std::string& warning : add.warnings) appendManagedNotice(result, warning);
   appendManagedGuidance(result, add.guidance);

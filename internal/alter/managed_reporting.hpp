@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "internal/alter/results.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_report.hpp"
 #include "internal/config/config.hpp"
 
 namespace vestak::alter {
 
 /// Adds the managed guidance, notes and warnings for the rows.
 void appendManagedReporting(stage::ExecuteResult& result, const config::Config* cfg,
-                            const std::vector<SwatchResult>& rows, const std::string& projectRoot = "");
+                            const std::vector<stage::SwatchResult>& rows, const std::string& projectRoot = "");
 
 /// Appends "warning: <message>\n" to the plain text and a warning notice.
 void appendManagedNotice(stage::ExecuteResult& result, const std::string& message);

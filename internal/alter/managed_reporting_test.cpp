@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test/support/tempdir.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::alter {
 namespace {
@@ -12,9 +13,10 @@ TEST(ManagedReportingStage, EachTextIsAddedOnceInTheOrderOfItsKind) {
   dir.WriteFile("justfile", "build:\n");
   config::Config cfg;
   cfg.MCP = config::MCPSettings{std::nullopt, false};
-  std::vector<SwatchResult> rows = {{"justfile", "skipped", "existing root preserved"},
-                                    {"nix/go.nix", "would copy", ""},
-                                    {"nix/playwright.nix", "no change", ""}};
+  std::vector<stage::SwatchResult> rows = {
+      {"justfile", stage::SwatchCategory::Skipped, stage::NamedReason::ExistingRootPreserved},
+      {"nix/go.nix", stage::SwatchCategory::WouldCopy, {}},
+      {"nix/playwright.nix", stage::SwatchCategory::NoChange, {}}};
   stage::ExecuteResult result;
   appendManagedReporting(result, &cfg, rows, dir.path());
   ASSERT_EQ(result.Report.Guidance.size(), 2u);

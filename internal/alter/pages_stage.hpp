@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/alter/results.hpp"
-#include "internal/alter/run_mode.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/alter/run_options.hpp"
 #include "internal/config/config.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preflight.hpp"
@@ -26,23 +26,25 @@ using pagesRun = pages::pagesRun;
 
 /// None unless `pages.enabled` is true.
 Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Config* cfg, const std::string& projectDir,
-                                                             ApplyMode mode);
+                                                             stage::ApplyMode mode);
 
 /// None without a preparation.
 Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config* cfg, const std::string& projectDir,
-                                                 ApplyMode mode, const std::shared_ptr<pagesPreparation>& preparation,
-                                                 const RepoTarget& target);
+                                                 stage::ApplyMode mode,
+                                                 const std::shared_ptr<pagesPreparation>& preparation,
+                                                 const stage::RepoTarget& target);
 
 /// The settings rows and the Pages workflow row of the stage "pages".
 using pagesProcessResult = pages::pagesProcessResult;
 /// A refusal met here is added to the run's skip rows, so that the Pages
 /// files stage does not run.
 pagesProcessResult processPagesWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                  ApplyMode mode, pagesRun* run, const files::parentObserver* observer,
-                                                  const RepoTarget& target);
+                                                  stage::ApplyMode mode, pagesRun* run,
+                                                  const files::parentObserver* observer,
+                                                  const stage::RepoTarget& target);
 
 /// The starter site or the marker regions of a static site.
-RowsResult<SwatchResult> processPagesFiles(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                           const pagesPreparation* preparation);
+stage::RowsResult<stage::SwatchResult> processPagesFiles(const config::Config* cfg, const std::string& projectDir,
+                                                         stage::ApplyMode mode, const pagesPreparation* preparation);
 
 }  // namespace vestak::alter

@@ -9,17 +9,20 @@ namespace vestak::alter {
 namespace {
 
 using gh::OperationKind;
+using LC = stage::LabelCategory;
+using RC = stage::RepoSettingCategory;
+using SC = stage::SwatchCategory;
 
 std::string opText(const gh::Operation& op) { return op.String(); }
 
-int repoOrder(const RepoSettingResult& r) {
-  if (r.Category == kWouldSet) return 0;
-  if (r.Category == kNoChange) return 1;
-  if (r.Category == kWouldSkip || r.Category == kWouldSkipScope) return 2;
+int repoOrder(const stage::RepoSettingResult& r) {
+  if (r.Category == RC::WouldSet) return 0;
+  if (r.Category == RC::NoChange) return 1;
+  if (r.Category == RC::WouldSkip || r.Category == RC::WouldSkipScope) return 2;
   return 3;
 }
 
-std::string repoSortKey(const RepoSettingResult& r) {
+std::string repoSortKey(const stage::RepoSettingResult& r) {
   if (r.Section == "ruleset") return "";
   if (!r.Field.empty()) return r.Field;
   return opText(r.Operation);
@@ -27,37 +30,37 @@ std::string repoSortKey(const RepoSettingResult& r) {
 
 template <class Row>
 int labelOrder(const Row& r) {
-  if (r.Category == settings::kWouldCreate) return 0;
-  if (r.Category == kWouldUpdate) return 1;
-  if (r.Category == kNoChange) return 2;
-  if (r.Category == kWouldSkipScope) return 3;
+  if (r.Category == LC::WouldCreate) return 0;
+  if (r.Category == LC::WouldUpdate) return 1;
+  if (r.Category == LC::NoChange) return 2;
+  if (r.Category == LC::WouldSkipScope) return 3;
   return 4;
 }
 
 std::string labelSortKey(const settings::LabelResult& r) { return r.Name.empty() ? opText(r.Operation) : r.Name; }
 
-int swatchOrder(const SwatchResult& r) {
-  if (r.Category == kConflict) return 0;
-  if (r.Category == kWouldUpdate) return 1;
-  if (r.Category == kWouldRemove) return 2;
-  if (r.Category == kWouldCopy) return 3;
-  if (r.Category == kWouldOverwrite) return 4;
-  if (r.Category == kNoChange) return 5;
-  if (r.Category == kSkipped) return r.Reason == kReasonFirstFitExists ? 6 : 7;
+int swatchOrder(const stage::SwatchResult& r) {
+  if (r.Category == SC::Conflict) return 0;
+  if (r.Category == SC::WouldUpdate) return 1;
+  if (r.Category == SC::WouldRemove) return 2;
+  if (r.Category == SC::WouldCopy) return 3;
+  if (r.Category == SC::WouldOverwrite) return 4;
+  if (r.Category == SC::NoChange) return 5;
+  if (r.Category == SC::Skipped) return r.Reason.is(stage::NamedReason::FirstFitExists) ? 6 : 7;
   return 8;
 }
 
-std::string prefixOf(const RepoSettingResult& r) { return r.Section.empty() ? "repository" : r.Section; }
+std::string prefixOf(const stage::RepoSettingResult& r) { return r.Section.empty() ? "repository" : r.Section; }
 
 }  // namespace
 
-std::optional<int> repoSkippedKind(const RepoSettingResult& row) {
-  if (row.Category != kWouldSkipScope || row.Operation.kind == OperationKind::kNone) return std::nullopt;
+std::optional<int> repoSkippedKind(const stage::RepoSettingResult& row) {
+  if (row.Category != RC::WouldSkipScope || row.Operation.kind == OperationKind::kNone) return std::nullopt;
   return static_cast<int>(row.Operation.kind);
 }
 
-std::optional<int> repoActionKind(const RepoSettingResult& row) {
-  if (row.Category != kWouldSet) return std::nullopt;
+std::optional<int> repoActionKind(const stage::RepoSettingResult& row) {
+  if (row.Category != RC::WouldSet) return std::nullopt;
   OperationKind kind = OperationKind::kPatchRepoSettings;
   std::optional<settings::actionsFieldGroup> group;
   if (row.Section == "actions") group = settings::actionsFieldGroupFor(row.Field);
@@ -84,37 +87,50 @@ std::optional<int> repoActionKind(const RepoSettingResult& row) {
 }
 
 std::optional<std::string> labelSkippedName(const settings::LabelResult& row) {
-  if (row.Category != kWouldSkipScope) return std::nullopt;
+  if (row.Category != LC::WouldSkipScope) return std::nullopt;
   return row.Operation.label;
 }
 
 std::optional<std::string> labelActionName(const settings::LabelResult& row) {
-  if (row.Category != settings::kWouldCreate && row.Category != kWouldUpdate) return std::nullopt;
+  if (row.Category != LC::WouldCreate && row.Category != LC::WouldUpdate) return std::nullopt;
   return row.Name;
 }
 
-std::vector<RepoSettingResult> removeSkippedRepo(const std::vector<RepoSettingResult>& rows) {
-  return removeSkipped<RepoSettingResult, int>(rows, repoSkippedKind, repoActionKind);
+std::vector<stage::RepoSettingResult> removeSkippedRepo(const std::vector<stage::RepoSettingResult>& rows) {
+  return removeSkipped<stage::RepoSettingResult, int>(rows, repoSkippedKind, repoActionKind);
 }
 
 std::vector<settings::LabelResult> removeSkippedLabels(const std::vector<settings::LabelResult>& rows) {
   return removeSkipped<settings::LabelResult, std::string>(rows, labelSkippedName, labelActionName);
 }
 
-std::string outputCategory(std::string_view category, ApplyMode mode) {
-  if (!ShouldWrite(mode)) return std::string(category);
-  if (category == kWouldSet) return "set";
-  if (category == kWouldCopy) return "copied";
-  if (category == settings::kWouldCreate) return "created";
-  if (category == kWouldRemove) return "removed";
-  if (category == kWouldUpdate) return "updated";
-  if (category == kWouldOverwrite) return "overwritten";
-  return std::string(category);
+std::string outputCategory(stage::SwatchCategory category, stage::ApplyMode mode) {
+  if (stage::ShouldWrite(mode)) {
+    switch (category) {
+      case SC::WouldCopy: return "copied";
+      case SC::WouldRemove: return "removed";
+      case SC::WouldUpdate: return "updated";
+      case SC::WouldOverwrite: return "overwritten";
+      default: break;
+    }
+  }
+  return std::string(stage::word(category));
 }
 
-std::string resultLabel(std::string_view category, std::string_view annotation, bool showAnnotation,
-                        ApplyMode mode) {
-  std::string word = outputCategory(category, mode);
+std::string outputCategory(stage::RepoSettingCategory category, stage::ApplyMode mode) {
+  if (stage::ShouldWrite(mode) && category == RC::WouldSet) return "set";
+  return std::string(stage::word(category));
+}
+
+std::string outputCategory(stage::LabelCategory category, stage::ApplyMode mode) {
+  if (stage::ShouldWrite(mode)) {
+    if (category == LC::WouldCreate) return "created";
+    if (category == LC::WouldUpdate) return "updated";
+  }
+  return std::string(stage::word(category));
+}
+
+std::string annotatedLabel(std::string word, std::string_view annotation, bool showAnnotation) {
   if (annotation.empty() || !showAnnotation) return word + ":";
   if (!word.empty() && word.back() == ')') {
     word.pop_back();
@@ -123,20 +139,20 @@ std::string resultLabel(std::string_view category, std::string_view annotation, 
   return word + " (" + std::string(annotation) + "):";
 }
 
-std::vector<outputLine> repoLines(const std::vector<RepoSettingResult>& rows, ApplyMode mode) {
+std::vector<outputLine> repoLines(const std::vector<stage::RepoSettingResult>& rows, stage::ApplyMode mode) {
   std::vector<outputLine> lines;
-  for (const RepoSettingResult& r : sortResults<RepoSettingResult>(rows, repoOrder, repoSortKey)) {
+  for (const stage::RepoSettingResult& r : sortResults<stage::RepoSettingResult>(rows, repoOrder, repoSortKey)) {
     std::string prefix = prefixOf(r);
-    if (r.Category == kNoChange) {
+    if (r.Category == RC::NoChange) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
                        prefix + "." + r.Field + " (already " + r.Value + ")"});
-    } else if (r.Category == kWouldSet) {
+    } else if (r.Category == RC::WouldSet) {
       std::string text = prefix + "." + r.Field + " = " + r.Value;
       if (!r.Annotation.empty()) text += " (" + r.Annotation + ")";
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode), text});
-    } else if (r.Category == kWouldSkip) {
+    } else if (r.Category == RC::WouldSkip) {
       lines.push_back({resultLabel(r.Category, r.Annotation, true, mode), prefix + "." + r.Field});
-    } else if (r.Category == kWouldSkipScope) {
+    } else if (r.Category == RC::WouldSkipScope) {
       std::string text;
       if (r.Field.empty()) {
         text = opText(r.Operation);
@@ -153,34 +169,34 @@ std::vector<outputLine> repoLines(const std::vector<RepoSettingResult>& rows, Ap
   return lines;
 }
 
-std::vector<outputLine> labelLines(const std::vector<settings::LabelResult>& rows, ApplyMode mode) {
+std::vector<outputLine> labelLines(const std::vector<settings::LabelResult>& rows, stage::ApplyMode mode) {
   std::vector<outputLine> lines;
   for (const settings::LabelResult& r :
        sortResults<settings::LabelResult>(rows, labelOrder<settings::LabelResult>, labelSortKey)) {
-    if (r.Category == kNoChange) {
+    if (r.Category == LC::NoChange) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
                        "label." + r.Name + " (already " + r.Value + ")"});
-    } else if (r.Category == settings::kWouldCreate || r.Category == kWouldUpdate) {
+    } else if (r.Category == LC::WouldCreate || r.Category == LC::WouldUpdate) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode), "label." + r.Name + " = " + r.Value});
-    } else if (r.Category == kWouldSkipScope) {
+    } else if (r.Category == LC::WouldSkipScope) {
       lines.push_back({resultLabel(r.Category, r.Annotation, true, mode), opText(r.Operation)});
     }
   }
   return lines;
 }
 
-std::vector<outputLine> variableLines(const std::vector<settings::VariableResult>& rows, ApplyMode mode) {
+std::vector<outputLine> variableLines(const std::vector<settings::VariableResult>& rows, stage::ApplyMode mode) {
   std::vector<outputLine> lines;
   auto key = [](const settings::VariableResult& r) { return r.Name; };
   for (const settings::VariableResult& r :
        sortResults<settings::VariableResult>(rows, labelOrder<settings::VariableResult>, key)) {
-    if (r.Category == kNoChange) {
+    if (r.Category == LC::NoChange) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
                        "variable." + r.Name + " (already " + r.Value + ")"});
-    } else if (r.Category == settings::kWouldCreate || r.Category == kWouldUpdate) {
+    } else if (r.Category == LC::WouldCreate || r.Category == LC::WouldUpdate) {
       lines.push_back(
           {resultLabel(r.Category, r.Annotation, false, mode), "variable." + r.Name + " = " + r.Value});
-    } else if (r.Category == kWouldSkipScope) {
+    } else if (r.Category == LC::WouldSkipScope) {
       lines.push_back({resultLabel(r.Category, r.Annotation, true, mode),
                        r.Name.empty() ? opText(r.Operation) : "variable." + r.Name});
     }
@@ -188,23 +204,24 @@ std::vector<outputLine> variableLines(const std::vector<settings::VariableResult
   return lines;
 }
 
-std::vector<outputLine> swatchLines(const std::vector<SwatchResult>& rows, ApplyMode mode) {
+std::vector<outputLine> swatchLines(const std::vector<stage::SwatchResult>& rows, stage::ApplyMode mode) {
   std::vector<outputLine> lines;
-  auto key = [](const SwatchResult& r) { return r.Path; };
-  for (const SwatchResult& r : sortResults<SwatchResult>(rows, swatchOrder, key)) {
+  auto key = [](const stage::SwatchResult& r) { return r.Path; };
+  for (const stage::SwatchResult& r : sortResults<stage::SwatchResult>(rows, swatchOrder, key)) {
     std::string text = r.Path;
-    if (!r.Reason.empty()) text += " (" + r.Reason + ")";
+    if (!r.Reason.empty()) text += " (" + r.Reason.text() + ")";
     lines.push_back({resultLabel(r.Category, "", false, mode), text});
   }
   return lines;
 }
 
-std::string FormatOutput(const std::vector<RepoSettingResult>& repo, const std::vector<settings::LabelResult>& labels,
-                         const std::vector<settings::VariableResult>& variables, const std::vector<SwatchResult>& files,
-                         ApplyMode mode) {
+std::string FormatOutput(const std::vector<stage::RepoSettingResult>& repo,
+                         const std::vector<settings::LabelResult>& labels,
+                         const std::vector<settings::VariableResult>& variables,
+                         const std::vector<stage::SwatchResult>& files, stage::ApplyMode mode) {
   if (repo.empty() && labels.empty() && variables.empty() && files.empty()) return "";
-  std::vector<RepoSettingResult> repoRows = ShouldWrite(mode) ? removeSkippedRepo(repo) : repo;
-  std::vector<settings::LabelResult> labelRows = ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
+  std::vector<stage::RepoSettingResult> repoRows = stage::ShouldWrite(mode) ? removeSkippedRepo(repo) : repo;
+  std::vector<settings::LabelResult> labelRows = stage::ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
 
   std::vector<outputLine> lines = repoLines(repoRows, mode);
   for (auto& l : labelLines(labelRows, mode)) lines.push_back(std::move(l));

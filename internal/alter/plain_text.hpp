@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/alter/results.hpp"
-#include "internal/alter/run_mode.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/alter/run_options.hpp"
 #include "internal/settings/labels_stage.hpp"
 
 namespace vestak::alter {
@@ -56,29 +56,40 @@ std::vector<Row> sortResults(std::vector<Row> rows, const std::function<int(cons
 }
 
 // Key functions of the scope filter.
-std::optional<int> repoSkippedKind(const RepoSettingResult& row);
-std::optional<int> repoActionKind(const RepoSettingResult& row);
+std::optional<int> repoSkippedKind(const stage::RepoSettingResult& row);
+std::optional<int> repoActionKind(const stage::RepoSettingResult& row);
 std::optional<std::string> labelSkippedName(const settings::LabelResult& row);
 std::optional<std::string> labelActionName(const settings::LabelResult& row);
 
 /// The repository and label rows without the writes voided by a scope
 /// refusal of the same run.
-std::vector<RepoSettingResult> removeSkippedRepo(const std::vector<RepoSettingResult>& rows);
+std::vector<stage::RepoSettingResult> removeSkippedRepo(const std::vector<stage::RepoSettingResult>& rows);
 std::vector<settings::LabelResult> removeSkippedLabels(const std::vector<settings::LabelResult>& rows);
 
-/// The past-tense word of a category in the apply modes.
-std::string outputCategory(std::string_view category, ApplyMode mode);
-/// The label column: the (past-tense) word, the annotation when shown, ":".
-std::string resultLabel(std::string_view category, std::string_view annotation, bool showAnnotation, ApplyMode mode);
+/// The row word of a category; in the apply modes its past tense where it
+/// has one ("set", "copied", "created", "removed", "updated", "overwritten").
+std::string outputCategory(stage::SwatchCategory category, stage::ApplyMode mode);
+std::string outputCategory(stage::RepoSettingCategory category, stage::ApplyMode mode);
+std::string outputCategory(stage::LabelCategory category, stage::ApplyMode mode);
+/// The label column for the shown word: the word, the annotation when
+/// shown, ":".
+std::string annotatedLabel(std::string word, std::string_view annotation, bool showAnnotation);
+/// The label column of a row: its (past-tense) word, the annotation when
+/// shown, ":".
+template <class Category>
+std::string resultLabel(Category category, std::string_view annotation, bool showAnnotation, stage::ApplyMode mode) {
+  return annotatedLabel(outputCategory(category, mode), annotation, showAnnotation);
+}
 
-std::vector<outputLine> repoLines(const std::vector<RepoSettingResult>& rows, ApplyMode mode);
-std::vector<outputLine> labelLines(const std::vector<settings::LabelResult>& rows, ApplyMode mode);
-std::vector<outputLine> variableLines(const std::vector<settings::VariableResult>& rows, ApplyMode mode);
-std::vector<outputLine> swatchLines(const std::vector<SwatchResult>& rows, ApplyMode mode);
+std::vector<outputLine> repoLines(const std::vector<stage::RepoSettingResult>& rows, stage::ApplyMode mode);
+std::vector<outputLine> labelLines(const std::vector<settings::LabelResult>& rows, stage::ApplyMode mode);
+std::vector<outputLine> variableLines(const std::vector<settings::VariableResult>& rows, stage::ApplyMode mode);
+std::vector<outputLine> swatchLines(const std::vector<stage::SwatchResult>& rows, stage::ApplyMode mode);
 
 /// The whole plain text (empty when no row gives a line).
-std::string FormatOutput(const std::vector<RepoSettingResult>& repo, const std::vector<settings::LabelResult>& labels,
-                         const std::vector<settings::VariableResult>& variables, const std::vector<SwatchResult>& files,
-                         ApplyMode mode);
+std::string FormatOutput(const std::vector<stage::RepoSettingResult>& repo,
+                         const std::vector<settings::LabelResult>& labels,
+                         const std::vector<settings::VariableResult>& variables,
+                         const std::vector<stage::SwatchResult>& files, stage::ApplyMode mode);
 
 }  // namespace vestak::alter

@@ -13,30 +13,31 @@ std::string underscoresToBlanks(std::string text) {
   return text;
 }
 
-std::pair<std::string, std::string> repoOutcome(const RepoSettingResult& r, ApplyMode mode) {
-  if (r.Category == kWouldSet) {
-    if (ShouldWrite(mode)) return {std::string(output::kOutcomeApplied), "set"};
+std::pair<std::string, std::string> repoOutcome(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
+  if (r.Category == stage::RepoSettingCategory::WouldSet) {
+    if (stage::ShouldWrite(mode)) return {std::string(output::kOutcomeApplied), "set"};
     bool reapply = !r.Before.empty() && r.Before == r.Value && !r.Annotation.empty();
     return {std::string(output::kOutcomeAlteration), reapply ? "reapply" : "set"};
   }
-  if (r.Category == kWouldSkip) {
-    if (r.Annotation == kEnforcedByOwner) return {std::string(output::kOutcomePreserved), "preserve"};
+  if (r.Category == stage::RepoSettingCategory::WouldSkip) {
+    if (r.Annotation == stage::kEnforcedByOwner) return {std::string(output::kOutcomePreserved), "preserve"};
     return {std::string(output::kOutcomeNeedsAttention), "skip"};
   }
-  if (r.Category == kWouldSkipScope) return {std::string(output::kOutcomeNeedsAttention), "skip"};
+  if (r.Category == stage::RepoSettingCategory::WouldSkipScope)
+    return {std::string(output::kOutcomeNeedsAttention), "skip"};
   return {std::string(output::kOutcomeAlreadyMatches), "match"};
 }
 
 template <class Row>
-std::pair<std::string, std::string> labelOutcome(const Row& r, ApplyMode mode) {
-  std::string changed(ShouldWrite(mode) ? output::kOutcomeApplied : output::kOutcomeAlteration);
-  if (r.Category == settings::kWouldCreate) return {changed, "create"};
-  if (r.Category == kWouldUpdate) return {changed, "update"};
-  if (r.Category == kWouldSkipScope) return {std::string(output::kOutcomeNeedsAttention), "skip"};
+std::pair<std::string, std::string> labelOutcome(const Row& r, stage::ApplyMode mode) {
+  std::string changed(stage::ShouldWrite(mode) ? output::kOutcomeApplied : output::kOutcomeAlteration);
+  if (r.Category == stage::LabelCategory::WouldCreate) return {changed, "create"};
+  if (r.Category == stage::LabelCategory::WouldUpdate) return {changed, "update"};
+  if (r.Category == stage::LabelCategory::WouldSkipScope) return {std::string(output::kOutcomeNeedsAttention), "skip"};
   return {std::string(output::kOutcomeAlreadyMatches), "match"};
 }
 
-output::Item repoItem(const RepoSettingResult& r, ApplyMode mode) {
+output::Item repoItem(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
   output::Item item;
   std::tie(item.Domain, item.Category) = repoDomain(r.Section, r.Field);
   item.Name = underscoresToBlanks(r.Field.empty() ? r.Operation.String() : r.Field);
@@ -54,7 +55,7 @@ output::Item repoItem(const RepoSettingResult& r, ApplyMode mode) {
 // remote step of a row without one), `after` the declared value shown.
 template <class Row>
 output::Item namedItem(std::string_view domain, std::string_view provenance, const Row& r, const std::string& after,
-                       ApplyMode mode) {
+                       stage::ApplyMode mode) {
   output::Item item;
   item.Domain = std::string(domain);
   item.Name = r.Name.empty() ? r.Operation.String() : r.Name;
@@ -66,41 +67,43 @@ output::Item namedItem(std::string_view domain, std::string_view provenance, con
   return item;
 }
 
-output::Item labelItem(const settings::LabelResult& r, ApplyMode mode) {
+output::Item labelItem(const settings::LabelResult& r, stage::ApplyMode mode) {
   return namedItem("Labels", "label", r, r.Value, mode);
 }
 
-output::Item variableItem(const settings::VariableResult& r, ApplyMode mode) {
+output::Item variableItem(const settings::VariableResult& r, stage::ApplyMode mode) {
   return namedItem("Variables", "variable", r, r.After.empty() ? r.Value : r.After, mode);
 }
 
-output::Item fileItem(const SwatchResult& r, ApplyMode mode) {
+output::Item fileItem(const stage::SwatchResult& r, stage::ApplyMode mode) {
   output::Item item;
   item.Domain = "Files";
   item.Name = r.Path;
   item.Provenance = r.Path;
-  item.Reason = r.Reason;
+  item.Reason = r.Reason.text();
   std::tie(item.Outcome, item.Action) = swatchReportDecision(r.Path, r.Category, r.Reason, mode);
   return item;
 }
 
 }  // namespace
 
-std::pair<std::string, std::string> swatchReportDecision(std::string_view path, std::string_view category,
-                                                         std::string_view reason, ApplyMode mode) {
-  if (category == kSkipped) {
-    if (reason == kReasonModeNever || reason == kReasonNotConfigured) {
+std::pair<std::string, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
+                                                         const stage::SwatchReason& reason, stage::ApplyMode mode) {
+  using SC = stage::SwatchCategory;
+  if (category == SC::Skipped) {
+    if (reason.is(stage::NamedReason::ModeNever) || reason.is(stage::NamedReason::NotConfigured)) {
       return {std::string(output::kOutcomeExcluded), "exclude"};
     }
     return {std::string(output::kOutcomePreserved), "preserve"};
   }
-  if (category == kConflict) return {std::string(output::kOutcomeNeedsAttention), "resolve"};
-  if (category == kNoChange && path == ".gitignore" && reason == kReasonExistingRootPreserved) {
+  if (category == SC::Conflict) return {std::string(output::kOutcomeNeedsAttention), "resolve"};
+  if (category == SC::NoChange && path == ".gitignore" && reason.is(stage::NamedReason::ExistingRootPreserved)) {
     return {std::string(output::kOutcomePreserved), "preserve"};
   }
-  if (category == kWouldCopy || category == kWouldOverwrite || category == kWouldUpdate || category == kWouldRemove) {
-    std::string outcome(ShouldWrite(mode) ? output::kOutcomeApplied : output::kOutcomeAlteration);
-    return {outcome, std::string(category.substr(std::string_view("would ").size()))};
+  if (category == SC::WouldCopy || category == SC::WouldOverwrite || category == SC::WouldUpdate ||
+      category == SC::WouldRemove) {
+    std::string outcome(stage::ShouldWrite(mode) ? output::kOutcomeApplied : output::kOutcomeAlteration);
+    return {outcome, std::string(stage::word(category).substr(std::string_view("would ").size()))};
   }
   return {std::string(output::kOutcomeAlreadyMatches), "match"};
 }
@@ -117,23 +120,23 @@ std::pair<std::string, std::string> repoDomain(std::string_view section, std::st
 }
 
 stage::ExecuteResult buildReport(std::string_view command, std::string_view context,
-                                 const std::vector<RepoSettingResult>& repo,
+                                 const std::vector<stage::RepoSettingResult>& repo,
                                  const std::vector<settings::LabelResult>& labels,
                                  const std::vector<settings::VariableResult>& variables,
-                                 const std::vector<SwatchResult>& files, ApplyMode mode) {
-  std::vector<RepoSettingResult> repoRows = ShouldWrite(mode) ? removeSkippedRepo(repo) : repo;
-  std::vector<settings::LabelResult> labelRows = ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
+                                 const std::vector<stage::SwatchResult>& files, stage::ApplyMode mode) {
+  std::vector<stage::RepoSettingResult> repoRows = stage::ShouldWrite(mode) ? removeSkippedRepo(repo) : repo;
+  std::vector<settings::LabelResult> labelRows = stage::ShouldWrite(mode) ? removeSkippedLabels(labels) : labels;
 
   stage::ExecuteResult result;
   output::Document& doc = result.Report;
-  for (const RepoSettingResult& r : repoRows) doc.Items.push_back(repoItem(r, mode));
+  for (const stage::RepoSettingResult& r : repoRows) doc.Items.push_back(repoItem(r, mode));
   for (const settings::LabelResult& r : labelRows) doc.Items.push_back(labelItem(r, mode));
   for (const settings::VariableResult& r : variables) doc.Items.push_back(variableItem(r, mode));
-  for (const SwatchResult& r : files) doc.Items.push_back(fileItem(r, mode));
+  for (const stage::SwatchResult& r : files) doc.Items.push_back(fileItem(r, mode));
   doc.Command = std::string(command);
   doc.Context = std::string(context);
   doc.Summary = output::Count(doc.Items);
-  if (!ShouldWrite(mode)) {
+  if (!stage::ShouldWrite(mode)) {
     output::Guidance closing;
     closing.Order = 1000;
     closing.Kind = output::GuidanceKind::Fallback;

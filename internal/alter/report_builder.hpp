@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "internal/alter/results.hpp"
-#include "internal/alter/run_mode.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_report.hpp"
+#include "internal/alter/run_options.hpp"
 #include "internal/settings/labels_stage.hpp"
 
 namespace vestak::alter {
@@ -17,14 +18,14 @@ namespace vestak::alter {
 /// closing sentence) and the plain text. In the apply modes, writes voided
 /// by a scope refusal of the same run are left out.
 stage::ExecuteResult buildReport(std::string_view command, std::string_view context,
-                                 const std::vector<RepoSettingResult>& repo,
+                                 const std::vector<stage::RepoSettingResult>& repo,
                                  const std::vector<settings::LabelResult>& labels,
                                  const std::vector<settings::VariableResult>& variables,
-                                 const std::vector<SwatchResult>& files, ApplyMode mode);
+                                 const std::vector<stage::SwatchResult>& files, stage::ApplyMode mode);
 
 /// The outcome and action words of a file row.
-std::pair<std::string, std::string> swatchReportDecision(std::string_view path, std::string_view category,
-                                                         std::string_view reason, ApplyMode mode);
+std::pair<std::string, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
+                                                         const stage::SwatchReason& reason, stage::ApplyMode mode);
 
 /// The report domain and category of a settings row.
 std::pair<std::string, std::string> repoDomain(std::string_view section, std::string_view field);

@@ -1,4 +1,5 @@
 #include "internal/alter/report_builder.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,12 +7,12 @@
 namespace vestak::alter {
 namespace {
 
-RepoSettingResult row(std::string section, std::string field, std::string_view category, std::string value = "",
-                      std::string before = "", std::string annotation = "") {
-  RepoSettingResult r;
+stage::RepoSettingResult row(std::string section, std::string field, stage::RepoSettingCategory category,
+                             std::string value = "", std::string before = "", std::string annotation = "") {
+  stage::RepoSettingResult r;
   r.Section = std::move(section);
   r.Field = std::move(field);
-  r.Category = std::string(category);
+  r.Category = category;
   r.Value = std::move(value);
   r.Before = std::move(before);
   r.Annotation = std::move(annotation);
@@ -19,7 +20,7 @@ RepoSettingResult row(std::string section, std::string field, std::string_view c
 }
 
 TEST(BuildReport, NoRowsGiveAnEmptyReportAndInPreviewTheNoChangeSentence) {
-  stage::ExecuteResult preview = buildReport("baste", "", {}, {}, {}, {}, ApplyMode::ModePreview);
+  stage::ExecuteResult preview = buildReport("baste", "", {}, {}, {}, {}, stage::ApplyMode::ModePreview);
   EXPECT_TRUE(preview.Report.Items.empty());
   EXPECT_TRUE(preview.Report.Summary.Zero());
   EXPECT_EQ(preview.PlainText, "");
@@ -28,34 +29,36 @@ TEST(BuildReport, NoRowsGiveAnEmptyReportAndInPreviewTheNoChangeSentence) {
   EXPECT_EQ(preview.Report.Guidance[0].Order, 1000);
   EXPECT_EQ(preview.Report.Guidance[0].Kind, output::GuidanceKind::Fallback);
 
-  stage::ExecuteResult apply = buildReport("alter", "o/r", {}, {}, {}, {}, ApplyMode::ModeApply);
+  stage::ExecuteResult apply = buildReport("alter", "o/r", {}, {}, {}, {}, stage::ApplyMode::ModeApply);
   EXPECT_TRUE(apply.Report.Guidance.empty());
   EXPECT_EQ(apply.Report.Command, "alter");
   EXPECT_EQ(apply.Report.Context, "o/r");
 }
 
 TEST(BuildReport, ClosingSentenceOfAPreview) {
-  std::vector<SwatchResult> alteration = {{"README.md", std::string(kWouldCopy), ""}};
-  std::vector<SwatchResult> attention = {{"README.md", std::string(kWouldCopy), ""},
-                                         {"x", std::string(kConflict), "why"}};
-  EXPECT_EQ(buildReport("baste", "", {}, {}, {}, alteration, ApplyMode::ModePreview).Report.Guidance[0].Text,
+  std::vector<stage::SwatchResult> alteration = {{"README.md", stage::SwatchCategory::WouldCopy, {}}};
+  std::vector<stage::SwatchResult> attention = {
+      {"README.md", stage::SwatchCategory::WouldCopy, {}},
+      {"x", stage::SwatchCategory::Conflict, stage::SwatchReason::Text("why")}};
+  EXPECT_EQ(buildReport("baste", "", {}, {}, {}, alteration, stage::ApplyMode::ModePreview).Report.Guidance[0].Text,
             "Review the preview, then run `vestak alter`.");
-  EXPECT_EQ(buildReport("baste", "", {}, {}, {}, attention, ApplyMode::ModePreview).Report.Guidance[0].Text,
+  EXPECT_EQ(buildReport("baste", "", {}, {}, {}, attention, stage::ApplyMode::ModePreview).Report.Guidance[0].Text,
             "Resolve the items that need attention, then run `vestak baste` again.");
 }
 
 TEST(BuildReport, ScopeRefusedWritesDropOnlyInApplyModes) {
-  RepoSettingResult skip = row("", "", kWouldSkipScope, "", "", "token missing required scope");
+  stage::RepoSettingResult skip =
+      row("", "", stage::RepoSettingCategory::WouldSkipScope, "", "", "token missing required scope");
   skip.Operation = gh::Op(gh::OperationKind::kSetTopics);
-  std::vector<RepoSettingResult> rows = {row("", "topics", kWouldSet, "a"), skip};
+  std::vector<stage::RepoSettingResult> rows = {row("", "topics", stage::RepoSettingCategory::WouldSet, "a"), skip};
 
-  stage::ExecuteResult apply = buildReport("alter", "", rows, {}, {}, {}, ApplyMode::ModeApply);
+  stage::ExecuteResult apply = buildReport("alter", "", rows, {}, {}, {}, stage::ApplyMode::ModeApply);
   ASSERT_EQ(apply.Report.Items.size(), 1u);
   EXPECT_EQ(apply.Report.Items[0].Name, "set topics");
   EXPECT_EQ(apply.Report.Items[0].Outcome, "needs attention");
   EXPECT_EQ(apply.Report.Items[0].Provenance, "");
 
-  stage::ExecuteResult preview = buildReport("baste", "", rows, {}, {}, {}, ApplyMode::ModePreview);
+  stage::ExecuteResult preview = buildReport("baste", "", rows, {}, {}, {}, stage::ApplyMode::ModePreview);
   ASSERT_EQ(preview.Report.Items.size(), 2u);
   EXPECT_EQ(preview.Report.Items[0].Outcome, "alteration");
   EXPECT_EQ(preview.Report.Items[0].Provenance, "repository.topics");
@@ -64,21 +67,27 @@ TEST(BuildReport, ScopeRefusedWritesDropOnlyInApplyModes) {
 
 TEST(BuildReport, SettingOutcomesAndActions) {
   struct Case {
-    RepoSettingResult row;
-    ApplyMode mode;
+    stage::RepoSettingResult row;
+    stage::ApplyMode mode;
     std::string outcome, action;
   };
   const Case cases[] = {
-      {row("", "has_wiki", kWouldSet, "true", "true", "reapply enable"), ApplyMode::ModePreview, "alteration", "reapply"},
-      {row("", "has_wiki", kWouldSet, "true", "true", ""), ApplyMode::ModePreview, "alteration", "set"},
-      {row("", "has_wiki", kWouldSet, "true", "", "note"), ApplyMode::ModePreview, "alteration", "set"},
-      {row("", "has_wiki", kWouldSet, "true", "true", "note"), ApplyMode::ModeApply, "applied", "set"},
-      {row("actions", "enabled", kWouldSkip, "", "", "enforced by owner"), ApplyMode::ModeApply, "preserved by policy",
-       "preserve"},
-      {row("code_scanning", "state", kWouldSkip, "", "", "not available"), ApplyMode::ModePreview, "needs attention",
+      {row("", "has_wiki", stage::RepoSettingCategory::WouldSet, "true", "true", "reapply enable"),
+       stage::ApplyMode::ModePreview, "alteration", "reapply"},
+      {row("", "has_wiki", stage::RepoSettingCategory::WouldSet, "true", "true", ""), stage::ApplyMode::ModePreview,
+       "alteration", "set"},
+      {row("", "has_wiki", stage::RepoSettingCategory::WouldSet, "true", "", "note"), stage::ApplyMode::ModePreview,
+       "alteration", "set"},
+      {row("", "has_wiki", stage::RepoSettingCategory::WouldSet, "true", "true", "note"), stage::ApplyMode::ModeApply,
+       "applied", "set"},
+      {row("actions", "enabled", stage::RepoSettingCategory::WouldSkip, "", "", "enforced by owner"),
+       stage::ApplyMode::ModeApply, "preserved by policy", "preserve"},
+      {row("code_scanning", "state", stage::RepoSettingCategory::WouldSkip, "", "", "not available"),
+       stage::ApplyMode::ModePreview, "needs attention", "skip"},
+      {row("", "topics", stage::RepoSettingCategory::WouldSkipScope), stage::ApplyMode::ModePreview, "needs attention",
        "skip"},
-      {row("", "topics", kWouldSkipScope), ApplyMode::ModePreview, "needs attention", "skip"},
-      {row("", "topics", kNoChange), ApplyMode::ModeRecut, "already matches", "match"},
+      {row("", "topics", stage::RepoSettingCategory::NoChange), stage::ApplyMode::ModeRecut, "already matches",
+       "match"},
   };
   for (const Case& c : cases) {
     stage::ExecuteResult r = buildReport("x", "", {c.row}, {}, {}, {}, c.mode);
@@ -89,14 +98,16 @@ TEST(BuildReport, SettingOutcomesAndActions) {
 }
 
 TEST(BuildReport, ItemFieldsOfEachRowKind) {
-  RepoSettingResult setting = row("", "allow_auto_merge", kWouldSet, "true", "false", "");
+  stage::RepoSettingResult setting =
+      row("", "allow_auto_merge", stage::RepoSettingCategory::WouldSet, "true", "false", "");
   setting.BeforeItems = {"a"};
   setting.AfterItems = {"b"};
-  settings::LabelResult label{"", std::string(kWouldSkipScope),   "",
-                              "", "token missing required scope", gh::UpdateLabelOp("bug")};
-  settings::VariableResult variable{"V", std::string(kWouldUpdate), "\"1\" -> \"2\"", "\"1\"", "", "", {}};
-  SwatchResult fileRow{".gitignore", std::string(kNoChange), "existing root preserved"};
-  stage::ExecuteResult r = buildReport("baste", "", {setting}, {label}, {variable}, {fileRow}, ApplyMode::ModePreview);
+  settings::LabelResult label{"", stage::LabelCategory::WouldSkipScope, "",
+                              "", "token missing required scope",       gh::UpdateLabelOp("bug")};
+  settings::VariableResult variable{"V", stage::LabelCategory::WouldUpdate, "\"1\" -> \"2\"", "\"1\"", "", "", {}};
+  stage::SwatchResult fileRow{".gitignore", stage::SwatchCategory::NoChange, stage::NamedReason::ExistingRootPreserved};
+  stage::ExecuteResult r =
+      buildReport("baste", "", {setting}, {label}, {variable}, {fileRow}, stage::ApplyMode::ModePreview);
   ASSERT_EQ(r.Report.Items.size(), 4u);
 
   const output::Item& s = r.Report.Items[0];
@@ -134,25 +145,31 @@ TEST(BuildReport, ItemFieldsOfEachRowKind) {
 
 TEST(SwatchReportDecision, Table) {
   struct Case {
-    std::string path, category, reason;
-    ApplyMode mode;
+    std::string path;
+    stage::SwatchCategory category;
+    std::string reason;
+    stage::ApplyMode mode;
     std::string outcome, action;
   };
   const Case cases[] = {
-      {".gitignore", "no change", "existing root preserved", ApplyMode::ModeApply, "preserved by policy", "preserve"},
-      {".gitignore", "no change", "", ApplyMode::ModeApply, "already matches", "match"},
-      {"README.md", "skipped", "first-fit, exists", ApplyMode::ModePreview, "preserved by policy", "preserve"},
-      {"a", "skipped", "mode never", ApplyMode::ModePreview, "excluded", "exclude"},
-      {"a", "skipped", "not configured or mode never", ApplyMode::ModeApply, "excluded", "exclude"},
-      {"a", "conflict", "not owned by Vestak", ApplyMode::ModeApply, "needs attention", "resolve"},
-      {"a", "would copy", "", ApplyMode::ModePreview, "alteration", "copy"},
-      {"a", "would overwrite", "", ApplyMode::ModeRecut, "applied", "overwrite"},
-      {"a", "would update", "", ApplyMode::ModeApply, "applied", "update"},
-      {"a", "would remove", "", ApplyMode::ModePreview, "alteration", "remove"},
-      {"a", "odd", "", ApplyMode::ModePreview, "already matches", "match"},
+      {".gitignore", stage::SwatchCategory::NoChange, "existing root preserved", stage::ApplyMode::ModeApply,
+       "preserved by policy", "preserve"},
+      {".gitignore", stage::SwatchCategory::NoChange, "", stage::ApplyMode::ModeApply, "already matches", "match"},
+      {"README.md", stage::SwatchCategory::Skipped, "first-fit, exists", stage::ApplyMode::ModePreview,
+       "preserved by policy", "preserve"},
+      {"a", stage::SwatchCategory::Skipped, "mode never", stage::ApplyMode::ModePreview, "excluded", "exclude"},
+      {"a", stage::SwatchCategory::Skipped, "not configured or mode never", stage::ApplyMode::ModeApply, "excluded",
+       "exclude"},
+      {"a", stage::SwatchCategory::Conflict, "not owned by Vestak", stage::ApplyMode::ModeApply, "needs attention",
+       "resolve"},
+      {"a", stage::SwatchCategory::WouldCopy, "", stage::ApplyMode::ModePreview, "alteration", "copy"},
+      {"a", stage::SwatchCategory::WouldOverwrite, "", stage::ApplyMode::ModeRecut, "applied", "overwrite"},
+      {"a", stage::SwatchCategory::WouldUpdate, "", stage::ApplyMode::ModeApply, "applied", "update"},
+      {"a", stage::SwatchCategory::WouldRemove, "", stage::ApplyMode::ModePreview, "alteration", "remove"},
+      {"a", static_cast<stage::SwatchCategory>(99), "", stage::ApplyMode::ModePreview, "already matches", "match"},
   };
   for (const Case& c : cases) {
-    auto [outcome, action] = swatchReportDecision(c.path, c.category, c.reason, c.mode);
+    auto [outcome, action] = swatchReportDecision(c.path, c.category, stage::SwatchReason::Text(c.reason), c.mode);
     EXPECT_EQ(outcome, c.outcome) << c.path << " " << c.category << " " << c.reason;
     EXPECT_EQ(action, c.action) << c.path << " " << c.category << " " << c.reason;
   }

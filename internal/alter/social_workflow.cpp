@@ -24,13 +24,13 @@ Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const c
 }
 
 socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                             ApplyMode mode,
+                                                             stage::ApplyMode mode,
                                                              const socialWorkflowPreparation* preparation,
                                                              const files::parentObserver* observer) {
   socialWorkflowResult out;
   auto* prep = dynamic_cast<const struct preparation*>(preparation);
   if (!prep || !cfg) return out;
-  if (!ShouldWrite(mode)) {
+  if (!stage::ShouldWrite(mode)) {
     if (prep->plan.Result) out.row = *prep->plan.Result;
     return out;
   }

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "internal/alter/results.hpp"
+#include "internal/stage/results.hpp"
 #include "internal/files/rooted_files.hpp"
-#include "internal/alter/run_mode.hpp"
+#include "internal/alter/run_options.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 
@@ -24,11 +24,11 @@ Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const c
 
 /// The workflow's file row, or none; the row comes back beside an error too.
 struct socialWorkflowResult {
-  std::optional<SwatchResult> row;
+  std::optional<stage::SwatchResult> row;
   Error err;
 };
 socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                             ApplyMode mode,
+                                                             stage::ApplyMode mode,
                                                              const socialWorkflowPreparation* preparation,
                                                              const files::parentObserver* observer);
 

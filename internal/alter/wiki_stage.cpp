@@ -20,22 +20,23 @@ bool importInstalls(const wikiRun* run, const std::string& path) {
 
 }  // namespace
 
-wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                  bool hasWikiDeclared, const RepoTarget& target, bool verbose) {
+wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
+                                  bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose) {
   wiki::WikiPreflight got = wiki::preflightWiki(cfg, projectDir, mode, hasWikiDeclared, target, verbose);
   return {std::move(got.run), std::move(got.err)};
 }
 
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                ApplyMode mode, const wikiRun* run, const files::parentObserver* observer) {
+                                                stage::ApplyMode mode, const wikiRun* run,
+                                                const files::parentObserver* observer) {
   wikiProcessResult out;
   if (!run || !cfg) return out;
   if (!run->skipped.empty()) {
     for (const auto& s : run->skipped) {
-      RepoSettingResult row;
+      stage::RepoSettingResult row;
       row.Section = "wiki";
       row.Field = "publishing";
-      row.Category = std::string(kWouldSkip);
+      row.Category = stage::RepoSettingCategory::WouldSkip;
       row.Annotation = s.Annotation;
       out.settings.push_back(std::move(row));
     }
@@ -56,7 +57,7 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
   }
   if (run->enabled) {
     // Starter pages are created once and never rewritten, even by a recut.
-    ApplyMode pageMode = mode == ApplyMode::ModePreview ? mode : ApplyMode::ModeApply;
+    stage::ApplyMode pageMode = mode == stage::ApplyMode::ModePreview ? mode : stage::ApplyMode::ModeApply;
     for (const auto& entry : cfg->Swatches) {
       if (entry.Path != "wiki/Home.md" && entry.Path != "wiki/_Sidebar.md" && entry.Path != "wiki/_Footer.md") continue;
       auto content = swatch::Content(entry.Path);
@@ -64,7 +65,7 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
         out.err = content.error();
         return out;
       }
-      std::string alteration = entry.Alteration == "never" ? "never" : "first-fit";
+      std::string alteration(entry.Alteration == swatch::kNever ? swatch::kNever : swatch::kFirstFit);
       auto row = projecttree::processSwatch(*root, entry.Path, alteration, *content, pageMode);
       if (!row.ok()) {
         out.err = row.error();
@@ -72,16 +73,17 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
       }
       // A preview runs before the import it plans: a page the import brings
       // will exist when alter reaches this stage, and stay as imported.
-      if (!ShouldWrite(mode) && row->Category == kWouldCopy && importInstalls(run, entry.Path)) {
-        row->Category = std::string(kSkipped);
-        row->Reason = std::string(kReasonFirstFitExists);
+      if (!stage::ShouldWrite(mode) && row->Category == stage::SwatchCategory::WouldCopy &&
+          importInstalls(run, entry.Path)) {
+        row->Category = stage::SwatchCategory::Skipped;
+        row->Reason = stage::NamedReason::FirstFitExists;
       }
       out.files.push_back(*row);
     }
   }
   if (*workflow) {
-    const SwatchResult& row = **workflow;
-    if (ShouldWrite(mode)) {
+    const stage::SwatchResult& row = **workflow;
+    if (stage::ShouldWrite(mode)) {
       if ((out.err = wiki::applyWikiWorkflow(*root, row, run->content.value_or(""), observer))) return out;
     }
     out.files.push_back(row);
@@ -89,7 +91,7 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
   return out;
 }
 
-void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, ApplyMode mode) {
+void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode) {
   if (!run) return;
   output::Document& doc = result.Report;
   if (run->didEnable()) {
@@ -103,7 +105,7 @@ void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run,
     doc.Items.push_back(std::move(item));
     result.PlainText += "set: repository.has_wiki = true\n";
   }
-  bool apply = ShouldWrite(mode);
+  bool apply = stage::ShouldWrite(mode);
   for (const auto& page : wiki::wikiImportItems(*run, apply)) {
     output::Item item;
     item.Domain = "Wiki";

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/alter/results.hpp"
-#include "internal/alter/run_mode.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_report.hpp"
+#include "internal/alter/run_options.hpp"
 #include "internal/config/config.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
@@ -26,19 +27,20 @@ struct wikiPreflightResult {
   std::shared_ptr<wikiRun> run;
   Error err;
 };
-wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
-                                  bool hasWikiDeclared, const RepoTarget& target, bool verbose = false);
+wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
+                                  bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose = false);
 
 /// The settings and file rows of the stage "wiki"; nothing without a run.
 struct wikiProcessResult {
-  std::vector<RepoSettingResult> settings;
-  std::vector<SwatchResult> files;
+  std::vector<stage::RepoSettingResult> settings;
+  std::vector<stage::SwatchResult> files;
   Error err;
 };
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                ApplyMode mode, const wikiRun* run, const files::parentObserver* observer);
+                                                stage::ApplyMode mode, const wikiRun* run,
+                                                const files::parentObserver* observer);
 
 /// Adds the wiki's items, plain lines and guidance; nothing without a run.
-void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, ApplyMode mode);
+void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode);
 
 }  // namespace vestak::alter

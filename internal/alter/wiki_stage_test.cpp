@@ -31,7 +31,7 @@ TEST(WikiImportReporting, APreviewListsEveryChangedPageAndNoRecoveryStep) {
   stage::ExecuteResult r;
   r.Report.Items.push_back({});
   r.Report.Items.back().Outcome = "already matches";
-  appendWikiImportReporting(r, &run, ApplyMode::ModePreview);
+  appendWikiImportReporting(r, &run, stage::ApplyMode::ModePreview);
   EXPECT_THAT(Rows(r), ::testing::ElementsAre("   already matches", "Wiki import wiki/A.md alteration",
                                               "Wiki import wiki/B.md alteration",
                                               "Wiki replace with backup wiki/Home.md alteration",
@@ -51,7 +51,7 @@ TEST(WikiImportReporting, AStoppedImportListsWhatItInstalledAndWhereTheRecoveryD
   run.importPlan->Files[0].Installed = true;
   run.importPlan->location = "/p/.git/vestak/wiki-imports/import-X";
   stage::ExecuteResult r;
-  appendWikiImportReporting(r, &run, ApplyMode::ModeApply);
+  appendWikiImportReporting(r, &run, stage::ApplyMode::ModeApply);
   EXPECT_THAT(Rows(r), ::testing::ElementsAre("Repository set has wiki applied", "Wiki import wiki/A.md applied"));
   EXPECT_EQ(r.PlainText,
             "set: repository.has_wiki = true\nimport: wiki/A.md\nWiki recovery state and backups: "
@@ -61,7 +61,7 @@ TEST(WikiImportReporting, AStoppedImportListsWhatItInstalledAndWhereTheRecoveryD
 
   run.importPlan->Complete = true;
   stage::ExecuteResult done;
-  appendWikiImportReporting(done, &run, ApplyMode::ModeRecut);
+  appendWikiImportReporting(done, &run, stage::ApplyMode::ModeRecut);
   ASSERT_EQ(done.Report.Guidance.size(), 1u);
   EXPECT_EQ(done.Report.Guidance[0].Text, "Wiki adoption completed. Backups remain at \"/p/.git/vestak/wiki-imports/import-X\".");
 }

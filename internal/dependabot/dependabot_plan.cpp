@@ -191,24 +191,22 @@ stage::SwatchResult dependabotResult(const dependabotPlan& plan) {
   const std::string path(kDependabotPath);
   switch (plan.Outcome) {
     case dependabotOutcome::notRequested:
-      return {path, std::string(stage::kSkipped), std::string(stage::kReasonNotConfigured)};
-    case dependabotOutcome::foreign:
-      return {path, std::string(stage::kSkipped), std::string(stage::kReasonNotOwned)};
-    case dependabotOutcome::unchanged:
-      return {path, std::string(stage::kNoChange), ""};
-    case dependabotOutcome::create:
-      return {path, std::string(stage::kWouldCopy), ""};
-    case dependabotOutcome::replace:
-      return {path, std::string(stage::kWouldOverwrite), ""};
+      return {path, stage::SwatchCategory::Skipped, stage::NamedReason::NotConfigured};
+    case dependabotOutcome::foreign: return {path, stage::SwatchCategory::Skipped, stage::NamedReason::NotOwned};
+    case dependabotOutcome::unchanged: return {path, stage::SwatchCategory::NoChange, {}};
+    case dependabotOutcome::create: return {path, stage::SwatchCategory::WouldCopy, {}};
+    case dependabotOutcome::replace: return {path, stage::SwatchCategory::WouldOverwrite, {}};
   }
-  return {path, std::string(stage::kConflict), "the Dependabot plan has an invalid outcome"};
+  return {path, stage::SwatchCategory::Conflict,
+          stage::SwatchReason::Text("the Dependabot plan has an invalid outcome")};
 }
 
 bool dependabotConflictResult(const Error& err, stage::SwatchResult& row) {
   row = stage::SwatchResult{};
   const dependabotConflictError* conflict = err.As<dependabotConflictError>();
   if (!conflict) return false;
-  row = stage::SwatchResult{std::string(kDependabotPath), std::string(stage::kConflict), conflict->Reason()};
+  row = stage::SwatchResult{std::string(kDependabotPath), stage::SwatchCategory::Conflict,
+                            stage::SwatchReason::Text(conflict->Reason())};
   return true;
 }
 
@@ -222,23 +220,24 @@ void appendDependabotReporting(stage::ExecuteResult& result, const std::vector<s
     }
   }
   if (!row) return;
-  const std::string& category = row->Category;
+  const stage::SwatchCategory category = row->Category;
   if (plan && plan->GoKnown &&
-      (category == stage::kWouldCopy || category == stage::kWouldOverwrite || category == stage::kNoChange)) {
+      (category == stage::SwatchCategory::WouldCopy || category == stage::SwatchCategory::WouldOverwrite ||
+       category == stage::SwatchCategory::NoChange)) {
     stage::appendGuidance(
         result,
         std::string("The selected Dependabot ecosystems are ") +
             (plan->GoEnabled ? "`github-actions`, `gomod`, and `nix`" : "`github-actions` and `nix`") + ".\n",
         output::GuidanceKind::Note);
   }
-  if (category == stage::kWouldOverwrite) {
+  if (category == stage::SwatchCategory::WouldOverwrite) {
     stage::appendGuidance(
         result,
         "Vestak replaces the complete Dependabot file. Custom schedules, groups, registries, comments, "
         "and other custom fields are not retained.\n",
         output::GuidanceKind::Step);
   }
-  if (category == stage::kSkipped && row->Reason == stage::kReasonNotOwned) {
+  if (category == stage::SwatchCategory::Skipped && row->Reason.is(stage::NamedReason::NotOwned)) {
     stage::appendGuidance(
         result,
         "Optional: adopt Vestak's Dependabot templates.\n"
@@ -254,12 +253,12 @@ void appendDependabotReporting(stage::ExecuteResult& result, const std::vector<s
         "approval.\n",
         output::GuidanceKind::Adoption);
   }
-  if (category == stage::kConflict) {
-    if (row->Reason.find("alternate .github/dependabot.yaml") != std::string::npos) {
+  if (category == stage::SwatchCategory::Conflict) {
+    if (row->Reason.text().find("alternate .github/dependabot.yaml") != std::string::npos) {
       stage::appendGuidance(result, "Resolve `.github/dependabot.yaml`, then run `vestak baste` again.\n",
                             output::GuidanceKind::Step);
     }
-    if (row->Reason.find("does not identify one canonical Go state") != std::string::npos) {
+    if (row->Reason.text().find("does not identify one canonical Go state") != std::string::npos) {
       stage::appendGuidance(result,
                             "Set `languages.go` explicitly to `true` or `false`, or remove the Vestak marker, then run "
                             "`vestak baste` again.\n",

@@ -1,4 +1,5 @@
 #include "internal/dependabot/dependabot_plan.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -148,12 +149,14 @@ TEST(DependabotResult, WordsEachOutcome) {
     O outcome;
     stage::SwatchResult row;
   } cases[] = {
-      {O::notRequested, {".github/dependabot.yml", "skipped", "not configured or mode never"}},
-      {O::foreign, {".github/dependabot.yml", "skipped", "not owned by Vestak"}},
-      {O::unchanged, {".github/dependabot.yml", "no change", ""}},
-      {O::create, {".github/dependabot.yml", "would copy", ""}},
-      {O::replace, {".github/dependabot.yml", "would overwrite", ""}},
-      {static_cast<O>(9), {".github/dependabot.yml", "conflict", "the Dependabot plan has an invalid outcome"}},
+      {O::notRequested, {".github/dependabot.yml", stage::SwatchCategory::Skipped, stage::NamedReason::NotConfigured}},
+      {O::foreign, {".github/dependabot.yml", stage::SwatchCategory::Skipped, stage::NamedReason::NotOwned}},
+      {O::unchanged, {".github/dependabot.yml", stage::SwatchCategory::NoChange, {}}},
+      {O::create, {".github/dependabot.yml", stage::SwatchCategory::WouldCopy, {}}},
+      {O::replace, {".github/dependabot.yml", stage::SwatchCategory::WouldOverwrite, {}}},
+      {static_cast<O>(9),
+       {".github/dependabot.yml", stage::SwatchCategory::Conflict,
+        stage::SwatchReason::Text("the Dependabot plan has an invalid outcome")}},
   };
   for (const Case& c : cases) {
     dependabotPlan plan;
@@ -166,14 +169,16 @@ TEST(DependabotConflictResult, MakesARowOnlyForConflicts) {
   stage::SwatchResult row;
   EXPECT_TRUE(
       dependabotConflictResult(Error::Wrap("publishing: ", dependabotConflict("the destination is a symlink")), row));
-  EXPECT_EQ(row, (stage::SwatchResult{".github/dependabot.yml", "conflict", "the destination is a symlink"}));
+  EXPECT_EQ(row, (stage::SwatchResult{".github/dependabot.yml", stage::SwatchCategory::Conflict,
+                                      stage::SwatchReason::Text("the destination is a symlink")}));
   EXPECT_FALSE(dependabotConflictResult(Error::New("disk full"), row));
   EXPECT_EQ(row, stage::SwatchResult{});
 }
 
 std::vector<std::string> guidanceFor(const stage::SwatchResult& row, const dependabotPlan* plan) {
   stage::ExecuteResult result;
-  appendDependabotReporting(result, {stage::SwatchResult{"README.md", "would copy", ""}, row}, plan);
+  appendDependabotReporting(result, {stage::SwatchResult{"README.md", stage::SwatchCategory::WouldCopy, {}}, row},
+                            plan);
   std::vector<std::string> texts;
   for (const output::Guidance& g : result.Report.Guidance) {
     texts.push_back(std::to_string(static_cast<int>(g.Kind)) + ":" + g.Text);
@@ -187,25 +192,31 @@ TEST(AppendDependabotReporting, AddsTheGuidanceOfTheRow) {
   dependabotPlan on = off;
   on.GoEnabled = true;
   const std::string path = ".github/dependabot.yml";
-  EXPECT_THAT(guidanceFor({path, "would copy", ""}, &on),
+  EXPECT_THAT(guidanceFor({path, stage::SwatchCategory::WouldCopy, {}}, &on),
               ::testing::ElementsAre("2:The selected Dependabot ecosystems are `github-actions`, `gomod`, and `nix`."));
-  EXPECT_THAT(guidanceFor({path, "would overwrite", ""}, &off),
+  EXPECT_THAT(guidanceFor({path, stage::SwatchCategory::WouldOverwrite, {}}, &off),
               ::testing::ElementsAre("2:The selected Dependabot ecosystems are `github-actions` and `nix`.",
                                      "0:Vestak replaces the complete Dependabot file. Custom schedules, groups, "
                                      "registries, comments, and other custom fields are not retained."));
-  std::vector<std::string> foreign = guidanceFor({path, "skipped", "not owned by Vestak"}, &off);
+  std::vector<std::string> foreign =
+      guidanceFor({path, stage::SwatchCategory::Skipped, stage::NamedReason::NotOwned}, &off);
   ASSERT_EQ(foreign.size(), 1u);
   EXPECT_EQ(std::count(foreign[0].begin(), foreign[0].end(), '\n'), 7);
   EXPECT_THAT(foreign[0], ::testing::StartsWith("1:Optional: adopt Vestak's Dependabot templates.\n"));
   EXPECT_THAT(foreign[0], ::testing::EndsWith("run `vestak alter` only after approval."));
-  EXPECT_THAT(guidanceFor({path, "skipped", "not configured or mode never"}, &off), ::testing::IsEmpty());
+  EXPECT_THAT(guidanceFor({path, stage::SwatchCategory::Skipped, stage::NamedReason::NotConfigured}, &off),
+              ::testing::IsEmpty());
   // A failed run has no plan: only the conflict remedies can appear.
-  EXPECT_THAT(guidanceFor({path, "conflict", "the alternate .github/dependabot.yaml entry exists"}, nullptr),
+  EXPECT_THAT(guidanceFor({path, stage::SwatchCategory::Conflict,
+                           stage::SwatchReason::Text("the alternate .github/dependabot.yaml entry exists")},
+                          nullptr),
               ::testing::ElementsAre("0:Resolve `.github/dependabot.yaml`, then run `vestak baste` again."));
-  EXPECT_THAT(guidanceFor({path, "conflict", "the owned content does not identify one canonical Go state"}, nullptr),
+  EXPECT_THAT(guidanceFor({path, stage::SwatchCategory::Conflict,
+                           stage::SwatchReason::Text("the owned content does not identify one canonical Go state")},
+                          nullptr),
               ::testing::ElementsAre("0:Set `languages.go` explicitly to `true` or `false`, or remove the Vestak "
                                      "marker, then run `vestak baste` again."));
-  EXPECT_THAT(guidanceFor({"README.md", "would copy", ""}, &on), ::testing::IsEmpty());
+  EXPECT_THAT(guidanceFor({"README.md", stage::SwatchCategory::WouldCopy, {}}, &on), ::testing::IsEmpty());
 }
 
 }  // namespace

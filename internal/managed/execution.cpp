@@ -13,6 +13,7 @@ namespace vestak::managed {
 namespace {
 
 using platform::Quote;
+using SC = stage::SwatchCategory;
 
 bool isIdentifier(std::string_view w) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
@@ -71,19 +72,19 @@ Result<std::vector<managedResult>> managedPlannedResults(const std::string& proj
   for (const managedPlanFile& f : files) {
     const std::string& path = f.Selection.Entry.Path;
     switch (f.Operation) {
-      case managedOperation::None: rows.push_back({path, "no change", ""}); continue;
-      case managedOperation::Remove: rows.push_back({path, "would remove", ""}); continue;
+      case managedOperation::None: rows.push_back({path, SC::NoChange, {}}); continue;
+      case managedOperation::Remove: rows.push_back({path, SC::WouldRemove, {}}); continue;
       case managedOperation::Preserve:
-        rows.push_back({path, "skipped",
-                        std::string(f.Selection.Entry.Policy == managedPolicy::RootBootstrap ? kReasonRootPreserved
-                                                                                            : kReasonSharedPreserved)});
+        rows.push_back(
+            {path, SC::Skipped,
+             f.Selection.Entry.Policy == managedPolicy::RootBootstrap ? kReasonRootPreserved : kReasonSharedPreserved});
         continue;
       case managedOperation::Write: {
         Result<platform::FileInfo> info = root->Lstat(path);
         if (info.ok()) {
-          rows.push_back({path, "would overwrite", ""});
+          rows.push_back({path, SC::WouldOverwrite, {}});
         } else if (platform::IsNotExist(info.error())) {
-          rows.push_back({path, "would copy", ""});
+          rows.push_back({path, SC::WouldCopy, {}});
         } else {
           err = Error::Wrap("checking managed destination " + Quote(path) + " for reporting: ", info.error());
         }
@@ -119,9 +120,7 @@ Result<std::vector<managedResult>> appendPreservedManagedRoots(const std::string
     switch (snap->Kind) {
       case managedDestinationKind::Missing: continue;
       case managedDestinationKind::Regular:
-      case managedDestinationKind::Symlink:
-        rows.push_back({e.Path, "skipped", std::string(kReasonRootPreserved)});
-        continue;
+      case managedDestinationKind::Symlink: rows.push_back({e.Path, SC::Skipped, kReasonRootPreserved}); continue;
       case managedDestinationKind::Directory:
         err = Error::New("managed destination " + Quote(e.Path) + " is a directory");
         break;
@@ -146,7 +145,7 @@ Result<std::vector<managedResult>> managedConfirmedResults(const std::vector<man
     if (!byPath.emplace(r.Path, &r).second) {
       return Error::New("managed reporting contains duplicate destination " + Quote(r.Path));
     }
-    if (r.Category == "no change" || r.Category == "skipped") out.push_back(r);
+    if (r.Category == SC::NoChange || r.Category == SC::Skipped) out.push_back(r);
   }
   std::set<std::string> seen;
   for (const managedApplyResult& a : applied) {
@@ -155,13 +154,13 @@ Result<std::vector<managedResult>> managedConfirmedResults(const std::vector<man
     }
     auto it = byPath.find(a.Path);
     if (it == byPath.end()) return Error::New("managed confirmed destination " + Quote(a.Path) + " was not planned");
-    const std::string& category = it->second->Category;
+    const SC category = it->second->Category;
     if (a.Operation == managedOperation::Write) {
-      if (category != "would copy" && category != "would overwrite") {
+      if (category != SC::WouldCopy && category != SC::WouldOverwrite) {
         return Error::New("managed confirmed write for " + Quote(a.Path) + " does not match its planned result");
       }
     } else if (a.Operation == managedOperation::Remove) {
-      if (category != "would remove") {
+      if (category != SC::WouldRemove) {
         return Error::New("managed confirmed removal for " + Quote(a.Path) + " does not match its planned result");
       }
     } else {
@@ -178,7 +177,7 @@ bool managedConflictResult(const Error& err, managedResult& row) {
     row = managedResult{};
     return false;
   }
-  row = {owned->Path, "conflict", "not owned by Vestak"};
+  row = {owned->Path, SC::Conflict, stage::NamedReason::NotOwned};
   return true;
 }
 

@@ -24,8 +24,8 @@ namespace vestak::managed {
 /// "conflict") and, for a skip or conflict, its reason.
 using managedResult = stage::SwatchResult;
 
-inline constexpr std::string_view kReasonRootPreserved = stage::kReasonExistingRootPreserved;
-inline constexpr std::string_view kReasonSharedPreserved = "existing shared settings preserved";
+inline constexpr stage::NamedReason kReasonRootPreserved = stage::NamedReason::ExistingRootPreserved;
+inline constexpr stage::NamedReason kReasonSharedPreserved = stage::NamedReason::ExistingSharedPreserved;
 
 /// What a run prepares for the owned files: the plan and its rows.
 struct managedExecution {

@@ -6,6 +6,7 @@
 #include "internal/stage/marker.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/test_config.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::managed {
 namespace {
@@ -54,7 +55,8 @@ TEST_F(ManagedExecutionTest, PreviewRowsFollowThePlanAndWhatStandsThere) {
   EXPECT_EQ(rows["just/loader.just"].Category, "would copy");
   EXPECT_EQ(rows["just/rust.just"].Category, "would remove");
   EXPECT_EQ(rows["nix/rust.nix"].Category, "no change");
-  EXPECT_EQ(rows[".mcp.json"], (managedResult{".mcp.json", "skipped", "existing shared settings preserved"}));
+  EXPECT_EQ(rows[".mcp.json"],
+            (managedResult{".mcp.json", stage::SwatchCategory::Skipped, stage::NamedReason::ExistingSharedPreserved}));
   EXPECT_EQ(rows["opencode.json"].Category, "would copy");
   EXPECT_EQ(rows.count("justfile"), 0u);  // "never" and absent: no row
   EXPECT_EQ(dir_.ReadFile("nix/loader.nix"), stage::managedMarker("nix/loader.nix") + "\nstale\n");  // nothing written
@@ -67,8 +69,10 @@ TEST_F(ManagedExecutionTest, ExistingRootBootstrapsOutsideTheSelectionArePreserv
   ASSERT_TRUE(ex.ok()) << ex.error().Message();
   const std::vector<managedResult>& rows = (*ex)->planned;
   ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[rows.size() - 2], (managedResult{"justfile", "skipped", "existing root preserved"}));
-  EXPECT_EQ(rows.back(), (managedResult{"flake.nix", "skipped", "existing root preserved"}));
+  EXPECT_EQ(rows[rows.size() - 2],
+            (managedResult{"justfile", stage::SwatchCategory::Skipped, stage::NamedReason::ExistingRootPreserved}));
+  EXPECT_EQ(rows.back(),
+            (managedResult{"flake.nix", stage::SwatchCategory::Skipped, stage::NamedReason::ExistingRootPreserved}));
 
   std::remove(dir_.Join("justfile").c_str());
   Mkdir("justfile");
@@ -81,7 +85,7 @@ TEST_F(ManagedExecutionTest, AnUnownedFileIsAConflictRowAndWritesNothing) {
   ASSERT_FALSE(ex.ok());
   managedResult row;
   ASSERT_TRUE(managedConflictResult(ex.error(), row));
-  EXPECT_EQ(row, (managedResult{"just/vestak.just", "conflict", "not owned by Vestak"}));
+  EXPECT_EQ(row, (managedResult{"just/vestak.just", stage::SwatchCategory::Conflict, stage::NamedReason::NotOwned}));
   EXPECT_FALSE(dir_.Exists("just/loader.just"));
   EXPECT_FALSE(managedConflictResult(Error::New("other"), row));
   EXPECT_EQ(row, managedResult{});
@@ -90,11 +94,12 @@ TEST_F(ManagedExecutionTest, AnUnownedFileIsAConflictRowAndWritesNothing) {
 }
 
 TEST(ManagedConfirmedResults, RowsAreConfirmedAgainstTheApply) {
-  std::vector<managedResult> planned = {{"a", "would copy", ""},
-                                        {"b", "no change", ""},
-                                        {"c", "would remove", ""},
-                                        {"d", "skipped", "existing root preserved"},
-                                        {"e", "would overwrite", ""}};
+  std::vector<managedResult> planned = {
+      {"a", stage::SwatchCategory::WouldCopy, {}},
+      {"b", stage::SwatchCategory::NoChange, {}},
+      {"c", stage::SwatchCategory::WouldRemove, {}},
+      {"d", stage::SwatchCategory::Skipped, stage::NamedReason::ExistingRootPreserved},
+      {"e", stage::SwatchCategory::WouldOverwrite, {}}};
   Result<std::vector<managedResult>> ok = managedConfirmedResults(planned, {{"c", Op::Remove}, {"a", Op::Write}});
   ASSERT_TRUE(ok.ok()) << ok.error().Message();
   EXPECT_EQ(*ok, (std::vector<managedResult>{planned[1], planned[3], planned[2], planned[0]}));
@@ -104,9 +109,12 @@ TEST(ManagedConfirmedResults, RowsAreConfirmedAgainstTheApply) {
     std::string error;
   };
   for (const Case& c : std::vector<Case>{
-           {{{"a", "would copy", ""}, {"a", "no change", ""}}, {},
+           {{{"a", stage::SwatchCategory::WouldCopy, {}}, {"a", stage::SwatchCategory::NoChange, {}}},
+            {},
             "managed reporting contains duplicate destination \"a\""},
-           {planned, {{"a", Op::Write}, {"a", Op::Write}}, "managed confirmed results contain duplicate destination \"a\""},
+           {planned,
+            {{"a", Op::Write}, {"a", Op::Write}},
+            "managed confirmed results contain duplicate destination \"a\""},
            {planned, {{"z", Op::Write}}, "managed confirmed destination \"z\" was not planned"},
            {planned, {{"c", Op::Write}}, "managed confirmed write for \"c\" does not match its planned result"},
            {planned, {{"a", Op::Remove}}, "managed confirmed removal for \"a\" does not match its planned result"},

@@ -31,15 +31,16 @@ std::string heading(const std::string& path, const std::string& name) {
 
 bool hasEnvrcPreserved(const output::Document& doc) {
   return std::any_of(doc.Items.begin(), doc.Items.end(), [](const output::Item& item) {
-    return item.Domain == "Files" && item.Name == ".envrc" && item.Outcome == "preserved by policy" &&
-           item.Reason == "first-fit, exists";
+    return item.Domain == "Files" && item.Name == ".envrc" && item.Outcome == output::kOutcomePreserved &&
+           item.Reason == stage::word(stage::NamedReason::FirstFitExists);
   });
 }
 
 // A row of `path` with category "no change" or "would remove".
 bool removedOrAbsent(const std::vector<managedResult>& rows, const std::string& path) {
   return std::any_of(rows.begin(), rows.end(), [&](const managedResult& r) {
-    return r.Path == path && (r.Category == "no change" || r.Category == "would remove");
+    return r.Path == path &&
+           (r.Category == stage::SwatchCategory::NoChange || r.Category == stage::SwatchCategory::WouldRemove);
   });
 }
 
@@ -148,12 +149,13 @@ managedReportAdditions managedReportingFromMCPRegistry(const config::Config* cfg
   managedReportAdditions out;
   std::vector<std::string> newNix;
   for (const managedResult& r : rows) {
-    if (r.Category == "would copy" && (r.Path.ends_with(".nix") || r.Path.starts_with("nix/patches/"))) {
+    if (r.Category == stage::SwatchCategory::WouldCopy &&
+        (r.Path.ends_with(".nix") || r.Path.starts_with("nix/patches/"))) {
       newNix.push_back(r.Path);
-    } else if (r.Category == "skipped" && r.Reason == kReasonRootPreserved) {
+    } else if (r.Category == stage::SwatchCategory::Skipped && r.Reason.is(kReasonRootPreserved)) {
       std::vector<std::string> texts = managedRootGuidance(cfg, projectRoot, r.Path);
       out.guidance.insert(out.guidance.end(), texts.begin(), texts.end());
-    } else if (r.Category == "skipped" && r.Reason == kReasonSharedPreserved) {
+    } else if (r.Category == stage::SwatchCategory::Skipped && r.Reason.is(kReasonSharedPreserved)) {
       std::vector<std::string> texts = managedMCPAdoptionGuidance(cfg, r.Path, servers, projectRoot);
       out.guidance.insert(out.guidance.end(), texts.begin(), texts.end());
     }

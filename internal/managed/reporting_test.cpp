@@ -4,6 +4,7 @@
 
 #include "internal/managed/test_config.hpp"
 #include "test/support/tempdir.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::managed {
 namespace {
@@ -60,12 +61,12 @@ TEST(ManagedReporting, NotesAndWarningsFollowTheRows) {
   envrc.Outcome = "preserved by policy";
   envrc.Reason = "first-fit, exists";
   doc.Items.push_back(envrc);
-  std::vector<managedResult> rows = {{"nix/go.nix", "would copy", ""},
-                                     {"flake.nix", "would copy", ""},
-                                     {"just/go.just", "would copy", ""},
-                                     {"nix/patches/x.patch", "would copy", ""},
-                                     {"nix/playwright.nix", "no change", ""},
-                                     {"nix/rust.nix", "would overwrite", ""}};
+  std::vector<managedResult> rows = {{"nix/go.nix", stage::SwatchCategory::WouldCopy, {}},
+                                     {"flake.nix", stage::SwatchCategory::WouldCopy, {}},
+                                     {"just/go.just", stage::SwatchCategory::WouldCopy, {}},
+                                     {"nix/patches/x.patch", stage::SwatchCategory::WouldCopy, {}},
+                                     {"nix/playwright.nix", stage::SwatchCategory::NoChange, {}},
+                                     {"nix/rust.nix", stage::SwatchCategory::WouldOverwrite, {}}};
   managedReportAdditions add = managedReporting(&cfg, rows, dir.path(), doc);
   EXPECT_EQ(add.notes,
             (std::vector<std::string>{
@@ -78,11 +79,13 @@ TEST(ManagedReporting, NotesAndWarningsFollowTheRows) {
   EXPECT_EQ(add.warnings[0].rfind("mcp.playwright is false, so Vestak removes `nix/playwright.nix`", 0), 0u);
 
   config::Config quiet = loadConfig("mcp:\n  blender: true\n");
-  managedReportAdditions none = managedReporting(&quiet, {{"nix/blender.nix", "no change", ""}}, dir.path(), {});
+  managedReportAdditions none =
+      managedReporting(&quiet, {{"nix/blender.nix", stage::SwatchCategory::NoChange, {}}}, dir.path(), {});
   EXPECT_TRUE(none.notes.empty());
   EXPECT_TRUE(none.warnings.empty());
   config::Config blenderOff = loadConfig("mcp:\n  blender: false\n");
-  EXPECT_EQ(managedReporting(&blenderOff, {{"nix/blender.nix", "would remove", ""}}, dir.path(), {}).warnings.size(),
+  EXPECT_EQ(managedReporting(&blenderOff, {{"nix/blender.nix", stage::SwatchCategory::WouldRemove, {}}}, dir.path(), {})
+                .warnings.size(),
             1u);
 }
 
@@ -98,8 +101,8 @@ TEST(ManagedReporting, APreservedJustfileWithoutTheLoaderGetsTheOneLineEdit) {
   EXPECT_EQ(managedRootGuidance(&cfg, dir.path(), "justfile"),
             std::vector<std::string>{
                 "Verify `import 'just/loader.just'` in `justfile`: Just module composition needs manual inspection."});
-  managedReportAdditions add =
-      managedReporting(&cfg, {{"justfile", "skipped", "existing root preserved"}}, dir.path(), {});
+  managedReportAdditions add = managedReporting(
+      &cfg, {{"justfile", stage::SwatchCategory::Skipped, stage::NamedReason::ExistingRootPreserved}}, dir.path(), {});
   EXPECT_EQ(add.guidance.size(), 1u);
   EXPECT_EQ(managedPathList({"a", "b"}), "`a`, `b`");
 }

@@ -76,12 +76,12 @@ Result<std::optional<stage::SwatchResult>> processStaticPages(const config::Conf
   bool linksDeclared = cfg.Pages && cfg.Pages->Links;
   if (!linksDeclared && !hasPagesRepositoryLinks(*old)) return std::optional<stage::SwatchResult>();
   if (*page == *old)
-    return std::optional<stage::SwatchResult>(stage::SwatchResult{path, std::string(stage::kNoChange), ""});
+    return std::optional<stage::SwatchResult>(stage::SwatchResult{path, stage::SwatchCategory::NoChange, {}});
   if (page->size() > kPagesInputLimit) return Error::New("static pages output exceeds 1 MiB");
   if (stage::ShouldWrite(mode)) {
     if (Error err = files::writeFileWithParentObserver(*root, path, *page, nullptr)) return err;
   }
-  return std::optional<stage::SwatchResult>(stage::SwatchResult{path, std::string(stage::kWouldOverwrite), ""});
+  return std::optional<stage::SwatchResult>(stage::SwatchResult{path, stage::SwatchCategory::WouldOverwrite, {}});
 }
 
 Result<std::optional<stage::SwatchResult>> processPagesIgnore(const config::Config& cfg, const std::string& projectDir,
@@ -99,7 +99,7 @@ Result<std::optional<stage::SwatchResult>> processPagesIgnore(const config::Conf
   std::string path(kIgnoreFile);
   if (ignoreNever(cfg)) {
     return std::optional<stage::SwatchResult>(
-        stage::SwatchResult{path, std::string(stage::kSkipped), std::string(stage::kReasonModeNever)});
+        stage::SwatchResult{path, stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever});
   }
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return Error::Wrap("opening project root " + Quote(projectDir) + ": ", root.error());
@@ -122,15 +122,15 @@ Result<std::optional<stage::SwatchResult>> processPagesIgnore(const config::Conf
   }
   std::string line = pagesIgnoreLine(preparation->Path, outputDir);
   if (holdsLine(content, line))
-    return std::optional<stage::SwatchResult>(stage::SwatchResult{path, std::string(stage::kNoChange), ""});
+    return std::optional<stage::SwatchResult>(stage::SwatchResult{path, stage::SwatchCategory::NoChange, {}});
   if (!content.empty() && content.back() != '\n') content += '\n';
   content += line;
   content += '\n';
-  std::string category(*exists ? stage::kWouldOverwrite : stage::kWouldCopy);
+  stage::SwatchCategory category = *exists ? stage::SwatchCategory::WouldOverwrite : stage::SwatchCategory::WouldCopy;
   if (stage::ShouldWrite(mode)) {
     if (Error err = files::writeFileWithParentObserver(*root, path, content, nullptr)) return err;
   }
-  return std::optional<stage::SwatchResult>(stage::SwatchResult{path, category, ""});
+  return std::optional<stage::SwatchResult>(stage::SwatchResult{path, category, {}});
 }
 
 FileRows processPagesFiles(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,

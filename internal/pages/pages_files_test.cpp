@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/pages/pages_test_support.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::pages {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(PagesIgnoreTest, TheLineIsAppendedUnlessALineMatchesExactly) {
     if (c.before) dir_.WriteFile(".gitignore", *c.before);
     Result<std::optional<stage::SwatchResult>> preview = run(stage::ApplyMode::ModePreview);
     ASSERT_TRUE(preview.ok()) << c.name << ": " << preview.error().Message();
-    EXPECT_EQ(**preview, (stage::SwatchResult{".gitignore", c.category, ""})) << c.name;
+    EXPECT_EQ(**preview, (stage::SwatchResult{".gitignore", stage::swatchCategoryNamed(c.category), {}})) << c.name;
     EXPECT_EQ(dir_.Exists(".gitignore"), c.before.has_value()) << c.name << ": a preview writes nothing";
 
     Result<std::optional<stage::SwatchResult>> applied = run(stage::ApplyMode::ModeApply);
@@ -86,7 +87,7 @@ TEST_F(PagesIgnoreTest, NeverSkipsWithoutReading) {
   Mkdir(".gitignore");  // would be an error if it were looked at
   Result<std::optional<stage::SwatchResult>> out = run(stage::ApplyMode::ModeApply);
   ASSERT_TRUE(out.ok()) << out.error().Message();
-  EXPECT_EQ(**out, (stage::SwatchResult{".gitignore", "skipped", "mode never"}));
+  EXPECT_EQ(**out, (stage::SwatchResult{".gitignore", stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever}));
 }
 
 TEST_F(PagesIgnoreTest, ALinkedIgnoreFileIsRefusedAndKept) {
@@ -142,7 +143,8 @@ TEST_F(PagesStaticTest, OnlyTheRegionsChangeAndASecondRunChangesNothing) {
 
   FileRows preview = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(preview.err) << preview.err.Message();
-  EXPECT_THAT(preview.rows, ElementsAre(stage::SwatchResult{"pages/index.html", "would overwrite", ""}));
+  EXPECT_THAT(preview.rows,
+              ElementsAre(stage::SwatchResult{"pages/index.html", stage::SwatchCategory::WouldOverwrite, {}}));
   EXPECT_EQ(dir_.ReadFile("pages/index.html"), page);
 
   FileRows applied = run(stage::ApplyMode::ModeApply);
@@ -154,7 +156,7 @@ TEST_F(PagesStaticTest, OnlyTheRegionsChangeAndASecondRunChangesNothing) {
                 "  <!-- vestak:license:end -->\n" +
                 tail);
   EXPECT_THAT(run(stage::ApplyMode::ModeApply).rows,
-              ElementsAre(stage::SwatchResult{"pages/index.html", "no change", ""}));
+              ElementsAre(stage::SwatchResult{"pages/index.html", stage::SwatchCategory::NoChange, {}}));
 }
 
 TEST_F(PagesStaticTest, AnOversizedRefreshIsRefused) {

@@ -25,13 +25,13 @@ Result<std::vector<stage::RepoSettingResult>> processPagesHomepage(const config:
   row.Field = "homepage";
   if (address.empty()) {
     if (stage::ShouldWrite(mode)) return rows;
-    row.Category = std::string(stage::kWouldSkip);
+    row.Category = stage::RepoSettingCategory::WouldSkip;
     row.Annotation = "after Pages reports its URL";
     rows.push_back(row);
     return rows;
   }
   if (address == current) return rows;
-  row.Category = std::string(stage::kWouldSet);
+  row.Category = stage::RepoSettingCategory::WouldSet;
   row.Value = address;
   row.Before = current;
   if (!stage::ShouldWrite(mode)) {
@@ -51,7 +51,7 @@ Result<std::vector<stage::RepoSettingResult>> processPagesHomepage(const config:
   }
   for (const gh::SkippedOperation& skipped : applied->skipped) {
     stage::RepoSettingResult refused;
-    refused.Category = std::string(stage::kWouldSkipScope);
+    refused.Category = stage::RepoSettingCategory::WouldSkipScope;
     refused.Annotation = std::string(stage::kTokenMissingScope);
     refused.Operation = skipped.operation;
     rows.push_back(refused);

@@ -24,17 +24,17 @@ stage::RepoSettingResult pagesRow(std::string field, std::string value, bool cha
   stage::RepoSettingResult row;
   row.Section = "pages";
   row.Field = std::move(field);
-  row.Category = std::string(change ? stage::kWouldSet : stage::kNoChange);
+  row.Category = change ? stage::RepoSettingCategory::WouldSet : stage::RepoSettingCategory::NoChange;
   row.Value = std::move(value);
   row.Before = std::move(before);
   return row;
 }
 
-stage::RepoSettingResult skipRow(std::string_view category, std::string annotation) {
+stage::RepoSettingResult skipRow(stage::RepoSettingCategory category, std::string annotation) {
   stage::RepoSettingResult row;
   row.Section = "pages";
   row.Field = "enabled";
-  row.Category = std::string(category);
+  row.Category = category;
   row.Annotation = std::move(annotation);
   return row;
 }
@@ -62,16 +62,18 @@ Error skipOn(pagesRun& run, const Error& err) {
 
 }  // namespace
 
-stage::RepoSettingResult pagesNoRepositoryResult() { return skipRow(stage::kWouldSkip, "no repository"); }
+stage::RepoSettingResult pagesNoRepositoryResult() {
+  return skipRow(stage::RepoSettingCategory::WouldSkip, "no repository");
+}
 
 pagesErrorRows pagesErrorResults(const Error& err) {
   pagesErrorRows out;
   if (err.Is<gh::ErrInsufficientScope>()) {
-    out.rows.push_back(skipRow(stage::kWouldSkipScope, std::string(stage::kTokenMissingScope)));
+    out.rows.push_back(skipRow(stage::RepoSettingCategory::WouldSkipScope, std::string(stage::kTokenMissingScope)));
   } else if (const auto* setup = err.As<gh::ErrSetupSkipped>()) {
-    out.rows.push_back(skipRow(stage::kWouldSkip, setup->reason));
+    out.rows.push_back(skipRow(stage::RepoSettingCategory::WouldSkip, setup->reason));
   } else if (const auto* pending = err.As<gh::ErrPagesPending>()) {
-    out.rows.push_back(skipRow(stage::kWouldSkip, pending->reason));
+    out.rows.push_back(skipRow(stage::RepoSettingCategory::WouldSkip, pending->reason));
   } else {
     out.err = err;
   }
@@ -177,11 +179,11 @@ std::vector<stage::RepoSettingResult> confirmedPagesResults(const std::vector<st
   }
   std::vector<stage::RepoSettingResult> out;
   for (const stage::RepoSettingResult& row : rows) {
-    if (row.Category == stage::kNoChange || confirmed.count(row.Field)) {
+    if (row.Category == stage::RepoSettingCategory::NoChange || confirmed.count(row.Field)) {
       out.push_back(row);
     } else if (succeeded) {
       stage::RepoSettingResult unchanged = row;
-      unchanged.Category = std::string(stage::kNoChange);
+      unchanged.Category = stage::RepoSettingCategory::NoChange;
       out.push_back(unchanged);
     }
   }
@@ -270,7 +272,9 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
   }
 
   stage::SwatchResult file = prep.Result;
-  if (stage::ShouldWrite(mode) && (file.Category == stage::kWouldCopy || file.Category == stage::kWouldOverwrite)) {
+  const bool writes =
+      file.Category == stage::SwatchCategory::WouldCopy || file.Category == stage::SwatchCategory::WouldOverwrite;
+  if (stage::ShouldWrite(mode) && writes) {
     Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
     if (!root.ok()) {
       out.err = root.error();
@@ -281,12 +285,12 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
       return out;
     }
     file = prep.Result;
-    if (file.Category == stage::kWouldCopy || file.Category == stage::kWouldOverwrite) {
+    if (file.Category == stage::SwatchCategory::WouldCopy || file.Category == stage::SwatchCategory::WouldOverwrite) {
       if (Error err = files::writeFileWithParentObserver(*root, prep.Entry.Path, prep.Content, observer)) {
         out.err = err;
         return out;
       }
-      file = stage::SwatchResult{prep.Entry.Path, file.Category, ""};
+      file = stage::SwatchResult{prep.Entry.Path, file.Category, {}};
     }
   }
   out.workflow = file;

@@ -7,6 +7,7 @@
 #include "internal/pages/pages_homepage.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "test/standin/fixture.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::pages {
 namespace {
@@ -17,7 +18,8 @@ using ::testing::IsEmpty;
 std::vector<std::string> shape(const std::vector<stage::RepoSettingResult>& rows) {
   std::vector<std::string> out;
   for (const stage::RepoSettingResult& r : rows) {
-    out.push_back(r.Field + "=" + r.Category + " [" + r.Value + "|" + r.Before + "|" + r.Annotation + "]");
+    out.push_back(r.Field + "=" + std::string(stage::word(r.Category)) + " [" + r.Value + "|" + r.Before + "|" +
+                  r.Annotation + "]");
   }
   return out;
 }
@@ -73,7 +75,7 @@ TEST(ConfirmedPagesResultsTest, OnlyConfirmedChangesStandAfterAFailure) {
                                         gh::Op(gh::OperationKind::kCreatePages)};
   auto fields = [](const std::vector<stage::RepoSettingResult>& rs) {
     std::vector<std::string> out;
-    for (const auto& r : rs) out.push_back(r.Field + "=" + r.Category);
+    for (const auto& r : rs) out.push_back(r.Field + "=" + std::string(stage::word(r.Category)));
     return out;
   };
   EXPECT_THAT(fields(confirmedPagesResults(rows, applied, false)),

@@ -240,7 +240,8 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
     }
   }
   if (!failed) {
-    for (const starterFile& file : starter) out.rows.push_back({file.destination, std::string(stage::kWouldCopy), ""});
+    for (const starterFile& file : starter)
+      out.rows.push_back({file.destination, stage::SwatchCategory::WouldCopy, {}});
     return out;
   }
 

@@ -8,6 +8,7 @@
 
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/swatch/registry.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::pages {
 namespace {
@@ -112,10 +113,10 @@ class PagesStarterTest : public PagesDirTest {
 TEST_F(PagesStarterTest, APreviewReportsTheFourFilesAndWritesNothing) {
   FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModePreview, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.rows, ElementsAre(stage::SwatchResult{"pages/index.html", "would copy", ""},
-                                    stage::SwatchResult{"pages/style.css", "would copy", ""},
-                                    stage::SwatchResult{"pages/theme.js", "would copy", ""},
-                                    stage::SwatchResult{"pages/icon.svg", "would copy", ""}));
+  EXPECT_THAT(out.rows, ElementsAre(stage::SwatchResult{"pages/index.html", stage::SwatchCategory::WouldCopy, {}},
+                                    stage::SwatchResult{"pages/style.css", stage::SwatchCategory::WouldCopy, {}},
+                                    stage::SwatchResult{"pages/theme.js", stage::SwatchCategory::WouldCopy, {}},
+                                    stage::SwatchResult{"pages/icon.svg", stage::SwatchCategory::WouldCopy, {}}));
   EXPECT_FALSE(dir_.Exists("pages"));
 }
 

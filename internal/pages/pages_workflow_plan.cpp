@@ -16,7 +16,7 @@ Error preparePagesWorkflow(pagesPreparation* prep, const std::string& projectDir
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return Error::Wrap("opening pages project: ", root.error());
   const std::string path(kPagesWorkflowPath);
-  prep->Result = stage::SwatchResult{path, std::string(stage::kWouldCopy), ""};
+  prep->Result = stage::SwatchResult{path, stage::SwatchCategory::WouldCopy, {}};
   stage::OwnedFileRequest request;
   request.Path = path;
   request.Name = "pages workflow";

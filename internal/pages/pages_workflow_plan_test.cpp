@@ -7,6 +7,7 @@
 #include "internal/swatch/pages_workflow.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::pages {
 namespace {
@@ -73,7 +74,9 @@ TEST_F(PagesWorkflowPlanTest, TheFileIsPlannedByItsStateAndAlteration) {
       continue;
     }
     ASSERT_FALSE(err) << c.name << ": " << err.Message();
-    EXPECT_EQ(prep.Result, (stage::SwatchResult{kPath, c.category, c.reason})) << c.name;
+    EXPECT_EQ(prep.Result,
+              (stage::SwatchResult{kPath, stage::swatchCategoryNamed(c.category), stage::SwatchReason::Text(c.reason)}))
+        << c.name;
     EXPECT_EQ(prep.Content, same) << c.name;
   }
   for (const std::string& unowned :

@@ -40,7 +40,7 @@ Result<std::optional<stage::SwatchResult>> ProcessLicence(const config::Config* 
       if (info->IsDir()) return Error::New("licence destination " + platform::Quote(kLicencePath) + " is a directory");
       if (info->IsRegular()) {
         return std::optional<stage::SwatchResult>(stage::SwatchResult{
-            std::string(kLicencePath), std::string(stage::kSkipped), std::string(stage::kReasonFirstFitExists)});
+            std::string(kLicencePath), stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists});
       }
       if (!info->IsSymlink()) {
         return Error::New("licence destination " + platform::Quote(kLicencePath) + " is not a regular file");
@@ -57,7 +57,7 @@ Result<std::optional<stage::SwatchResult>> ProcessLicence(const config::Config* 
       if (Error err = files::writeFile(*root, kLicencePath, *text)) return err;
     }
     return std::optional<stage::SwatchResult>(
-        stage::SwatchResult{std::string(kLicencePath), std::string(stage::kWouldCopy), ""});
+        stage::SwatchResult{std::string(kLicencePath), stage::SwatchCategory::WouldCopy, {}});
   };
   Result<std::optional<stage::SwatchResult>> out = body();
   Error closed = root->Close();

@@ -9,6 +9,7 @@
 #include "internal/gh/auth.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/standin/fixture.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::projecttree {
 namespace {
@@ -50,13 +51,13 @@ class LicenceTest : public standin::StandinEnvTest {
 TEST_F(LicenceTest, AMissingLicenceIsFetchedAndWrittenOnlyWhenApplying) {
   auto preview = run("mit", stage::ApplyMode::ModePreview);
   ASSERT_TRUE(preview.ok()) << preview.error().Message();
-  EXPECT_EQ(**preview, (stage::SwatchResult{"LICENSE", "would copy", ""}));
+  EXPECT_EQ(**preview, (stage::SwatchResult{"LICENSE", stage::SwatchCategory::WouldCopy, {}}));
   EXPECT_FALSE(project.Exists("LICENSE"));
   EXPECT_EQ(fetches(), 0u);
 
   auto applied = run("mit", stage::ApplyMode::ModeApply);
   ASSERT_TRUE(applied.ok()) << applied.error().Message();
-  EXPECT_EQ(**applied, (stage::SwatchResult{"LICENSE", "would copy", ""}));
+  EXPECT_EQ(**applied, (stage::SwatchResult{"LICENSE", stage::SwatchCategory::WouldCopy, {}}));
   EXPECT_EQ(project.ReadFile("LICENSE"), "MIT text\n");
   struct stat st {};
   ASSERT_EQ(::lstat(project.Join("LICENSE").c_str(), &st), 0);
@@ -71,7 +72,8 @@ TEST_F(LicenceTest, AnExistingLicenceIsNeverReplaced) {
        {stage::ApplyMode::ModePreview, stage::ApplyMode::ModeApply, stage::ApplyMode::ModeRecut}) {
     auto row = run("mit", mode);
     ASSERT_TRUE(row.ok()) << row.error().Message();
-    EXPECT_EQ(**row, (stage::SwatchResult{"LICENSE", "skipped", "first-fit, exists"}));
+    EXPECT_EQ(**row,
+              (stage::SwatchResult{"LICENSE", stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists}));
   }
   EXPECT_EQ(project.ReadFile("LICENSE"), "my own terms\n");
   EXPECT_EQ(fetches(), 0u);

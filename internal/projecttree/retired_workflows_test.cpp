@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::projecttree {
 namespace {
@@ -24,7 +25,8 @@ TEST_F(RetiredWorkflowsTest, BothAreRemovedInOrderOnlyWhenApplying) {
   dir_.WriteFile(kAutomerge, "old\n");
   stage::RowsResult<stage::SwatchResult> preview = ProcessRetiredWorkflows(dir_.path(), stage::ApplyMode::ModePreview);
   ASSERT_FALSE(preview.err) << preview.err.Message();
-  std::vector<stage::SwatchResult> want = {{kAutomerge, "would remove", ""}, {kOld, "would remove", ""}};
+  std::vector<stage::SwatchResult> want = {{kAutomerge, stage::SwatchCategory::WouldRemove, {}},
+                                           {kOld, stage::SwatchCategory::WouldRemove, {}}};
   EXPECT_EQ(preview.rows, want);
   EXPECT_TRUE(dir_.Exists(kAutomerge));
   EXPECT_TRUE(dir_.Exists(kOld));
@@ -44,7 +46,7 @@ TEST_F(RetiredWorkflowsTest, ALinkIsRemovedAndItsTargetKept) {
   Symlink(outside_.Join("target"), kOld);
   stage::RowsResult<stage::SwatchResult> applied = ProcessRetiredWorkflows(dir_.path(), stage::ApplyMode::ModeApply);
   ASSERT_FALSE(applied.err) << applied.err.Message();
-  EXPECT_THAT(applied.rows, ElementsAre(stage::SwatchResult{kOld, "would remove", ""}));
+  EXPECT_THAT(applied.rows, ElementsAre(stage::SwatchResult{kOld, stage::SwatchCategory::WouldRemove, {}}));
   EXPECT_FALSE(IsLink(kOld));
   EXPECT_EQ(outside_.ReadFile("target"), "mine\n");
 }

@@ -12,8 +12,11 @@ Result<stage::SwatchResult> processShellStarter(const platform::RootFS& root, st
   (void)alteration;  // "always" and "first-fit" are treated alike
   Result<inspect::shellStarterOutcome> done = inspect::applyShellStarter(root, path, content, stage::ShouldWrite(mode));
   if (!done.ok()) return done.error();
-  if (done->skipped) return stage::SwatchResult{std::string(path), std::string(stage::kSkipped), done->reason};
-  return stage::SwatchResult{std::string(path), std::string(stage::kWouldCopy), ""};
+  if (done->skipped) {
+    return stage::SwatchResult{std::string(path), stage::SwatchCategory::Skipped,
+                               stage::SwatchReason::Text(done->reason)};
+  }
+  return stage::SwatchResult{std::string(path), stage::SwatchCategory::WouldCopy, {}};
 }
 
 }  // namespace vestak::projecttree

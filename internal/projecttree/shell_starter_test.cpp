@@ -7,6 +7,7 @@
 
 #include "internal/inspect/confined_tree.hpp"
 #include "internal/swatch/registry.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::projecttree {
 namespace {
@@ -22,7 +23,7 @@ std::string starter(const inspect::ConfinedTree& tree, const char* path, stage::
     if (!row.ok()) return "error: " + row.error().Message();
     Result<std::string> now = root->ReadFileLimited(path, 1 << 20);
     std::string state = !now.ok() ? "missing" : *now == *content ? "shipped" : "other";
-    return row->Category + "|" + row->Reason + "|" + state;
+    return std::string(stage::word(row->Category)) + "|" + row->Reason.text() + "|" + state;
   });
 }
 

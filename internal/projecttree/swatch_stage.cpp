@@ -69,8 +69,7 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
                                               std::string_view alteration, std::string_view content,
                                               stage::ApplyMode mode, const files::managedApplyHooks* hooks) {
   const std::string p(path);
-  const stage::SwatchResult preserved{p, std::string(stage::kNoChange),
-                                      std::string(stage::kReasonExistingRootPreserved)};
+  const stage::SwatchResult preserved{p, stage::SwatchCategory::NoChange, stage::NamedReason::ExistingRootPreserved};
   auto exists = checkIgnoreRoot(root);
   if (!exists.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", exists.error());
   // An existing root ignore file belongs to the project, recut or not.
@@ -98,7 +97,7 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
       return Error::New("swatch destination " + platform::Quote(path) + " disappeared during protected create");
     }
   }
-  return stage::SwatchResult{p, std::string(stage::kWouldCopy), ""};
+  return stage::SwatchResult{p, stage::SwatchCategory::WouldCopy, {}};
 }
 
 Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectDir) {
@@ -156,14 +155,14 @@ stage::RowsResult<stage::SwatchResult> processSwatches(const config::Config* cfg
     if (!config::SwatchActive(cfg, path) || leftToOtherStages(path, reserved)) continue;
 
     if (auto js = jsPolicies.find(path); js != jsPolicies.end() && !js->second.Reason.empty()) {
-      rows.push_back({path, std::string(stage::kSkipped), js->second.Reason});
+      rows.push_back({path, stage::SwatchCategory::Skipped, stage::SwatchReason::Text(js->second.Reason)});
       continue;
     }
     if (entry.Alteration != swatch::kNever) {
       auto reason = inspect::PythonPolicyReason(projectDir, path);
       if (!reason.ok()) return {std::move(rows), reason.error()};
       if (!reason->empty()) {
-        rows.push_back({path, std::string(stage::kSkipped), *reason});
+        rows.push_back({path, stage::SwatchCategory::Skipped, stage::SwatchReason::Text(*reason)});
         continue;
       }
     }
@@ -171,7 +170,7 @@ stage::RowsResult<stage::SwatchResult> processSwatches(const config::Config* cfg
     // Written with its address once a run knows the repository, never
     // with the raw placeholder.
     if (entry.Alteration != swatch::kNever && ctx.WaitsForRepository(path)) {
-      rows.push_back({path, std::string(stage::kSkipped), std::string(stage::kReasonWaitsForRemote)});
+      rows.push_back({path, stage::SwatchCategory::Skipped, stage::NamedReason::WaitsForRemote});
       continue;
     }
 

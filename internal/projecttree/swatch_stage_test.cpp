@@ -15,6 +15,7 @@
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
 #include "test/support/tempdir.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::projecttree {
 namespace {
@@ -117,9 +118,10 @@ TEST_F(SwatchStageTest, WritesEntriesInOrderWithPlaceholdersFilled) {
   Add("CONTRIBUTING.md", "never");
   auto previewed = Run(P);
   ASSERT_FALSE(previewed.err) << previewed.err.Message();
-  EXPECT_EQ(previewed.rows, (std::vector<stage::SwatchResult>{{"SECURITY.md", "would copy", ""},
-                                                              {".github/FUNDING.yml", "would copy", ""},
-                                                              {"CONTRIBUTING.md", "skipped", "mode never"}}));
+  EXPECT_EQ(previewed.rows, (std::vector<stage::SwatchResult>{
+                                {"SECURITY.md", stage::SwatchCategory::WouldCopy, {}},
+                                {".github/FUNDING.yml", stage::SwatchCategory::WouldCopy, {}},
+                                {"CONTRIBUTING.md", stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever}}));
   EXPECT_FALSE(dir_.Exists("SECURITY.md"));
   EXPECT_FALSE(dir_.Exists(".github"));
 
@@ -134,9 +136,10 @@ TEST_F(SwatchStageTest, WritesEntriesInOrderWithPlaceholdersFilled) {
 
   auto again = Run(A);
   ASSERT_FALSE(again.err) << again.err.Message();
-  EXPECT_EQ(again.rows, (std::vector<stage::SwatchResult>{{"SECURITY.md", "no change", ""},
-                                                          {".github/FUNDING.yml", "skipped", "first-fit, exists"},
-                                                          {"CONTRIBUTING.md", "skipped", "mode never"}}));
+  EXPECT_EQ(again.rows, (std::vector<stage::SwatchResult>{
+                            {"SECURITY.md", stage::SwatchCategory::NoChange, {}},
+                            {".github/FUNDING.yml", stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists},
+                            {"CONTRIBUTING.md", stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever}}));
 }
 
 TEST_F(SwatchStageTest, EntriesOfOtherStagesAndInactiveEntriesGiveNoRow) {
@@ -148,7 +151,7 @@ TEST_F(SwatchStageTest, EntriesOfOtherStagesAndInactiveEntriesGiveNoRow) {
   Add("SUPPORT.md", "always");
   auto rows = Run(A, {"justfile"});
   ASSERT_FALSE(rows.err) << rows.err.Message();
-  EXPECT_EQ(rows.rows, (std::vector<stage::SwatchResult>{{"SUPPORT.md", "would copy", ""}}));
+  EXPECT_EQ(rows.rows, (std::vector<stage::SwatchResult>{{"SUPPORT.md", stage::SwatchCategory::WouldCopy, {}}}));
   EXPECT_FALSE(dir_.Exists("justfile"));
   EXPECT_FALSE(dir_.Exists("pages"));
 }
@@ -201,7 +204,7 @@ TEST_F(SwatchStageTest, AFailureEndsTheStageWithTheRowsOfWhatWasDone) {
   // Written before the failure, and so reported; nothing after it.
   ASSERT_EQ(rows.rows.size(), 1u);
   EXPECT_EQ(rows.rows[0].Path, "SUPPORT.md");
-  EXPECT_EQ(rows.rows[0].Category, std::string(stage::kWouldCopy));
+  EXPECT_EQ(rows.rows[0].Category, stage::SwatchCategory::WouldCopy);
   EXPECT_TRUE(dir_.Exists("SUPPORT.md"));
   EXPECT_FALSE(dir_.Exists("CODE_OF_CONDUCT.md"));
 }
@@ -224,10 +227,12 @@ TEST_F(SwatchStageTest, ANoneContextLeavesNoPlaceholdersAndTheFileWaits) {
   Add("SUPPORT.md", "always");
   auto rows = processSwatches(&cfg_, dir_.path(), A, nullptr, {});
   ASSERT_FALSE(rows.err) << rows.err.Message();
-  EXPECT_EQ(rows.rows,
-            (std::vector<stage::SwatchResult>{{"SECURITY.md", "skipped", "waits for a remote"},
-                                              {".github/ISSUE_TEMPLATE/config.yml", "skipped", "waits for a remote"},
-                                              {"SUPPORT.md", "would copy", ""}}));
+  EXPECT_EQ(
+      rows.rows,
+      (std::vector<stage::SwatchResult>{
+          {"SECURITY.md", stage::SwatchCategory::Skipped, stage::NamedReason::WaitsForRemote},
+          {".github/ISSUE_TEMPLATE/config.yml", stage::SwatchCategory::Skipped, stage::NamedReason::WaitsForRemote},
+          {"SUPPORT.md", stage::SwatchCategory::WouldCopy, {}}}));
   EXPECT_FALSE(dir_.Exists("SECURITY.md"));
   EXPECT_FALSE(dir_.Exists(".github/ISSUE_TEMPLATE/config.yml"));
 }
@@ -244,7 +249,7 @@ TEST_F(SwatchStageTest, TheRootIgnoreFileIsCreatedOnceAndThenPreserved) {
   Add(".gitignore", "always");
   auto previewed = Run(P);
   ASSERT_FALSE(previewed.err) << previewed.err.Message();
-  EXPECT_EQ(previewed.rows, (std::vector<stage::SwatchResult>{{".gitignore", "would copy", ""}}));
+  EXPECT_EQ(previewed.rows, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::WouldCopy, {}}}));
   EXPECT_FALSE(dir_.Exists(".gitignore"));
 
   auto created = Run(A);
@@ -258,7 +263,8 @@ TEST_F(SwatchStageTest, TheRootIgnoreFileIsCreatedOnceAndThenPreserved) {
   for (stage::ApplyMode mode : {P, A, R}) {
     auto kept = Run(mode);
     ASSERT_FALSE(kept.err) << kept.err.Message();
-    EXPECT_EQ(kept.rows, (std::vector<stage::SwatchResult>{{".gitignore", "no change", "existing root preserved"}}));
+    EXPECT_EQ(kept.rows, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::NoChange,
+                                                            stage::NamedReason::ExistingRootPreserved}}));
   }
   EXPECT_EQ(dir_.ReadFile(".gitignore"), "mine\n");
 }
@@ -269,7 +275,8 @@ TEST_F(SwatchStageTest, ALinkedRootIgnoreFileIsPreservedEvenInRecut) {
   Add(".gitignore", "always");
   auto rows = Run(R);
   ASSERT_FALSE(rows.err) << rows.err.Message();
-  EXPECT_EQ(rows.rows, (std::vector<stage::SwatchResult>{{".gitignore", "no change", "existing root preserved"}}));
+  EXPECT_EQ(rows.rows, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::NoChange,
+                                                          stage::NamedReason::ExistingRootPreserved}}));
   EXPECT_TRUE(IsLink(".gitignore"));
   EXPECT_EQ(outside_.ReadFile("ignore"), "outside\n");
 }
@@ -283,7 +290,8 @@ TEST_F(SwatchStageTest, ARootIgnoreFileThatAppearsDuringTheCreateWins) {
   platform::RootFS root = Root();
   auto row = processSwatch(root, ".gitignore", "first-fit", "ours\n", A, &hooks);
   ASSERT_TRUE(row.ok()) << row.error().Message();
-  EXPECT_EQ(*row, (stage::SwatchResult{".gitignore", "no change", "existing root preserved"}));
+  EXPECT_EQ(*row, (stage::SwatchResult{".gitignore", stage::SwatchCategory::NoChange,
+                                       stage::NamedReason::ExistingRootPreserved}));
   EXPECT_EQ(dir_.ReadFile(".gitignore"), "theirs\n");
 }
 
@@ -322,11 +330,11 @@ TEST_F(SwatchStageTest, TheEditorConfigStarterIsCreatedWithoutReplacingAnything)
   platform::RootFS root = Root();
   auto previewed = processSwatch(root, ".editorconfig", "always", "root = true\n", P);
   ASSERT_TRUE(previewed.ok()) << previewed.error().Message();
-  EXPECT_EQ(*previewed, (stage::SwatchResult{".editorconfig", "would copy", ""}));
+  EXPECT_EQ(*previewed, (stage::SwatchResult{".editorconfig", stage::SwatchCategory::WouldCopy, {}}));
   EXPECT_FALSE(dir_.Exists(".editorconfig"));
   auto created = processSwatch(root, ".editorconfig", "first-fit", "root = true\n", A);
   ASSERT_TRUE(created.ok()) << created.error().Message();
-  EXPECT_EQ(*created, (stage::SwatchResult{".editorconfig", "would copy", ""}));
+  EXPECT_EQ(*created, (stage::SwatchResult{".editorconfig", stage::SwatchCategory::WouldCopy, {}}));
   EXPECT_EQ(dir_.ReadFile(".editorconfig"), "root = true\n");
   auto recut = processSwatch(root, ".editorconfig", "always", "other\n", R);
   ASSERT_TRUE(recut.ok()) << recut.error().Message();

@@ -31,7 +31,7 @@ Result<stage::SwatchResult> replaceSwatch(const platform::RootFS& root, std::str
     files::managedChange replaced = files::publishFile(root, path, content, /*createOnly=*/false, kSwatchWords);
     if (replaced.err) return replaced.err;
   }
-  return stage::SwatchResult{std::string(path), std::string(stage::kWouldOverwrite), ""};
+  return stage::SwatchResult{std::string(path), stage::SwatchCategory::WouldOverwrite, {}};
 }
 
 // A swatch that would be rewritten in place must have no other name: the
@@ -54,7 +54,7 @@ Result<stage::SwatchResult> processAlways(const platform::RootFS& root, std::str
   auto onDisk = files::contentHashFile(root, path);
   if (!onDisk.ok()) return onDisk.error();
   if (*onDisk == files::contentHash(content))
-    return stage::SwatchResult{std::string(path), std::string(stage::kNoChange), ""};
+    return stage::SwatchResult{std::string(path), stage::SwatchCategory::NoChange, {}};
   if (Error err = refuseSharedSwatch(root, path)) return err;
   if (backups) {
     if (Error err = backups->keepBeforeReplace(root, path, stage::ShouldWrite(mode))) return err;
@@ -68,16 +68,16 @@ Result<stage::SwatchResult> processAlways(const platform::RootFS& root, std::str
 
 Result<stage::SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
                                                           std::string_view content, bool write,
-                                                          std::string_view category,
+                                                          stage::SwatchCategory category,
                                                           const files::parentObserver* observer) {
   if (write) {
     if (Error err = files::writeFileWithParentObserver(root, path, content, observer)) return err;
   }
-  return stage::SwatchResult{std::string(path), std::string(category), ""};
+  return stage::SwatchResult{std::string(path), category, {}};
 }
 
 Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                        bool write, std::string_view category) {
+                                        bool write, stage::SwatchCategory category) {
   return writeSwatchWithParentObserver(root, path, content, write, category, nullptr);
 }
 
@@ -86,7 +86,7 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
                                           const files::managedApplyHooks* hooks, userBackups* backups) {
   const std::string p(path);
   if (alteration == swatch::kNever)
-    return stage::SwatchResult{p, std::string(stage::kSkipped), std::string(stage::kReasonModeNever)};
+    return stage::SwatchResult{p, stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever};
   if (path == ".shellcheckrc" || path == ".editorconfig") {
     return processShellStarter(root, path, alteration, content, mode);
   }
@@ -96,7 +96,7 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
   auto present = files::prepareSwatchDestination(root, path, stage::ShouldWrite(mode));
   if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
   if (mode == stage::ApplyMode::ModeRecut) {
-    if (!*present) return writeSwatch(root, path, content, true, stage::kWouldCopy);
+    if (!*present) return writeSwatch(root, path, content, true, stage::SwatchCategory::WouldCopy);
     if (Error err = refuseSharedSwatch(root, path)) return err;
     if (backups) {
       // A file that already holds the swatch's bytes loses nothing.
@@ -114,9 +114,9 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
     return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
                       platform::Quote(path));
   }
-  if (!*present) return writeSwatch(root, path, content, stage::ShouldWrite(mode), stage::kWouldCopy);
+  if (!*present) return writeSwatch(root, path, content, stage::ShouldWrite(mode), stage::SwatchCategory::WouldCopy);
   if (alteration == swatch::kFirstFit) {
-    return stage::SwatchResult{p, std::string(stage::kSkipped), std::string(stage::kReasonFirstFitExists)};
+    return stage::SwatchResult{p, stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists};
   }
   return processAlways(root, path, content, mode, backups);
 }

@@ -19,11 +19,11 @@ namespace vestak::projecttree {
 /// {path, category, no reason}.
 Result<stage::SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
                                                           std::string_view content, bool write,
-                                                          std::string_view category,
+                                                          stage::SwatchCategory category,
                                                           const files::parentObserver* observer);
 /// writeSwatchWithParentObserver without an observer.
 Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                        bool write, std::string_view category);
+                                        bool write, stage::SwatchCategory category);
 
 /// One swatch by its alteration mode and the run mode (content with
 /// placeholders already filled). Never writes in a preview. `hooks` are

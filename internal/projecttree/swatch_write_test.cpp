@@ -11,6 +11,7 @@
 
 #include "internal/files/rooted_test_fixture.hpp"
 #include "test/support/tempdir.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::projecttree {
 namespace {
@@ -21,11 +22,11 @@ using ::testing::StartsWith;
 using RootedFilesTest = files::RootedDirTest;
 
 TEST_F(RootedFilesTest, WriteSwatchReportsTheGivenCategory) {
-  auto previewed = writeSwatch(root_, "a/b.md", "x", false, stage::kWouldCopy);
+  auto previewed = writeSwatch(root_, "a/b.md", "x", false, stage::SwatchCategory::WouldCopy);
   ASSERT_TRUE(previewed.ok());
-  EXPECT_EQ(*previewed, (stage::SwatchResult{"a/b.md", "would copy", ""}));
+  EXPECT_EQ(*previewed, (stage::SwatchResult{"a/b.md", stage::SwatchCategory::WouldCopy, {}}));
   EXPECT_FALSE(dir_.Exists("a"));
-  auto written = writeSwatch(root_, "a/b.md", "x", true, stage::kWouldOverwrite);
+  auto written = writeSwatch(root_, "a/b.md", "x", true, stage::SwatchCategory::WouldOverwrite);
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(written->Category, "would overwrite");
   EXPECT_EQ(dir_.ReadFile("a/b.md"), "x");
@@ -67,7 +68,8 @@ TEST_P(ProcessSwatchTest, Decides) {
   }
   auto row = processSwatch(root_, path, c.alteration, content, c.mode);
   ASSERT_TRUE(row.ok()) << row.error().Message();
-  EXPECT_EQ(*row, (stage::SwatchResult{path, c.category, c.reason}));
+  EXPECT_EQ(*row,
+            (stage::SwatchResult{path, stage::swatchCategoryNamed(c.category), stage::SwatchReason::Text(c.reason)}));
   EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
   if (c.written) {
     EXPECT_FALSE(IsLink(path));

@@ -38,7 +38,7 @@ std::vector<stage::RepoSettingResult> compareActions(const ActionsSettings& decl
     stage::RepoSettingResult row;
     row.Section = std::string(kSection);
     row.Field = field.key;
-    row.Category = std::string(same ? stage::kNoChange : stage::kWouldSet);
+    row.Category = same ? stage::RepoSettingCategory::NoChange : stage::RepoSettingCategory::WouldSet;
     row.Value = std::move(value);
     row.Before = actionsLiveValue(field.key, live);
     if (field.key == "patterns_allowed") {
@@ -54,7 +54,7 @@ std::vector<std::string> actionsCoreBroadening(const std::vector<stage::RepoSett
                                                const ActionsSettings& declared, const ActionsSettings& live) {
   std::vector<std::string> keys;
   for (const stage::RepoSettingResult& row : rows) {
-    if (row.Category != stage::kWouldSet) continue;
+    if (row.Category != stage::RepoSettingCategory::WouldSet) continue;
     if (row.Field == "enabled" && declared.Enabled == true && live.Enabled == false) keys.push_back(row.Field);
     if (row.Field == "sha_pinning_required" && declared.SHAPinningRequired == false &&
         live.SHAPinningRequired == true) {
@@ -73,7 +73,7 @@ std::vector<stage::RepoSettingResult> suppressActionsReadWarnings(std::vector<st
         skipped && skipped->operation.kind == gh::OperationKind::kFetchForkPRContributorApproval) {
       for (stage::RepoSettingResult& row : rows) {
         if (actionsFieldGroupFor(row.Field) == G::actionsGroupForkApproval)
-          row = skipResult(row, stage::kWouldSkip, skipped->reason);
+          row = skipResult(row, stage::RepoSettingCategory::WouldSkip, skipped->reason);
       }
       continue;
     }
@@ -105,7 +105,7 @@ std::vector<stage::RepoSettingResult> suppressActionsReadWarnings(std::vector<st
 std::set<actionsFieldGroup> actionsChanges(const std::vector<stage::RepoSettingResult>& rows) {
   std::set<actionsFieldGroup> changed;
   for (const stage::RepoSettingResult& row : rows) {
-    if (row.Category != stage::kWouldSet) continue;
+    if (row.Category != stage::RepoSettingCategory::WouldSet) continue;
     if (auto group = actionsFieldGroupFor(row.Field)) changed.insert(*group);
   }
   return changed;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/gh/errors.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {
 namespace {
@@ -74,7 +75,7 @@ TEST(ActionsStageTest, PrivateRepositorySkipsTheApprovalInPlace) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (stage::RepoSettingResult{"actions",
                                                "fork_pr_contributor_approval.approval_policy",
-                                               "would skip",
+                                               stage::RepoSettingCategory::WouldSkip,
                                                "",
                                                "",
                                                "not available",

@@ -31,7 +31,8 @@ std::string formatLabelValue(const LabelEntry& label) {
 
 bool hasLabelChanges(const std::vector<LabelResult>& rows) {
   for (const LabelResult& row : rows) {
-    if (row.Category == kWouldCreate || row.Category == stage::kWouldUpdate) return true;
+    if (row.Category == stage::LabelCategory::WouldCreate || row.Category == stage::LabelCategory::WouldUpdate)
+      return true;
   }
   return false;
 }
@@ -45,11 +46,11 @@ std::vector<LabelResult> compareLabels(const std::vector<LabelEntry>& declared, 
     row.Value = formatLabelValue(want);
     auto found = liveByKey.find(gh::nameKey(want.Name));
     if (found == liveByKey.end()) {
-      row.Category = std::string(kWouldCreate);
+      row.Category = stage::LabelCategory::WouldCreate;
     } else {
       row.Before = formatLabelValue(*found->second);
-      row.Category =
-          std::string(model::LabelNeedsUpdate(*found->second, want) ? stage::kWouldUpdate : stage::kNoChange);
+      row.Category = model::LabelNeedsUpdate(*found->second, want) ? stage::LabelCategory::WouldUpdate
+                                                                   : stage::LabelCategory::NoChange;
     }
     rows.push_back(std::move(row));
   }
@@ -60,7 +61,7 @@ std::vector<LabelResult> labelSkippedToResults(const gh::ApplyResult& result) {
   std::vector<LabelResult> rows;
   for (const gh::SkippedOperation& skipped : result.skipped) {
     LabelResult row;
-    row.Category = std::string(stage::kWouldSkipScope);
+    row.Category = stage::LabelCategory::WouldSkipScope;
     row.Annotation = std::string(stage::kTokenMissingScope);
     row.Operation = skipped.operation;
     rows.push_back(std::move(row));
@@ -80,12 +81,12 @@ std::vector<VariableResult> compareVariables(const std::vector<VariableEntry>& d
     row.After = row.Value;
     auto found = liveByKey.find(gh::nameKey(want.Name));
     if (found == liveByKey.end()) {
-      row.Category = std::string(kWouldCreate);
+      row.Category = stage::LabelCategory::WouldCreate;
     } else if (found->second->Value == want.Value) {
-      row.Category = std::string(stage::kNoChange);
+      row.Category = stage::LabelCategory::NoChange;
     } else {
       const std::string before = platform::Quote(found->second->Value.value_or(""));
-      row.Category = std::string(stage::kWouldUpdate);
+      row.Category = stage::LabelCategory::WouldUpdate;
       row.Value = before + " -> " + row.After;
       row.Before = before;
     }
@@ -101,13 +102,13 @@ std::vector<VariableResult> completedVariables(const std::vector<VariableResult>
   }
   std::vector<VariableResult> out;
   for (const VariableResult& row : rows) {
-    if (row.Category == stage::kNoChange || applied.count(gh::nameKey(row.Name)) != 0) out.push_back(row);
+    if (row.Category == stage::LabelCategory::NoChange || applied.count(gh::nameKey(row.Name)) != 0) out.push_back(row);
   }
   if (!result) return out;
   for (const gh::SkippedOperation& skipped : result->skipped) {
     VariableResult row;
     row.Name = skipped.operation.variable;
-    row.Category = std::string(stage::kWouldSkipScope);
+    row.Category = stage::LabelCategory::WouldSkipScope;
     row.Annotation = std::string(stage::kTokenMissingScope);
     row.Operation = skipped.operation;
     out.push_back(std::move(row));
@@ -138,7 +139,7 @@ stage::RowsResult<VariableResult> ProcessVariables(const config::Config* cfg, st
   if (!live.ok()) {
     if (!live.error().Is<gh::ErrInsufficientScope>()) return {{}, live.error()};
     VariableResult skip;
-    skip.Category = std::string(stage::kWouldSkipScope);
+    skip.Category = stage::LabelCategory::WouldSkipScope;
     skip.Annotation = std::string(stage::kTokenMissingScope);
     skip.Operation = gh::Op(gh::OperationKind::kFetchVariables);
     return {{std::move(skip)}, Error()};

@@ -14,14 +14,10 @@
 
 namespace vestak::settings {
 
-/// The outcome word of a label or variable row.
-using LabelCategory = std::string;
-inline constexpr std::string_view kWouldCreate = "would create";
-
 /// One outcome for one repository label.
 struct LabelResult {
   std::string Name;
-  LabelCategory Category;
+  stage::LabelCategory Category = stage::LabelCategory::NoChange;
   /// The declared colour and description as text.
   std::string Value;
   /// The live label in the same form; empty for a new label.
@@ -35,7 +31,7 @@ struct LabelResult {
 /// One outcome for one Actions variable.
 struct VariableResult {
   std::string Name;
-  LabelCategory Category;
+  stage::LabelCategory Category = stage::LabelCategory::NoChange;
   /// The shown value: the declared value quoted, or "live -> declared".
   std::string Value;
   std::string Before;

@@ -1,4 +1,5 @@
 #include "internal/settings/labels_stage.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,9 +50,10 @@ TEST(LabelsStageTest, CompareMatchesNamesWithoutLetterCase) {
 TEST(LabelsStageTest, VariableRowsCompareValuesOnly) {
   auto rows = compareVariables({{"FOO", "a"}, {"BAR", "b"}, {"NEW", ""}}, {{"foo", "a"}, {"bar", "a"}});
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (VariableResult{"FOO", "no change", "\"a\"", "", "\"a\"", "", {}}));
-  EXPECT_EQ(rows[1], (VariableResult{"BAR", "would update", "\"a\" -> \"b\"", "\"a\"", "\"b\"", "", {}}));
-  EXPECT_EQ(rows[2], (VariableResult{"NEW", "would create", "\"\"", "", "\"\"", "", {}}));
+  EXPECT_EQ(rows[0], (VariableResult{"FOO", stage::LabelCategory::NoChange, "\"a\"", "", "\"a\"", "", {}}));
+  EXPECT_EQ(rows[1],
+            (VariableResult{"BAR", stage::LabelCategory::WouldUpdate, "\"a\" -> \"b\"", "\"a\"", "\"b\"", "", {}}));
+  EXPECT_EQ(rows[2], (VariableResult{"NEW", stage::LabelCategory::WouldCreate, "\"\"", "", "\"\"", "", {}}));
 }
 
 TEST(LabelsStageTest, CompletedVariablesKeepWhatStands) {

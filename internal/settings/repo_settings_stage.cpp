@@ -45,13 +45,13 @@ stage::RepoSettingResult topicsRow(const std::vector<std::string>& declared,
   row.Value = joinItems(declared);
   row.AfterItems = declared;
   if (!live) {
-    row.Category = std::string(stage::kWouldSet);
+    row.Category = stage::RepoSettingCategory::WouldSet;
   } else if (equalStringSets(declared, *live)) {
-    row.Category = std::string(stage::kNoChange);
+    row.Category = stage::RepoSettingCategory::NoChange;
     row.Before = row.Value;
     row.BeforeItems = declared;
   } else {
-    row.Category = std::string(stage::kWouldSet);
+    row.Category = stage::RepoSettingCategory::WouldSet;
     row.Before = joinItems(*live);
     row.BeforeItems = *live;
   }
@@ -96,7 +96,7 @@ std::vector<stage::RepoSettingResult> compareSettings(const RepositorySettings& 
     } else {
       continue;  // no other kind of key in the record
     }
-    row.Category = std::string(equal ? stage::kNoChange : stage::kWouldSet);
+    row.Category = equal ? stage::RepoSettingCategory::NoChange : stage::RepoSettingCategory::WouldSet;
     rows.push_back(std::move(row));
   }
   return rows;

@@ -9,6 +9,7 @@
 #include "internal/platform/writer.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/standin/repo_settings_model.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {
 namespace {
@@ -24,7 +25,8 @@ const Response kForbidden{403, {}, R"({"message":"Resource not accessible by int
 /// Field and category of every row, as "field=category".
 std::vector<std::string> shape(const std::vector<stage::RepoSettingResult>& rows) {
   std::vector<std::string> out;
-  for (const auto& r : rows) out.push_back((r.Field.empty() ? r.Operation.String() : r.Field) + "=" + r.Category);
+  for (const auto& r : rows)
+    out.push_back((r.Field.empty() ? r.Operation.String() : r.Field) + "=" + std::string(stage::word(r.Category)));
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/gh/ruleset.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {
 namespace {

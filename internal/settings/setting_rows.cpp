@@ -25,7 +25,7 @@ std::string joined(const std::vector<std::string>& items) {
 stage::RepoSettingResult compared(std::string_view key, std::string value, std::string before, bool same) {
   stage::RepoSettingResult row;
   row.Field = std::string(key);
-  row.Category = std::string(same ? stage::kNoChange : stage::kWouldSet);
+  row.Category = same ? stage::RepoSettingCategory::NoChange : stage::RepoSettingCategory::WouldSet;
   row.Value = std::move(value);
   row.Before = std::move(before);
   return row;
@@ -93,18 +93,18 @@ bool equalStringSets(const std::vector<std::string>& a, const std::vector<std::s
   return sorted(a) == sorted(b);
 }
 
-stage::RepoSettingResult skipResult(const stage::RepoSettingResult& row, std::string_view category,
+stage::RepoSettingResult skipResult(const stage::RepoSettingResult& row, stage::RepoSettingCategory category,
                                     std::string_view annotation) {
   stage::RepoSettingResult out;
   out.Section = row.Section;
   out.Field = row.Field;
-  out.Category = std::string(category);
+  out.Category = category;
   out.Annotation = std::string(annotation);
   return out;
 }
 
 std::vector<stage::RepoSettingResult> skipResults(const std::vector<stage::RepoSettingResult>& rows,
-                                                  std::string_view category, std::string_view annotation) {
+                                                  stage::RepoSettingCategory category, std::string_view annotation) {
   std::vector<stage::RepoSettingResult> out;
   out.reserve(rows.size());
   for (const stage::RepoSettingResult& row : rows) out.push_back(skipResult(row, category, annotation));
@@ -117,7 +117,7 @@ std::vector<stage::RepoSettingResult> skippedToResults(const gh::ApplyResult* re
   for (const gh::SkippedOperation& skipped : result->skipped) {
     stage::RepoSettingResult row;
     row.Operation = skipped.operation;
-    row.Category = std::string(stage::kWouldSkipScope);
+    row.Category = stage::RepoSettingCategory::WouldSkipScope;
     row.Annotation = std::string(stage::kTokenMissingScope);
     out.push_back(std::move(row));
   }
@@ -125,8 +125,9 @@ std::vector<stage::RepoSettingResult> skippedToResults(const gh::ApplyResult* re
 }
 
 bool hasChanges(const std::vector<stage::RepoSettingResult>& rows) {
-  return std::any_of(rows.begin(), rows.end(),
-                     [](const stage::RepoSettingResult& r) { return r.Category == stage::kWouldSet; });
+  return std::any_of(rows.begin(), rows.end(), [](const stage::RepoSettingResult& r) {
+    return r.Category == stage::RepoSettingCategory::WouldSet;
+  });
 }
 
 std::vector<stage::RepoSettingResult> replaceWithScopeSkip(std::vector<stage::RepoSettingResult> rows,
@@ -138,7 +139,7 @@ std::vector<stage::RepoSettingResult> replaceWithScopeSkip(std::vector<stage::Re
   stage::RepoSettingResult skip;
   skip.Section = std::string(section);
   skip.Field = std::string(key);
-  skip.Category = std::string(stage::kWouldSkipScope);
+  skip.Category = stage::RepoSettingCategory::WouldSkipScope;
   skip.Annotation = std::string(stage::kTokenMissingScope);
   rows.push_back(std::move(skip));
   return rows;

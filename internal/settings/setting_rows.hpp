@@ -54,10 +54,10 @@ bool equalStringSets(const std::vector<std::string>& a, const std::vector<std::s
 
 /// A row holding only the given row's section and field, the category and
 /// the annotation.
-stage::RepoSettingResult skipResult(const stage::RepoSettingResult& row, std::string_view category,
+stage::RepoSettingResult skipResult(const stage::RepoSettingResult& row, stage::RepoSettingCategory category,
                                     std::string_view annotation);
 std::vector<stage::RepoSettingResult> skipResults(const std::vector<stage::RepoSettingResult>& rows,
-                                                  std::string_view category, std::string_view annotation);
+                                                  stage::RepoSettingCategory category, std::string_view annotation);
 /// One scope-skip row per skipped operation of the apply result (none
 /// without one).
 std::vector<stage::RepoSettingResult> skippedToResults(const gh::ApplyResult* result);
@@ -74,7 +74,7 @@ R changedSettings(const R& declared, const std::vector<stage::RepoSettingResult>
                   std::vector<model::SettingField<R>> (*fieldTable)(const R*)) {
   std::set<std::string> changed;
   for (const stage::RepoSettingResult& row : rows) {
-    if (row.Category == stage::kWouldSet) changed.insert(row.Field);
+    if (row.Category == stage::RepoSettingCategory::WouldSet) changed.insert(row.Field);
   }
   R out{};
   for (const model::SettingField<R>& field : fieldTable(&declared)) {

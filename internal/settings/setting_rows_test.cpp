@@ -7,6 +7,7 @@
 #include "internal/settings/setup_driver.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/model/settings.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {
 namespace {

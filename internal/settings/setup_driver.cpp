@@ -13,10 +13,10 @@ stage::RowsResult<stage::RepoSettingResult> processSetup(const std::vector<stage
   if (!compared.ok()) {
     const Error& err = compared.error();
     if (const auto* skipped = err.As<gh::ErrSetupSkipped>()) {
-      return {skipResults(offline, stage::kWouldSkip, skipped->reason), Error()};
+      return {skipResults(offline, stage::RepoSettingCategory::WouldSkip, skipped->reason), Error()};
     }
     if (err.Is<gh::ErrInsufficientScope>()) {
-      return {skipResults(offline, stage::kWouldSkipScope, stage::kTokenMissingScope), Error()};
+      return {skipResults(offline, stage::RepoSettingCategory::WouldSkipScope, stage::kTokenMissingScope), Error()};
     }
     return {{}, err};
   }
@@ -35,13 +35,15 @@ stage::RowsResult<stage::RepoSettingResult> applySetup(const std::vector<stage::
     std::vector<stage::RepoSettingResult> out;
     out.reserve(rows.size());
     for (const stage::RepoSettingResult& row : rows) {
-      out.push_back(row.Category == stage::kWouldSet ? skipResult(row, stage::kWouldSkip, skipped->reason) : row);
+      out.push_back(row.Category == stage::RepoSettingCategory::WouldSet
+                        ? skipResult(row, stage::RepoSettingCategory::WouldSkip, skipped->reason)
+                        : row);
     }
     return {std::move(out), Error()};
   }
   std::vector<stage::RepoSettingResult> kept;
   for (const stage::RepoSettingResult& row : rows) {
-    if (row.Category != stage::kWouldSet) kept.push_back(row);
+    if (row.Category != stage::RepoSettingCategory::WouldSet) kept.push_back(row);
   }
   return {std::move(kept), err};
 }

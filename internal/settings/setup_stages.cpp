@@ -80,7 +80,7 @@ stage::RowsResult<stage::RepoSettingResult> ProcessImmutableReleases(const confi
   stage::RepoSettingResult row;
   row.Section = "immutable_releases";
   row.Field = "enabled";
-  row.Category = std::string(stage::kWouldSet);
+  row.Category = stage::RepoSettingCategory::WouldSet;
   row.Value = flagText(want);
 
   Error err;
@@ -88,10 +88,10 @@ stage::RowsResult<stage::RepoSettingResult> ProcessImmutableReleases(const confi
   if (live.ok()) {
     row.Before = flagText(*live->Enabled);
     if (!want && *live->EnforcedByOwner) {
-      row.Category = std::string(stage::kWouldSkip);
+      row.Category = stage::RepoSettingCategory::WouldSkip;
       row.Annotation = std::string(stage::kEnforcedByOwner);
     } else if (want == *live->Enabled) {
-      row.Category = std::string(stage::kNoChange);
+      row.Category = stage::RepoSettingCategory::NoChange;
     } else if (stage::ShouldWrite(mode)) {
       err = gh::ApplyImmutableReleases(*target.Client, target.Owner, target.Repo, want);
     }
@@ -100,7 +100,7 @@ stage::RowsResult<stage::RepoSettingResult> ProcessImmutableReleases(const confi
   }
   if (err) {
     if (!err.Is<gh::ErrInsufficientScope>()) return {{}, err};
-    row.Category = std::string(stage::kWouldSkip);
+    row.Category = stage::RepoSettingCategory::WouldSkip;
     row.Annotation = "insufficient scope";
   }
   return {{std::move(row)}, Error()};

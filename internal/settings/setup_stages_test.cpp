@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/settings/setting_rows.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {
 namespace {

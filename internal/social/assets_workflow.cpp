@@ -77,9 +77,10 @@ Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Con
   auto root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return Error::Wrap("opening social project: ", root.error());
   const stage::SwatchResult& row = *(*plan)->Result;
-  if (row.Category == "would remove") {
+  if (row.Category == stage::SwatchCategory::WouldRemove) {
     if (Error err = root->RemoveFile(row.Path)) return Error::Wrap("removing social workflow: ", err);
-  } else if (row.Category == "would copy" || row.Category == "would overwrite") {
+  } else if (row.Category == stage::SwatchCategory::WouldCopy ||
+             row.Category == stage::SwatchCategory::WouldOverwrite) {
     if (Error err = files::writeFileWithParentObserver(*root, row.Path, (*plan)->Content, observer)) return err;
   }
   return std::optional<stage::SwatchResult>(row);

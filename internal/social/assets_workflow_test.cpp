@@ -9,6 +9,7 @@
 #include "internal/platform/process.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/tempdir.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::social {
 namespace {
@@ -66,16 +67,17 @@ TEST_F(SocialWorkflowTest, PlansByOwnershipAndTheSwitch) {
   off.Social->Enabled = false;
   std::string content = *renderSocialWorkflow(on);
 
-  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, "would copy", ""}));
+  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, stage::SwatchCategory::WouldCopy, {}}));
   EXPECT_EQ(Plan(off), std::nullopt);
   project.WriteFile(path, content);
-  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, "no change", ""}));
+  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, stage::SwatchCategory::NoChange, {}}));
   project.WriteFile(path, "# Managed by Vestak: social\r\nedited: true\n");
-  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, "would overwrite", ""}));
-  EXPECT_EQ(Plan(off), (stage::SwatchResult{path, "would remove", ""}));
+  EXPECT_EQ(Plan(on), (stage::SwatchResult{path, stage::SwatchCategory::WouldOverwrite, {}}));
+  EXPECT_EQ(Plan(off), (stage::SwatchResult{path, stage::SwatchCategory::WouldRemove, {}}));
   project.WriteFile(path, "name: mine\n");
-  EXPECT_EQ(Plan(off), (stage::SwatchResult{path, "skipped",
-                                            "not managed by Vestak, remove manually to disable social workflow"}));
+  EXPECT_EQ(Plan(off), (stage::SwatchResult{path, stage::SwatchCategory::Skipped,
+                                            stage::SwatchReason::Text(
+                                                "not managed by Vestak, remove manually to disable social workflow")}));
   auto conflict = planSocialWorkflow(on, project.path());
   ASSERT_FALSE(conflict.ok());
   EXPECT_EQ(conflict.error().Message(),

@@ -11,9 +11,6 @@ namespace vestak::stage {
 
 namespace {
 
-constexpr std::string_view kNever = "never";
-constexpr std::string_view kFirstFit = "first-fit";
-
 nlohmann::json canonical(const yaml::Value& value) {
   struct visitor {
     nlohmann::json operator()(std::monostate) const { return nullptr; }
@@ -43,8 +40,8 @@ Result<std::string> canonicalText(std::string_view text) {
   return canonical(*value).dump();
 }
 
-SwatchResult row(const OwnedFileRequest& request, std::string_view category, std::string_view reason = "") {
-  return SwatchResult{request.Path, std::string(category), std::string(reason)};
+SwatchResult row(const OwnedFileRequest& request, SwatchCategory category, SwatchReason reason = {}) {
+  return SwatchResult{request.Path, category, std::move(reason)};
 }
 
 }  // namespace
@@ -67,8 +64,9 @@ Result<std::optional<SwatchResult>> DecideOwnedFile(const OwnedFileRequest& requ
   using Row = std::optional<SwatchResult>;
   if (state.kind == OwnedFileState::Kind::missing) {
     if (!request.Enabled) return Row();
-    if (request.Alteration == kNever) return Error::New(request.Name + " is missing with alteration mode never");
-    return Row(row(request, kWouldCopy));
+    if (request.Alteration == swatch::kNever)
+      return Error::New(request.Name + " is missing with alteration mode never");
+    return Row(row(request, SwatchCategory::WouldCopy));
   }
   if (state.kind != OwnedFileState::Kind::regular) {
     return Error::New(request.Name + " must be a regular file, not a directory or symlink");
@@ -78,21 +76,22 @@ Result<std::optional<SwatchResult>> DecideOwnedFile(const OwnedFileRequest& requ
       return Error::New(request.Name + " ownership conflict: " + request.Path + " lacks " +
                         platform::Quote(request.Marker));
     }
-    return Row(row(request, kSkipped, request.UnownedReason));
+    return Row(row(request, SwatchCategory::Skipped, SwatchReason::Text(request.UnownedReason)));
   }
-  if (!request.Enabled) return Row(row(request, kWouldRemove));
-  if (!request.Content) return Row(row(request, kWouldCopy));
+  if (!request.Enabled) return Row(row(request, SwatchCategory::WouldRemove));
+  if (!request.Content) return Row(row(request, SwatchCategory::WouldCopy));
   const std::string& alteration = request.Alteration;
-  if (alteration == kNever || (alteration == kFirstFit && request.Mode != ApplyMode::ModeRecut)) {
+  if (alteration == swatch::kNever || (alteration == swatch::kFirstFit && request.Mode != ApplyMode::ModeRecut)) {
     Result<bool> same = SameYAMLValues(state.Content, *request.Content);
     if (!same.ok()) return Error::New(request.Name + " is incompatible with " + request.Compatibility);
     if (!*same) {
       return Error::New(request.Name + " is incompatible with " + request.Compatibility + " under mode " + alteration);
     }
-    return Row(row(request, kSkipped, alteration == kNever ? kReasonModeNever : kReasonFirstFitExists));
+    return Row(row(request, SwatchCategory::Skipped,
+                   alteration == swatch::kNever ? NamedReason::ModeNever : NamedReason::FirstFitExists));
   }
   bool same = files::contentHash(state.Content) == files::contentHash(*request.Content);
-  return Row(row(request, same ? kNoChange : kWouldOverwrite));
+  return Row(row(request, same ? SwatchCategory::NoChange : SwatchCategory::WouldOverwrite));
 }
 
 Result<std::optional<SwatchResult>> PlanOwnedFile(const platform::RootFS& root, const OwnedFileRequest& request) {

@@ -13,6 +13,7 @@
 #include "internal/platform/rootfs.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_mode.hpp"
+#include "internal/swatch/registry.hpp"
 
 namespace vestak::stage {
 
@@ -39,7 +40,7 @@ struct OwnedFileRequest {
   /// gets no row.
   bool Enabled = true;
   /// "always", "first-fit" or "never".
-  std::string Alteration = "always";
+  std::string Alteration = std::string(swatch::kAlways);
   ApplyMode Mode = ApplyMode::ModePreview;
   /// The rendering. Absent, only ownership is decided: an owned file is
   /// planned "would copy" until the rendering is known.

@@ -35,7 +35,7 @@ std::string outcome(const Result<std::optional<SwatchResult>>& r) {
   if (!r.ok()) return "error: " + r.error().Message();
   if (!*r) return "none";
   EXPECT_EQ((*r)->Path, kPath);
-  return (*r)->Category + ((*r)->Reason.empty() ? "" : " (" + (*r)->Reason + ")");
+  return std::string(word((*r)->Category)) + ((*r)->Reason.empty() ? "" : " (" + (*r)->Reason.text() + ")");
 }
 
 TEST(OwnedFileTest, TheRowFollowsStateOwnershipAlterationAndRecut) {

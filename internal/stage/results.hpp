@@ -12,45 +12,19 @@
 #include "internal/gh/operations.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
+#include "internal/stage/row_words.hpp"
 
 namespace vestak::stage {
-
-/// The outcome word of a file row.
-using SwatchCategory = std::string;
-inline constexpr std::string_view kWouldCopy = "would copy";
-inline constexpr std::string_view kWouldOverwrite = "would overwrite";
-inline constexpr std::string_view kWouldUpdate = "would update";
-inline constexpr std::string_view kWouldRemove = "would remove";
-inline constexpr std::string_view kNoChange = "no change";
-inline constexpr std::string_view kSkipped = "skipped";
-inline constexpr std::string_view kConflict = "conflict";
-
-/// Why a file row has its category; empty when it needs no reason.
-using SwatchReason = std::string;
-inline constexpr std::string_view kReasonModeNever = "mode never";
-inline constexpr std::string_view kReasonNotConfigured = "not configured or mode never";
-inline constexpr std::string_view kReasonNotOwned = "not owned by Vestak";
-inline constexpr std::string_view kReasonExistingRootPreserved = "existing root preserved";
-inline constexpr std::string_view kReasonFirstFitExists = "first-fit, exists";
-/// A swatch whose placeholders name the repository, in a project without
-/// a remote: written by the first run that knows the repository.
-inline constexpr std::string_view kReasonWaitsForRemote = "waits for a remote";
 
 /// One outcome for one file of the working tree.
 struct SwatchResult {
   /// Project-relative, with forward slashes.
   std::string Path;
-  SwatchCategory Category;
+  SwatchCategory Category = SwatchCategory::NoChange;
   SwatchReason Reason;
 
   bool operator==(const SwatchResult&) const = default;
 };
-
-/// The outcome word of a repository-setting row.
-using RepoSettingCategory = std::string;
-inline constexpr std::string_view kWouldSet = "would set";
-inline constexpr std::string_view kWouldSkip = "would skip";
-inline constexpr std::string_view kWouldSkipScope = "would skip (insufficient scope)";
 
 /// The annotation of every refusal for lack of token scope.
 inline constexpr std::string_view kTokenMissingScope = "token missing required scope";
@@ -64,7 +38,7 @@ struct RepoSettingResult {
   std::string Section;
   /// The configuration key within the section, dotted where nested.
   std::string Field;
-  RepoSettingCategory Category;
+  RepoSettingCategory Category = RepoSettingCategory::NoChange;
   /// The declared value as text.
   std::string Value;
   /// The live value as text; empty when none was read.

@@ -25,9 +25,10 @@ Result<std::optional<stage::SwatchResult>> wikiWorkflow(const platform::RootFS& 
 
 Error applyWikiWorkflow(const platform::RootFS& root, const stage::SwatchResult& row, const std::string& content,
                         const files::parentObserver* observer) {
-  if (row.Category == "would remove") {
+  if (row.Category == stage::SwatchCategory::WouldRemove) {
     if (Error err = root.RemoveFile(row.Path)) return Error::Wrap("removing wiki workflow: ", err);
-  } else if (row.Category == "would copy" || row.Category == "would overwrite") {
+  } else if (row.Category == stage::SwatchCategory::WouldCopy ||
+             row.Category == stage::SwatchCategory::WouldOverwrite) {
     return files::writeFileWithParentObserver(root, row.Path, content, observer);
   }
   return Error();

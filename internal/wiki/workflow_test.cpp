@@ -4,6 +4,7 @@
 #include "internal/swatch/registry.hpp"
 #include "internal/wiki/run.hpp"
 #include "test/support/tempdir.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::wiki {
 namespace {
@@ -26,7 +27,9 @@ class WikiWorkflowTest : public ::testing::Test {
   std::string Category(stage::ApplyMode mode = stage::ApplyMode::ModeApply) {
     auto r = Plan(mode);
     if (!r.ok()) return "error: " + r.error().Message();
-    return *r ? (*r)->Category + ((*r)->Reason.empty() ? "" : " (" + (*r)->Reason + ")") : "none";
+    return *r ? std::string(stage::word((*r)->Category)) +
+                    ((*r)->Reason.empty() ? "" : " (" + (*r)->Reason.text() + ")")
+              : "none";
   }
   TempDir project;
   wikiRun run;

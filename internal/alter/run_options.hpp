@@ -1,7 +1,6 @@
 #pragma once
-// The run mode every stage of an alteration run receives (defined in
-// internal/stage), and the options a command hands to a run beside
-// configuration, directory, mode and client.
+// The options a command hands to an alteration run beside configuration,
+// directory, mode and client, and the words a run shows for its mode.
 
 #include <functional>
 #include <optional>
@@ -15,11 +14,8 @@
 
 namespace vestak::alter {
 
-using stage::ApplyMode;
-using stage::ShouldWrite;
-
 /// "baste" for a preview, "alter" for the apply modes.
-inline std::string_view commandWord(ApplyMode mode) { return ShouldWrite(mode) ? "alter" : "baste"; }
+inline std::string_view commandWord(stage::ApplyMode mode) { return stage::ShouldWrite(mode) ? "alter" : "baste"; }
 
 /// Receives every stage event of a run, in order, on the run's thread.
 using ProgressFunc = std::function<void(const output::StageEvent&)>;
@@ -47,8 +43,8 @@ struct Options {
 };
 
 /// The label of a stage for the mode: `preview` in mode 0, `apply` otherwise.
-inline std::string_view stageLabel(ApplyMode mode, std::string_view preview, std::string_view apply) {
-  return ShouldWrite(mode) ? apply : preview;
+inline std::string_view stageLabel(stage::ApplyMode mode, std::string_view preview, std::string_view apply) {
+  return stage::ShouldWrite(mode) ? apply : preview;
 }
 
 }  // namespace vestak::alter

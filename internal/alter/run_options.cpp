@@ -1,4 +1,4 @@
-#include "internal/alter/run_mode.hpp"
+#include "internal/alter/run_options.hpp"
 
 namespace vestak::alter {
 
