@@ -41,21 +41,21 @@ std::pair<std::string, vestak::output::Document> formatSocialReport(const std::s
     item.Domain = "Social";
     item.Name = a.Path;
     item.Provenance = a.Path;
-    if (a.Status == social::kAssetCreated) {
+    if (a.Status == social::AssetStatus::Created) {
       plain += (dryRun ? "would create " : "created ") + a.Path + "\n";
       item.Action = "create";
       item.Outcome = std::string(dryRun ? out::kOutcomeAlteration : out::kOutcomeCreated);
-    } else if (a.Status == social::kAssetUpdated) {
+    } else if (a.Status == social::AssetStatus::Updated) {
       plain += (dryRun ? "would update " : "updated ") + a.Path + "\n";
       item.Action = "update";
       item.Outcome = std::string(dryRun ? out::kOutcomeAlteration : out::kOutcomeApplied);
-    } else if (a.Status == social::kAssetUnchanged) {
+    } else if (a.Status == social::AssetStatus::Unchanged) {
       plain += "unchanged " + a.Path + "\n";
-      item.Action = "unchanged";
+      item.Action = std::string(social::word(a.Status));
       item.Outcome = std::string(out::kOutcomeAlreadyMatches);
-    } else if (a.Status == social::kAssetSkipped) {
+    } else if (a.Status == social::AssetStatus::Skipped) {
       plain += "skipped " + a.Path + (a.Reason.empty() ? "" : " (" + a.Reason + ")") + "\n";
-      item.Action = "skipped";
+      item.Action = std::string(social::word(a.Status));
       item.Outcome = std::string(out::kOutcomeExcluded);
       item.Reason = a.Reason;
     } else {

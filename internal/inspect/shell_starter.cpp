@@ -2,6 +2,7 @@
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/inspect/policy.hpp"
+#include "internal/stage/row_words.hpp"
 
 namespace vestak::inspect {
 
@@ -17,7 +18,8 @@ Result<shellStarterOutcome> applyShellStarter(const platform::RootFS& root, std:
   if (write) {
     files::managedChange created = files::writeManagedFile(root, path, content, /*createOnly=*/true, hooks);
     if (created.err) return created.err;
-    if (!created.changed) return shellStarterOutcome{true, std::string(kReasonExistingSharedSettings)};
+    if (!created.changed)
+      return shellStarterOutcome{true, std::string(stage::word(stage::NamedReason::ExistingSharedPreserved))};
   }
   return shellStarterOutcome{};
 }

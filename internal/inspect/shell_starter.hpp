@@ -12,11 +12,9 @@
 
 namespace vestak::inspect {
 
-/// The reason of a starter left alone because a file appeared at the
-/// destination between the inspection and the create.
-inline constexpr std::string_view kReasonExistingSharedSettings = "existing shared settings preserved";
-
-/// What became of one starter: left alone with a reason, or created (or,
+/// What became of one starter: left alone with a reason (the named reason
+/// "existing shared settings preserved" when a file appeared at the
+/// destination between the inspection and the create), or created (or,
 /// without writing, to be created).
 struct shellStarterOutcome {
   bool skipped = false;

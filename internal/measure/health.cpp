@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <set>
 
 #include <fmt/format.h>
@@ -85,6 +86,9 @@ void writeResultLine(std::string& out, std::string_view label, const std::string
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& os, HealthStatus s) { return os << word(s); }
+std::ostream& operator<<(std::ostream& os, DiffCategory c) { return os << word(c); }
+
 bool hasUnresolvedPlaceholders(std::string_view text) {
   // Opening parentheses that have a match: a "]" right before one ends a
   // Markdown link, not a placeholder.
@@ -130,25 +134,26 @@ std::vector<HealthResult> CheckHealth(const std::string& projectDir) {
   std::vector<HealthResult> rows;
   for (const std::string& path : paths) {
     if (!isRegularFile(root, path)) {
-      rows.push_back({path, std::string(kMissing), ""});
+      rows.push_back({path, HealthStatus::Missing, ""});
       continue;
     }
     if (path != "LICENSE") {
-      rows.push_back({path, std::string(kPresent), ""});
+      rows.push_back({path, HealthStatus::Present, ""});
       continue;
     }
     Result<std::string> licence = readLicence(*root, path);
     if (!licence.ok()) {
-      rows.push_back({path, std::string(kWarning),
+      rows.push_back({path, HealthStatus::Warning,
                       sameError(licence.error(), licenceTooLarge()) ? "(not inspected: exceeds 1 MiB)"
                                                                     : "(not inspected: read failed)"});
     } else if (hasUnresolvedPlaceholders(*licence)) {
-      rows.push_back({path, std::string(kWarning), "(contains unresolved placeholders)"});
+      rows.push_back({path, HealthStatus::Warning, "(contains unresolved placeholders)"});
     } else {
-      rows.push_back({path, std::string(kPresent), ""});
+      rows.push_back({path, HealthStatus::Present, ""});
     }
   }
-  if (!isRegularFile(root, "README.md")) rows.push_back({"README.md", std::string(kWarning), "(not managed by vestak)"});
+  if (!isRegularFile(root, "README.md"))
+    rows.push_back({"README.md", HealthStatus::Warning, "(not managed by vestak)"});
   if (root) (void)opened->Close();
   return SortHealthResults(std::move(rows));
 }
@@ -165,16 +170,16 @@ std::vector<DiffResult> CheckConfigDiff(const config::Config& cfg, const std::ve
   std::vector<DiffResult> notConfigured, configOnly, modeDiffers;
   for (const swatch::Swatch& s : registry) {
     if (config::SwatchActive(&cfg, s.Path) && !configured.count(s.Path)) {
-      notConfigured.push_back({s.Path, std::string(kNotConfigured), ""});
+      notConfigured.push_back({s.Path, DiffCategory::NotConfigured, ""});
     }
   }
   for (const config::SwatchEntry& e : cfg.Swatches) {
     if (!config::SwatchActive(&cfg, e.Path)) continue;
     auto row = known.find(e.Path);
     if (row == known.end()) {
-      configOnly.push_back({e.Path, std::string(kConfigOnly), ""});
+      configOnly.push_back({e.Path, DiffCategory::ConfigOnly, ""});
     } else if (e.Alteration != row->second->DefaultAlteration) {
-      modeDiffers.push_back({e.Path, std::string(kModeDiffers),
+      modeDiffers.push_back({e.Path, DiffCategory::ModeDiffers,
                              "(config: " + e.Alteration + ", default: " + row->second->DefaultAlteration + ")"});
     }
   }
@@ -184,7 +189,10 @@ std::vector<DiffResult> CheckConfigDiff(const config::Config& cfg, const std::ve
 std::vector<HealthResult> SortHealthResults(std::vector<HealthResult> rows) {
   std::vector<HealthResult> missing, warning, present;
   for (HealthResult& r : rows) {
-    (r.Status == kMissing ? missing : r.Status == kWarning ? warning : present).push_back(std::move(r));
+    (r.Status == HealthStatus::Missing   ? missing
+     : r.Status == HealthStatus::Warning ? warning
+                                         : present)
+        .push_back(std::move(r));
   }
   return concatSortedByPath<HealthResult>({std::move(missing), std::move(warning), std::move(present)});
 }
@@ -192,8 +200,8 @@ std::vector<HealthResult> SortHealthResults(std::vector<HealthResult> rows) {
 std::string FormatOutput(const std::vector<HealthResult>& health, const std::vector<DiffResult>& drift,
                          bool configExists) {
   std::string out;
-  for (const HealthResult& r : health) writeResultLine(out, r.Status + ":", r.Path, r.Detail);
-  for (const DiffResult& r : drift) writeResultLine(out, r.Category + ":", r.Path, r.Detail);
+  for (const HealthResult& r : health) writeResultLine(out, std::string(word(r.Status)) + ":", r.Path, r.Detail);
+  for (const DiffResult& r : drift) writeResultLine(out, std::string(word(r.Category)) + ":", r.Path, r.Detail);
   if (!configExists) {
     out += "\nNo .vestak.yml found. Run `vestak fit <path>` to initialise, or create `.vestak.yml` manually to "
            "enable configuration alignment checks.\n";

@@ -6,42 +6,66 @@
 // through a handle confined to the project root, never through a link,
 // and every problem becomes a row.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "internal/config/config.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/word_table.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::measure {
 
-/// "present", "missing" or "warning".
-using HealthStatus = std::string;
-inline constexpr std::string_view kPresent = "present";
-inline constexpr std::string_view kMissing = "missing";
-inline constexpr std::string_view kWarning = "warning";
+/// The state of one health row.
+enum class HealthStatus {
+  Present,
+  Missing,
+  Warning,
+};
+
+inline constexpr platform::WordTable<HealthStatus, 3> kHealthStatusWords{{{
+    {HealthStatus::Present, "present"},
+    {HealthStatus::Missing, "missing"},
+    {HealthStatus::Warning, "warning"},
+}}};
+
+/// The word of `s` ("present", ...).
+constexpr std::string_view word(HealthStatus s) { return kHealthStatusWords.word(s); }
+std::ostream& operator<<(std::ostream& os, HealthStatus s);
 
 /// One health row: a project-relative path, its status and a detail
 /// (often empty; a parenthesised note or a sentence).
 struct HealthResult {
   std::string Path;
-  HealthStatus Status;
+  HealthStatus Status = HealthStatus::Present;
   std::string Detail;
 
   bool operator==(const HealthResult&) const = default;
 };
 
-/// "not-configured", "config-only" or "mode-differs".
-using DiffCategory = std::string;
-inline constexpr std::string_view kNotConfigured = "not-configured";
-inline constexpr std::string_view kConfigOnly = "config-only";
-inline constexpr std::string_view kModeDiffers = "mode-differs";
+/// How an entry of `.vestak.yml` drifts from the catalogue.
+enum class DiffCategory {
+  NotConfigured,
+  ConfigOnly,
+  ModeDiffers,
+};
+
+inline constexpr platform::WordTable<DiffCategory, 3> kDiffCategoryWords{{{
+    {DiffCategory::NotConfigured, "not-configured"},
+    {DiffCategory::ConfigOnly, "config-only"},
+    {DiffCategory::ModeDiffers, "mode-differs"},
+}}};
+
+/// The word of `c` ("not-configured", ...).
+constexpr std::string_view word(DiffCategory c) { return kDiffCategoryWords.word(c); }
+std::ostream& operator<<(std::ostream& os, DiffCategory c);
 
 /// One drift row between `.vestak.yml` and the catalogue.
 struct DiffResult {
   std::string Path;
-  DiffCategory Category;
+  DiffCategory Category = DiffCategory::NotConfigured;
   std::string Detail;
 
   bool operator==(const DiffResult&) const = default;

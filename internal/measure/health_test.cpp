@@ -6,10 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/measure/health_testing.hpp"
 
 namespace vestak::measure {
 namespace {
@@ -44,8 +48,8 @@ TEST(HasUnresolvedPlaceholders, FindsTemplateWordsButNotLinks) {
 
 using CheckHealthTest = files::RootedDirTest;
 
-HealthResult row(const std::string& path, std::string_view status, const std::string& detail = "") {
-  return HealthResult{path, std::string(status), detail};
+HealthResult row(const std::string& path, HealthStatus status, const std::string& detail = "") {
+  return HealthResult{path, status, detail};
 }
 
 TEST_F(CheckHealthTest, AnEmptyProjectMissesEveryFile) {
@@ -53,7 +57,7 @@ TEST_F(CheckHealthTest, AnEmptyProjectMissesEveryFile) {
   ASSERT_EQ(rows.size(), 12u);
   for (size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i].Status, "missing") << rows[i].Path;
   EXPECT_EQ(rows.front().Path, ".github/FUNDING.yml");
-  EXPECT_EQ(rows.back(), row("README.md", kWarning, "(not managed by vestak)"));
+  EXPECT_EQ(rows.back(), row("README.md", HealthStatus::Warning, "(not managed by vestak)"));
   EXPECT_EQ(CheckHealth(dir_.Join("no-such-dir")), rows);
 }
 
@@ -65,13 +69,13 @@ TEST_F(CheckHealthTest, PresentFilesLinksAndTheLicence) {
   Mkdir("SUPPORT.md");
   dir_.WriteFile("LICENSE", "Copyright (c) [year] [fullname]\n");
   std::vector<HealthResult> rows = CheckHealth(dir_.path());
-  EXPECT_THAT(rows, Contains(row("SECURITY.md", kPresent)));
-  EXPECT_THAT(rows, Contains(row("CODE_OF_CONDUCT.md", kMissing)));
-  EXPECT_THAT(rows, Contains(row("SUPPORT.md", kMissing)));
-  EXPECT_THAT(rows, Contains(row("LICENSE", kWarning, "(contains unresolved placeholders)")));
+  EXPECT_THAT(rows, Contains(row("SECURITY.md", HealthStatus::Present)));
+  EXPECT_THAT(rows, Contains(row("CODE_OF_CONDUCT.md", HealthStatus::Missing)));
+  EXPECT_THAT(rows, Contains(row("SUPPORT.md", HealthStatus::Missing)));
+  EXPECT_THAT(rows, Contains(row("LICENSE", HealthStatus::Warning, "(contains unresolved placeholders)")));
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const HealthResult& r) { return r.Path == "README.md"; }), 0);
   // Missing rows first, then warnings, then present ones.
-  EXPECT_EQ(rows.back(), row("SECURITY.md", kPresent));
+  EXPECT_EQ(rows.back(), row("SECURITY.md", HealthStatus::Present));
 }
 
 TEST_F(CheckHealthTest, TheLicenceIsInspectedUpToOneMebibyte) {
@@ -82,18 +86,18 @@ TEST_F(CheckHealthTest, TheLicenceIsInspectedUpToOneMebibyte) {
     return HealthResult{};
   };
   dir_.WriteFile("LICENSE", std::string(1048576, 'a'));
-  EXPECT_EQ(licence(), row("LICENSE", kPresent));
+  EXPECT_EQ(licence(), row("LICENSE", HealthStatus::Present));
   dir_.WriteFile("LICENSE", std::string(1048577, 'a'));
-  EXPECT_EQ(licence(), row("LICENSE", kWarning, "(not inspected: exceeds 1 MiB)"));
+  EXPECT_EQ(licence(), row("LICENSE", HealthStatus::Warning, "(not inspected: exceeds 1 MiB)"));
   dir_.WriteFile("LICENSE", "MIT\n");
   ASSERT_EQ(::chmod(dir_.Join("LICENSE").c_str(), 0), 0);
   if (::geteuid() != 0) {
-    EXPECT_EQ(licence(), row("LICENSE", kWarning, "(not inspected: read failed)"));
+    EXPECT_EQ(licence(), row("LICENSE", HealthStatus::Warning, "(not inspected: read failed)"));
   }
   ASSERT_EQ(::unlink(dir_.Join("LICENSE").c_str()), 0);
   outside_.WriteFile("licence", "MIT\n");
   Symlink(outside_.Join("licence"), "LICENSE");
-  EXPECT_EQ(licence(), row("LICENSE", kMissing));
+  EXPECT_EQ(licence(), row("LICENSE", HealthStatus::Missing));
 }
 
 config::Config withSwatches(std::vector<config::SwatchEntry> entries) {
@@ -116,19 +120,21 @@ TEST(CheckConfigDiff, ComparesTheEntriesWithTheCatalogue) {
       {"ruff.toml", "never"},       // Python is off: no row
       {"unknown.txt", "always"},
   });
-  EXPECT_THAT(CheckConfigDiff(cfg, registry),
-              ElementsAre(DiffResult{"CONTRIBUTING.md", "not-configured", ""},
-                          DiffResult{"unknown.txt", "config-only", ""},
-                          DiffResult{"SECURITY.md", "mode-differs", "(config: always, default: first-fit)"}));
+  EXPECT_THAT(
+      CheckConfigDiff(cfg, registry),
+      ElementsAre(DiffResult{"CONTRIBUTING.md", DiffCategory::NotConfigured, ""},
+                  DiffResult{"unknown.txt", DiffCategory::ConfigOnly, ""},
+                  DiffResult{"SECURITY.md", DiffCategory::ModeDiffers, "(config: always, default: first-fit)"}));
   cfg.Swatches.erase(cfg.Swatches.begin() + 2);
   EXPECT_THAT(CheckConfigDiff(cfg, registry),
-              ElementsAre(DiffResult{"CONTRIBUTING.md", "not-configured", ""},
-                          DiffResult{"unknown.txt", "config-only", ""}));
+              ElementsAre(DiffResult{"CONTRIBUTING.md", DiffCategory::NotConfigured, ""},
+                          DiffResult{"unknown.txt", DiffCategory::ConfigOnly, ""}));
 }
 
 TEST(FormatOutput, WritesLabelledRowsAndTheHint) {
-  std::string out = FormatOutput({row("SECURITY.md", kMissing), row("LICENSE", kWarning, "(x\x1b[31m)")},
-                                 {DiffResult{"a.md", "mode-differs", "(config: always, default: first-fit)"}}, false);
+  std::string out =
+      FormatOutput({row("SECURITY.md", HealthStatus::Missing), row("LICENSE", HealthStatus::Warning, "(x\x1b[31m)")},
+                   {DiffResult{"a.md", DiffCategory::ModeDiffers, "(config: always, default: first-fit)"}}, false);
   EXPECT_EQ(out,
             "missing:        SECURITY.md\n"
             "warning:        LICENSE (x\\x1b[31m)\n"
@@ -136,8 +142,32 @@ TEST(FormatOutput, WritesLabelledRowsAndTheHint) {
             "\n"
             "No .vestak.yml found. Run `vestak fit <path>` to initialise, or create `.vestak.yml` manually to enable "
             "configuration alignment checks.\n");
-  EXPECT_EQ(FormatOutput({}, {DiffResult{"a-very-long-path", "not-configured", ""}}, true),
+  EXPECT_EQ(FormatOutput({}, {DiffResult{"a-very-long-path", DiffCategory::NotConfigured, ""}}, true),
             "not-configured: a-very-long-path\n");
+}
+
+template <class E, std::size_t N>
+void ExpectExactDistinctWords(const platform::WordTable<E, N>& table,
+                              const std::vector<std::pair<E, std::string>>& want) {
+  ASSERT_EQ(want.size(), N);
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < N; ++i) {
+    EXPECT_EQ(table.Entries[i].first, static_cast<E>(i)) << want[i].second;
+    EXPECT_EQ(word(want[i].first), want[i].second);
+    std::ostringstream printed;
+    printed << want[i].first;
+    EXPECT_EQ(printed.str(), want[i].second);
+    EXPECT_TRUE(seen.insert(table.Entries[i].second).second) << table.Entries[i].second;
+  }
+}
+
+TEST(MeasureWords, HealthStatusesAndDriftCategoriesHaveTheirExactWords) {
+  ExpectExactDistinctWords(
+      kHealthStatusWords,
+      {{HealthStatus::Present, "present"}, {HealthStatus::Missing, "missing"}, {HealthStatus::Warning, "warning"}});
+  ExpectExactDistinctWords(kDiffCategoryWords, {{DiffCategory::NotConfigured, "not-configured"},
+                                                {DiffCategory::ConfigOnly, "config-only"},
+                                                {DiffCategory::ModeDiffers, "mode-differs"}});
 }
 
 }  // namespace

@@ -38,33 +38,35 @@ bool setToNever(const config::Config& cfg, const std::string& path) {
 }
 
 void dropNotConfigured(std::vector<DiffResult>& drift, const std::string& path) {
-  std::erase_if(drift, [&](const DiffResult& d) { return d.Path == path && d.Category == kNotConfigured; });
+  std::erase_if(drift,
+                [&](const DiffResult& d) { return d.Path == path && d.Category == DiffCategory::NotConfigured; });
 }
 
 // The Python policy files: the inspector's reason, then the file itself.
 HealthResult pythonRow(const std::string& dir, const std::string& path, std::vector<DiffResult>& drift,
                        std::vector<std::string>& warnings) {
   Result<inspect::PythonPolicy> policy = inspect::InspectPythonPolicy(dir, path);
-  if (!policy.ok()) return {path, std::string(kWarning), policy.error().Message()};
+  if (!policy.ok()) return {path, HealthStatus::Warning, policy.error().Message()};
   for (const std::string& warning : policy->Warnings) {
     if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(warning);
   }
   if (!policy->Reason.empty()) dropNotConfigured(drift, path);
-  HealthResult row{path, std::string(policy->AdoptionRequired ? kWarning : kPresent), policy->Reason};
+  HealthResult row{path, policy->AdoptionRequired ? HealthStatus::Warning : HealthStatus::Present, policy->Reason};
   Result<platform::FileInfo> info = platform::LstatPath(dir + "/" + path);
   if (!info.ok()) {
     if (platform::IsNotExist(info.error())) {
-      if (policy->Reason.empty()) row.Status = std::string(kMissing);
+      if (policy->Reason.empty()) row.Status = HealthStatus::Missing;
       return row;
     }
-    return {path, std::string(kWarning),
+    return {path, HealthStatus::Warning,
             "cannot inspect Python policy " + platform::Quote(path) + ": " + info.error().Message() +
                 "; check file permissions"};
   }
   if (!info->IsRegular()) {
-    return {path, std::string(kWarning),
-            "unsafe Python policy " + platform::Quote(path) + "; replace it with a regular file, not a directory or "
-                                                              "symlink"};
+    return {path, HealthStatus::Warning,
+            "unsafe Python policy " + platform::Quote(path) +
+                "; replace it with a regular file, not a directory or "
+                "symlink"};
   }
   return row;
 }
@@ -98,12 +100,12 @@ Result<MeasureResult> Measure(const std::string& projectDir) {
         if (setToNever(cfg, path)) continue;
         Result<policyOutcome> policy = table.inspector(projectDir, path);
         const std::string detail = policy.ok() ? policy->reason : policy.error().Message();
-        std::string status(kMissing);
+        HealthStatus status = HealthStatus::Missing;
         if ((policy.ok() && policy->present) || !detail.empty()) {
           dropNotConfigured(out.drift, path);
-          status = std::string(kPresent);
+          status = HealthStatus::Present;
         }
-        if (!policy.ok() || policy->adoption) status = std::string(kWarning);
+        if (!policy.ok() || policy->adoption) status = HealthStatus::Warning;
         out.health.push_back({path, status, detail});
       }
     }
@@ -133,8 +135,9 @@ output::Document measureDocument(const std::string& context, const MeasureResult
     output::Item item;
     item.Domain = "Files";
     item.Category = "Community health";
-    item.Outcome = std::string(r.Status == kPresent ? output::kOutcomeAlreadyMatches : output::kOutcomeNeedsAttention);
-    item.Action = r.Status;
+    item.Outcome = std::string(r.Status == HealthStatus::Present ? output::kOutcomeAlreadyMatches
+                                                                 : output::kOutcomeNeedsAttention);
+    item.Action = std::string(word(r.Status));
     item.Name = r.Path;
     item.Reason = r.Detail;
     item.Provenance = r.Path;
@@ -145,7 +148,7 @@ output::Document measureDocument(const std::string& context, const MeasureResult
     item.Domain = "Configuration";
     item.Category = "Swatches";
     item.Outcome = std::string(output::kOutcomeNeedsAttention);
-    item.Action = r.Category;
+    item.Action = std::string(word(r.Category));
     item.Name = r.Path;
     item.Reason = r.Detail;
     item.Provenance = r.Path;

@@ -12,6 +12,7 @@
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
 #include "test/support/scoped_env.hpp"
+#include "internal/measure/health_testing.hpp"
 
 namespace vestak::measure {
 namespace {
@@ -28,8 +29,9 @@ std::string measured(const inspect::ConfinedTree& tree) {
     Result<MeasureResult> r = Measure(kProject);
     if (!r.ok()) return "error: " + r.error().Message();
     std::string out = r->configExists ? "" : "no config\n";
-    for (const HealthResult& h : r->health) out += h.Status + " " + h.Path + " " + h.Detail + "\n";
-    for (const DiffResult& d : r->drift) out += "~" + d.Category + " " + d.Path + " " + d.Detail + "\n";
+    for (const HealthResult& h : r->health) out += std::string(word(h.Status)) + " " + h.Path + " " + h.Detail + "\n";
+    for (const DiffResult& d : r->drift)
+      out += "~" + std::string(word(d.Category)) + " " + d.Path + " " + d.Detail + "\n";
     return out;
   });
 }
@@ -108,11 +110,11 @@ TEST(Measure, AConfigThatCannotBeLoadedIsAnError) {
 MeasureResult sample() {
   MeasureResult r;
   r.configExists = true;
-  r.health = {{"SECURITY.md", "missing", ""},
-              {"LICENSE", "warning", "(contains unresolved placeholders)"},
-              {".github/FUNDING.yml", "present", ""},
-              {"CONTRIBUTING.md", "present", ""}};
-  r.drift = {{".github/dependabot.yml", "mode-differs", "(config: first-fit, default: always)"}};
+  r.health = {{"SECURITY.md", HealthStatus::Missing, ""},
+              {"LICENSE", HealthStatus::Warning, "(contains unresolved placeholders)"},
+              {".github/FUNDING.yml", HealthStatus::Present, ""},
+              {"CONTRIBUTING.md", HealthStatus::Present, ""}};
+  r.drift = {{".github/dependabot.yml", DiffCategory::ModeDiffers, "(config: first-fit, default: always)"}};
   return r;
 }
 

@@ -20,7 +20,7 @@ constexpr uint64_t kImageReadLimit = 1048576;
 constexpr uint64_t kImageSizeLimit = 1048575;
 
 std::vector<HealthResult> warn(const std::string& path, const char* detail) {
-  return {HealthResult{path, std::string(kWarning), detail}};
+  return {HealthResult{path, HealthStatus::Warning, detail}};
 }
 
 }  // namespace
@@ -77,10 +77,10 @@ std::vector<HealthResult> CheckSocialOG(const platform::RootFS* root, const std:
                        "; expected 1280x640 or 1200x630");
   }
   if (opened->size > kImageSizeLimit) problems.push_back("exceeds 1 MB limit (" + std::to_string(opened->size) + " bytes)");
-  if (problems.empty()) return {HealthResult{path, std::string(kPresent), ""}};
+  if (problems.empty()) return {HealthResult{path, HealthStatus::Present, ""}};
   std::string detail = "(";
   for (size_t i = 0; i < problems.size(); ++i) detail += (i ? "; " : "") + problems[i];
-  return {HealthResult{path, std::string(kWarning), detail + ")"}};
+  return {HealthResult{path, HealthStatus::Warning, detail + ")"}};
 }
 
 }  // namespace vestak::measure

@@ -11,6 +11,7 @@
 #include "internal/measure/health.hpp"
 #include "internal/measure/png_header.hpp"
 #include "test/support/process_helpers.hpp"
+#include "internal/measure/health_testing.hpp"
 
 namespace vestak::measure {
 namespace {
@@ -69,18 +70,19 @@ TEST_F(SocialOGTest, AValidImageOfTheRightSizeIsPresent) {
   dir_.WriteFile("pages/og.png", png);
   testsupport::RunOutput checked = testsupport::RunCommand({"pngcheck", dir_.Join("pages/og.png")});
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-  EXPECT_THAT(check(), ElementsAre(HealthResult{"pages/og.png", "present", ""}));
+  EXPECT_THAT(check(), ElementsAre(HealthResult{"pages/og.png", HealthStatus::Present, ""}));
   dir_.WriteFile("social/card.png", makePNG(1280, 640));
-  EXPECT_THAT(check("social/card.png"), ElementsAre(HealthResult{"social/card.png", "present", ""}));
+  EXPECT_THAT(check("social/card.png"), ElementsAre(HealthResult{"social/card.png", HealthStatus::Present, ""}));
 }
 
 TEST_F(SocialOGTest, SizeAndDimensionProblemsAreOneWarning) {
   dir_.WriteFile("pages/og.png", makePNG(1200, 630, 1048576));
-  EXPECT_THAT(check(), ElementsAre(HealthResult{"pages/og.png", "warning", "(exceeds 1 MB limit (1048576 bytes))"}));
+  EXPECT_THAT(check(),
+              ElementsAre(HealthResult{"pages/og.png", HealthStatus::Warning, "(exceeds 1 MB limit (1048576 bytes))"}));
   dir_.WriteFile("pages/og.png", makePNG(800, 600, 2000000));
-  EXPECT_THAT(check(" "), ElementsAre(HealthResult{"pages/og.png", "warning",
-                                                    "(dimensions 800x600; expected 1280x640 or 1200x630; exceeds 1 "
-                                                    "MB limit (2000000 bytes))"}));
+  EXPECT_THAT(check(" "), ElementsAre(HealthResult{"pages/og.png", HealthStatus::Warning,
+                                                   "(dimensions 800x600; expected 1280x640 or 1200x630; exceeds 1 "
+                                                   "MB limit (2000000 bytes))"}));
 }
 
 TEST_F(SocialOGTest, ABrokenImageIsARowNotACrash) {
@@ -99,7 +101,7 @@ TEST_F(SocialOGTest, ABrokenImageIsARowNotACrash) {
   };
   for (const auto& c : cases) {
     dir_.WriteFile("pages/og.png", c.bytes);
-    EXPECT_THAT(check(), ElementsAre(HealthResult{"pages/og.png", "warning", "(invalid PNG)"})) << c.name;
+    EXPECT_THAT(check(), ElementsAre(HealthResult{"pages/og.png", HealthStatus::Warning, "(invalid PNG)"})) << c.name;
   }
   dir_.WriteFile("pages/og.png", badCRC);
   EXPECT_NE(testsupport::RunCommand({"pngcheck", dir_.Join("pages/og.png")}).status, 0) << "pngcheck agrees";
@@ -111,16 +113,18 @@ TEST_F(SocialOGTest, PathsLinksAndMissingFiles) {
   Mkdir("pages");
   EXPECT_THAT(check(), IsEmpty()) << "a missing image";
   for (const char* unsafe : {"../og.png", "/og.png", "pages\\og.png", ".", "pages/.."}) {
-    EXPECT_THAT(check(unsafe), ElementsAre(HealthResult{unsafe, "warning", "(unsafe output path)"})) << unsafe;
+    EXPECT_THAT(check(unsafe), ElementsAre(HealthResult{unsafe, HealthStatus::Warning, "(unsafe output path)"}))
+        << unsafe;
   }
   outside_.WriteFile("og.png", makePNG(1200, 630));
   Symlink(outside_.Join("og.png"), "pages/og.png");
-  EXPECT_THAT(check(), ElementsAre(HealthResult{"pages/og.png", "warning", "(symlink is not allowed)"}));
+  EXPECT_THAT(check(), ElementsAre(HealthResult{"pages/og.png", HealthStatus::Warning, "(symlink is not allowed)"}));
   Symlink(outside_.path(), "linked");
   EXPECT_THAT(check("linked/og.png"),
-              ElementsAre(HealthResult{"linked/og.png", "warning", "(parent directory is a symlink)"}));
+              ElementsAre(HealthResult{"linked/og.png", HealthStatus::Warning, "(parent directory is a symlink)"}));
   Mkdir("pages/dir.png");
-  EXPECT_THAT(check("pages/dir.png"), ElementsAre(HealthResult{"pages/dir.png", "warning", "(not a regular file)"}));
+  EXPECT_THAT(check("pages/dir.png"),
+              ElementsAre(HealthResult{"pages/dir.png", HealthStatus::Warning, "(not a regular file)"}));
   dir_.WriteFile("file", "x");
   EXPECT_THAT(check("file/og.png"), IsEmpty()) << "a parent that is a file";
 }

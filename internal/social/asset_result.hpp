@@ -2,21 +2,37 @@
 // The report rows of a `social` run: one per file written, planned,
 // already current or skipped.
 
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "internal/platform/word_table.hpp"
 
 namespace vestak::social {
 
-/// "created", "updated", "unchanged" or "skipped".
-using AssetStatus = std::string;
-inline constexpr const char* kAssetCreated = "created";
-inline constexpr const char* kAssetUpdated = "updated";
-inline constexpr const char* kAssetUnchanged = "unchanged";
-inline constexpr const char* kAssetSkipped = "skipped";
+/// What a run did, or would do, to one file.
+enum class AssetStatus {
+  Created,
+  Updated,
+  Unchanged,
+  Skipped,
+};
+
+inline constexpr platform::WordTable<AssetStatus, 4> kAssetStatusWords{{{
+    {AssetStatus::Created, "created"},
+    {AssetStatus::Updated, "updated"},
+    {AssetStatus::Unchanged, "unchanged"},
+    {AssetStatus::Skipped, "skipped"},
+}}};
+
+/// The word of `s` ("created", ...).
+constexpr std::string_view word(AssetStatus s) { return kAssetStatusWords.word(s); }
+std::ostream& operator<<(std::ostream& os, AssetStatus s);
 
 struct AssetResult {
   std::string Path;  ///< as shown to the user
-  AssetStatus Status;
+  AssetStatus Status = AssetStatus::Unchanged;
   std::string Reason;  ///< set on "skipped" rows only
 
   bool operator==(const AssetResult&) const = default;

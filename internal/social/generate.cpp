@@ -43,7 +43,7 @@ Error updateProjectReadme(const platform::RootFS& root, const config::Config* cf
   auto readme = readRootRegularFile(root, "README.md", kCardFileCap);
   if (!readme.ok()) return Error::Wrap("reading README.md: ", readme.error());
   if (!readme->exists) {
-    result.Assets.push_back(AssetResult{"README.md", kAssetSkipped, "README.md not found"});
+    result.Assets.push_back(AssetResult{"README.md", AssetStatus::Skipped, "README.md not found"});
     return Error();
   }
   bool knownRepo = !owner.empty() && !repo.empty();
@@ -89,13 +89,13 @@ Error updateProjectReadme(const platform::RootFS& root, const config::Config* cf
   auto updated = UpdateReadmeMarkers(readme->bytes, blocks);
   if (!updated.ok()) return Error::Wrap("updating README.md social markers: ", updated.error());
   if (!updated->changed) {
-    result.Assets.push_back(AssetResult{"README.md", kAssetUnchanged, ""});
+    result.Assets.push_back(AssetResult{"README.md", AssetStatus::Unchanged, ""});
     return Error();
   }
   if (!dryRun) {
     if (Error err = writeRootFileAtomic(root, "README.md", updated->text)) return Error::Wrap("writing README.md: ", err);
   }
-  result.Assets.push_back(AssetResult{"README.md", kAssetUpdated, ""});
+  result.Assets.push_back(AssetResult{"README.md", AssetStatus::Updated, ""});
   return Error();
 }
 

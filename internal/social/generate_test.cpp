@@ -9,6 +9,7 @@
 
 #include "internal/social/readme_blocks.hpp"
 #include "test/support/tempdir.hpp"
+#include "internal/social/asset_result_testing.hpp"
 
 namespace vestak::social {
 namespace {
@@ -62,7 +63,8 @@ class GenerateTest : public ::testing::Test {
   }
   static std::vector<std::string> rows(const GenerateResult& r) {
     std::vector<std::string> out;
-    for (const auto& a : r.Assets) out.push_back(std::filesystem::path(a.Path).filename().string() + " " + a.Status);
+    for (const auto& a : r.Assets)
+      out.push_back(std::filesystem::path(a.Path).filename().string() + " " + std::string(word(a.Status)));
     return out;
   }
 
@@ -149,7 +151,7 @@ TEST_F(GenerateTest, ReadmeStepCases) {
   o.UpdateReadme = true;
   auto missing = run(o);
   ASSERT_TRUE(missing.ok());
-  EXPECT_EQ(missing->Assets.back(), (AssetResult{"README.md", "skipped", "README.md not found"}));
+  EXPECT_EQ(missing->Assets.back(), (AssetResult{"README.md", AssetStatus::Skipped, "README.md not found"}));
 
   // Without a remote a static run leaves the live blocks alone.
   std::string readme = "# X\n" + MarkerStart("stats") + "\nold stats\n" + MarkerEnd("stats") + "\n" +

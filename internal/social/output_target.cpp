@@ -114,20 +114,20 @@ void recordSkippedPair(const outputTarget& target, std::string_view name, std::s
                        GenerateResult& result) {
   for (const char* suffix : {"-dark.svg", "-light.svg"}) {
     result.Assets.push_back(
-        AssetResult{target.displayPath(std::string(name) + suffix), kAssetSkipped, std::string(reason)});
+        AssetResult{target.displayPath(std::string(name) + suffix), AssetStatus::Skipped, std::string(reason)});
   }
 }
 
 Result<AssetStatus> writeTargetFile(const outputTarget& target, std::string_view name, std::string_view bytes,
                                     bool dryRun) {
-  if (!target.root) return AssetStatus(kAssetCreated);
+  if (!target.root) return AssetStatus::Created;
   std::string path = target.rootRelPath(name);
   auto existing = readRootRegularFile(*target.root, path, kCardFileCap);
   if (!existing.ok()) return Error::Wrap("inspecting " + Quote(target.displayPath(name)) + ": ", existing.error());
-  AssetStatus status = kAssetCreated;
+  AssetStatus status = AssetStatus::Created;
   if (existing->exists) {
-    if (existing->bytes == bytes) return AssetStatus(kAssetUnchanged);
-    status = kAssetUpdated;
+    if (existing->bytes == bytes) return AssetStatus::Unchanged;
+    status = AssetStatus::Updated;
   }
   if (dryRun) return status;
   if (Error err = ensureRootParents(*target.root, path)) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/social/asset_result_testing.hpp"
 
 namespace vestak::social {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(OutputTargetTest, InsideTargetsShowProjectRelativeRows) {
     GenerateResult dry;
     ASSERT_FALSE(writeSVGPair(t.target, "hero", "<svg/>", "<svg/>", true, dry));
     ASSERT_EQ(dry.Assets.size(), 2u);
-    EXPECT_EQ(dry.Assets[0], (AssetResult{c.row, "created", ""}));
+    EXPECT_EQ(dry.Assets[0], (AssetResult{c.row, AssetStatus::Created, ""}));
     EXPECT_FALSE(dir_.Exists(c.file)) << "a dry run creates nothing";
     GenerateResult real;
     ASSERT_FALSE(writeSVGPair(t.target, "hero", "<svg/>", "<svg/>", false, real));
@@ -180,9 +181,11 @@ TEST_F(OutputTargetTest, SkippedPairsTouchNothing) {
   openedTarget t = open(root_, "");
   GenerateResult r;
   recordSkippedPair(t.target, "demo", "demo image exceeds 512 KiB embed limit", r);
-  EXPECT_THAT(r.Assets, ::testing::ElementsAre(
-                            AssetResult{"pages/social/demo-dark.svg", "skipped", "demo image exceeds 512 KiB embed limit"},
-                            AssetResult{"pages/social/demo-light.svg", "skipped", "demo image exceeds 512 KiB embed limit"}));
+  EXPECT_THAT(
+      r.Assets,
+      ::testing::ElementsAre(
+          AssetResult{"pages/social/demo-dark.svg", AssetStatus::Skipped, "demo image exceeds 512 KiB embed limit"},
+          AssetResult{"pages/social/demo-light.svg", AssetStatus::Skipped, "demo image exceeds 512 KiB embed limit"}));
   EXPECT_FALSE(dir_.Exists("pages"));
 }
 

@@ -5,6 +5,7 @@
 
 #include "internal/config/load.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/social/asset_result_testing.hpp"
 
 namespace vestak::social {
 namespace {
@@ -177,7 +178,7 @@ class StaticSetTest : public files::RootedDirTest {
   }
   static std::vector<std::string> names(const std::vector<AssetResult>& rows) {
     std::vector<std::string> out;
-    for (const auto& r : rows) out.push_back(r.Path.substr(r.Path.rfind('/') + 1) + ":" + r.Status);
+    for (const auto& r : rows) out.push_back(r.Path.substr(r.Path.rfind('/') + 1) + ":" + std::string(word(r.Status)));
     return out;
   }
 };
