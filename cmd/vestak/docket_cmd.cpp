@@ -41,7 +41,7 @@ Error DocketCmd::Run() {
   };
   doc.Items.push_back(item("User", result->User));
   doc.Items.push_back(item("Repository", result->Repository));
-  doc.Items.push_back(item("Authentication", result->Auth));
+  doc.Items.push_back(item("Authentication", std::string(docket::word(result->Auth))));
   // A report that cannot be written does not change the outcome.
   static_cast<void>(vestak::output::Print(policy, docket::FormatOutput(*result), doc));
   return Error();

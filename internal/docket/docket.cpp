@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ostream>
+
 #include "internal/gh/auth.hpp"
 #include "internal/gh/repo.hpp"
 #include "internal/termtext/escape.hpp"
@@ -35,9 +37,11 @@ vestak::Result<Result> Run(std::shared_ptr<gh::RESTClient> client) {
     return login.error();
   }
   result.User = *login;
-  result.Auth = kAuthenticated;
+  result.Auth = AuthState::Authenticated;
   return result;
 }
+
+std::ostream& operator<<(std::ostream& os, AuthState s) { return os << word(s); }
 
 std::string FormatOutput(const Result& result) {
   std::string out;
@@ -46,7 +50,7 @@ std::string FormatOutput(const Result& result) {
   };
   row("user:", result.User);
   row("repository:", result.Repository);
-  row("auth:", result.Auth);
+  row("auth:", std::string(word(result.Auth)));
   return out;
 }
 

@@ -3,17 +3,33 @@
 // directory belongs to. Read-only and tolerant: a missing or refused token
 // is a state to report, not a failure.
 
+#include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "internal/gh/client.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/platform/word_table.hpp"
 
 namespace vestak::docket {
 
 inline constexpr const char* kNone = "(none)";
-inline constexpr const char* kAuthenticated = "authenticated";
-inline constexpr const char* kNotAuthenticated = "not authenticated";
+
+/// Whether a token for the repository's host was accepted.
+enum class AuthState {
+  NotAuthenticated,
+  Authenticated,
+};
+
+inline constexpr platform::WordTable<AuthState, 2> kAuthStateWords{{{
+    {AuthState::NotAuthenticated, "not authenticated"},
+    {AuthState::Authenticated, "authenticated"},
+}}};
+
+/// The word of `s` ("authenticated" or "not authenticated").
+constexpr std::string_view word(AuthState s) { return kAuthStateWords.word(s); }
+std::ostream& operator<<(std::ostream& os, AuthState s);
 
 /// What docket found; every text goes to the user escaped.
 struct Result {
@@ -21,8 +37,7 @@ struct Result {
   std::string User = kNone;
   /// "owner/name", or "(none)".
   std::string Repository = kNone;
-  /// "authenticated" or "not authenticated".
-  std::string Auth = kNotAuthenticated;
+  AuthState Auth = AuthState::NotAuthenticated;
 };
 
 /// Resolves the repository of ".", and, when a token exists for its host

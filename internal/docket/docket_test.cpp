@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "internal/gh/auth.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
@@ -13,12 +15,25 @@ namespace {
 
 using ::testing::HasSubstr;
 
+TEST(AuthStateWords, EachStateHasItsExactDistinctWord) {
+  ASSERT_EQ(kAuthStateWords.Entries.size(), 2u);
+  EXPECT_EQ(kAuthStateWords.Entries[0].first, AuthState::NotAuthenticated);
+  EXPECT_EQ(kAuthStateWords.Entries[1].first, AuthState::Authenticated);
+  EXPECT_EQ(word(AuthState::NotAuthenticated), "not authenticated");
+  EXPECT_EQ(word(AuthState::Authenticated), "authenticated");
+  std::ostringstream printed;
+  printed << AuthState::Authenticated;
+  EXPECT_EQ(printed.str(), "authenticated");
+  EXPECT_EQ(kAuthStateWords.find("authenticated"), AuthState::Authenticated);
+  EXPECT_FALSE(kAuthStateWords.find("Authenticated").has_value());
+}
+
 TEST(FormatOutputTest, PadsLabelsToSixteenColumnsAndEscapesValues) {
   Result r;
   EXPECT_EQ(FormatOutput(r), "user:           (none)\nrepository:     (none)\nauth:           not authenticated\n");
   r.User = "a\x1b]0;b\x07";
   r.Repository = "octo/\xe2\x80\xaehello";
-  r.Auth = kAuthenticated;
+  r.Auth = AuthState::Authenticated;
   EXPECT_EQ(FormatOutput(r),
             "user:           a\\x1b]0;b\\x07\nrepository:     octo/\\u202ehello\nauth:           authenticated\n");
 }
@@ -49,7 +64,7 @@ TEST_F(DocketRunTest, AuthenticatedInAClone) {
   ASSERT_TRUE(r.ok()) << r.error().Message();
   EXPECT_EQ(r->User, "octocat");
   EXPECT_EQ(r->Repository, "octo/hello");
-  EXPECT_EQ(r->Auth, kAuthenticated);
+  EXPECT_EQ(r->Auth, AuthState::Authenticated);
 }
 
 TEST_F(DocketRunTest, UsesTheClientItIsGiven) {
