@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "internal/gh/auth.hpp"
+#include "internal/platform/word_table_testing.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"
 
@@ -16,15 +15,8 @@ namespace {
 using ::testing::HasSubstr;
 
 TEST(AuthStateWords, EachStateHasItsExactDistinctWord) {
-  ASSERT_EQ(kAuthStateWords.Entries.size(), 2u);
-  EXPECT_EQ(kAuthStateWords.Entries[0].first, AuthState::NotAuthenticated);
-  EXPECT_EQ(kAuthStateWords.Entries[1].first, AuthState::Authenticated);
-  EXPECT_EQ(word(AuthState::NotAuthenticated), "not authenticated");
-  EXPECT_EQ(word(AuthState::Authenticated), "authenticated");
-  std::ostringstream printed;
-  printed << AuthState::Authenticated;
-  EXPECT_EQ(printed.str(), "authenticated");
-  EXPECT_EQ(kAuthStateWords.find("authenticated"), AuthState::Authenticated);
+  platform::ExpectExactDistinctWords(kAuthStateWords, {{AuthState::NotAuthenticated, "not authenticated"},
+                                                       {AuthState::Authenticated, "authenticated"}});
   EXPECT_FALSE(kAuthStateWords.find("Authenticated").has_value());
 }
 

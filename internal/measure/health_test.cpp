@@ -6,14 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "internal/files/rooted_test_fixture.hpp"
 #include "internal/measure/health_testing.hpp"
+#include "internal/platform/word_table_testing.hpp"
 
 namespace vestak::measure {
 namespace {
@@ -146,26 +144,11 @@ TEST(FormatOutput, WritesLabelledRowsAndTheHint) {
             "not-configured: a-very-long-path\n");
 }
 
-template <class E, std::size_t N>
-void ExpectExactDistinctWords(const platform::WordTable<E, N>& table,
-                              const std::vector<std::pair<E, std::string>>& want) {
-  ASSERT_EQ(want.size(), N);
-  std::set<std::string_view> seen;
-  for (std::size_t i = 0; i < N; ++i) {
-    EXPECT_EQ(table.Entries[i].first, static_cast<E>(i)) << want[i].second;
-    EXPECT_EQ(word(want[i].first), want[i].second);
-    std::ostringstream printed;
-    printed << want[i].first;
-    EXPECT_EQ(printed.str(), want[i].second);
-    EXPECT_TRUE(seen.insert(table.Entries[i].second).second) << table.Entries[i].second;
-  }
-}
-
 TEST(MeasureWords, HealthStatusesAndDriftCategoriesHaveTheirExactWords) {
   ExpectExactDistinctWords(
       kHealthStatusWords,
       {{HealthStatus::Present, "present"}, {HealthStatus::Missing, "missing"}, {HealthStatus::Warning, "warning"}});
-  ExpectExactDistinctWords(kDiffCategoryWords, {{DiffCategory::NotConfigured, "not-configured"},
+  platform::ExpectExactDistinctWords(kDiffCategoryWords, {{DiffCategory::NotConfigured, "not-configured"},
                                                 {DiffCategory::ConfigOnly, "config-only"},
                                                 {DiffCategory::ModeDiffers, "mode-differs"}});
 }

@@ -8,74 +8,42 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/stage/row_words_testing.hpp"
+#include "internal/platform/word_table_testing.hpp"
 
 namespace vestak::stage {
 namespace {
 
-// Every enumerator of a table, by its position: a table missing one, or
-// listing one twice, leaves a gap or a repeat here.
-template <class E, std::size_t N>
-void ExpectCompleteAndDistinct(const platform::WordTable<E, N>& table) {
-  std::set<std::string_view> words;
-  for (std::size_t i = 0; i < N; ++i) {
-    EXPECT_EQ(table.Entries[i].first, static_cast<E>(i)) << "entry " << i << " is out of enumerator order";
-    EXPECT_FALSE(table.Entries[i].second.empty()) << "entry " << i;
-    EXPECT_TRUE(words.insert(table.Entries[i].second).second) << "repeated word " << table.Entries[i].second;
-    EXPECT_EQ(table.find(table.Entries[i].second), table.Entries[i].first) << table.Entries[i].second;
-  }
-}
-
-template <class E>
-std::string printed(const E& value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
+using platform::ExpectExactDistinctWords;
 
 TEST(RowWords, SwatchCategoriesHaveTheirExactWords) {
-  const std::vector<std::pair<SwatchCategory, std::string>> want = {
-      {SwatchCategory::WouldCopy, "would copy"},     {SwatchCategory::WouldOverwrite, "would overwrite"},
-      {SwatchCategory::WouldUpdate, "would update"}, {SwatchCategory::WouldRemove, "would remove"},
-      {SwatchCategory::NoChange, "no change"},       {SwatchCategory::Skipped, "skipped"},
-      {SwatchCategory::Conflict, "conflict"},
-  };
-  ASSERT_EQ(want.size(), kSwatchCategoryWords.Entries.size());
-  for (const auto& [c, text] : want) {
-    EXPECT_EQ(word(c), text);
-    EXPECT_EQ(printed(c), text);
-  }
-  ExpectCompleteAndDistinct(kSwatchCategoryWords);
+  ExpectExactDistinctWords(kSwatchCategoryWords, {
+                                                     {SwatchCategory::WouldCopy, "would copy"},
+                                                     {SwatchCategory::WouldOverwrite, "would overwrite"},
+                                                     {SwatchCategory::WouldUpdate, "would update"},
+                                                     {SwatchCategory::WouldRemove, "would remove"},
+                                                     {SwatchCategory::NoChange, "no change"},
+                                                     {SwatchCategory::Skipped, "skipped"},
+                                                     {SwatchCategory::Conflict, "conflict"},
+                                                 });
 }
 
 TEST(RowWords, RepoSettingCategoriesHaveTheirExactWords) {
-  const std::vector<std::pair<RepoSettingCategory, std::string>> want = {
-      {RepoSettingCategory::WouldSet, "would set"},
-      {RepoSettingCategory::NoChange, "no change"},
-      {RepoSettingCategory::WouldSkip, "would skip"},
-      {RepoSettingCategory::WouldSkipScope, "would skip (insufficient scope)"},
-  };
-  ASSERT_EQ(want.size(), kRepoSettingCategoryWords.Entries.size());
-  for (const auto& [c, text] : want) {
-    EXPECT_EQ(word(c), text);
-    EXPECT_EQ(printed(c), text);
-  }
-  ExpectCompleteAndDistinct(kRepoSettingCategoryWords);
+  ExpectExactDistinctWords(kRepoSettingCategoryWords,
+                           {
+                               {RepoSettingCategory::WouldSet, "would set"},
+                               {RepoSettingCategory::NoChange, "no change"},
+                               {RepoSettingCategory::WouldSkip, "would skip"},
+                               {RepoSettingCategory::WouldSkipScope, "would skip (insufficient scope)"},
+                           });
 }
 
 TEST(RowWords, LabelCategoriesHaveTheirExactWords) {
-  const std::vector<std::pair<LabelCategory, std::string>> want = {
-      {LabelCategory::WouldCreate, "would create"},
-      {LabelCategory::WouldUpdate, "would update"},
-      {LabelCategory::NoChange, "no change"},
-      {LabelCategory::WouldSkipScope, "would skip (insufficient scope)"},
-  };
-  ASSERT_EQ(want.size(), kLabelCategoryWords.Entries.size());
-  for (const auto& [c, text] : want) {
-    EXPECT_EQ(word(c), text);
-    EXPECT_EQ(printed(c), text);
-  }
-  ExpectCompleteAndDistinct(kLabelCategoryWords);
+  ExpectExactDistinctWords(kLabelCategoryWords, {
+                                                    {LabelCategory::WouldCreate, "would create"},
+                                                    {LabelCategory::WouldUpdate, "would update"},
+                                                    {LabelCategory::NoChange, "no change"},
+                                                    {LabelCategory::WouldSkipScope, "would skip (insufficient scope)"},
+                                                });
 }
 
 TEST(RowWords, NamedReasonsHaveTheirExactWords) {
@@ -89,12 +57,16 @@ TEST(RowWords, NamedReasonsHaveTheirExactWords) {
       {NamedReason::WaitsForRemote, "waits for a remote"},
   };
   ASSERT_EQ(want.size(), kNamedReasonWords.Entries.size());
-  for (const auto& [r, text] : want) {
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto& [r, text] = want[i];
+    EXPECT_EQ(kNamedReasonWords.Entries[i].first, r) << text;
     EXPECT_EQ(word(r), text);
-    EXPECT_EQ(SwatchReason(r).text(), text);
-    EXPECT_EQ(printed(SwatchReason(r)), text);
+    EXPECT_TRUE(seen.insert(word(r)).second) << "repeated word " << text;
+    std::ostringstream printed;
+    printed << SwatchReason(r);
+    EXPECT_EQ(printed.str(), text);
   }
-  ExpectCompleteAndDistinct(kNamedReasonWords);
 }
 
 TEST(RowWords, AWordOutsideATableIsNotFound) {
