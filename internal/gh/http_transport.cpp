@@ -4,7 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <system_error>
 
 namespace vestak::gh {
 
@@ -85,6 +88,22 @@ TrustSettings TrustSettings::FromEnvironment() {
   if (const char* f = std::getenv("SSL_CERT_FILE"); f && *f) t.caFile = f;
   if (const char* d = std::getenv("SSL_CERT_DIR"); d && *d) t.caDir = d;
   return t;
+}
+
+TransportWarmup::TransportWarmup() {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    thread_ = std::thread(curlGlobalInit);
+  } catch (const std::system_error&) {
+    // No thread: the first connection loads the library itself.
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+TransportWarmup::~TransportWarmup() {
+  if (thread_.joinable()) thread_.join();
 }
 
 HTTPConnection::HTTPConnection() : trust_(TrustSettings::FromEnvironment()) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal/gh/client.hpp"
@@ -84,6 +85,21 @@ class HTTPConnection {
   void* handle_ = nullptr;
   std::mutex mu_;
   TrustSettings trust_;
+};
+
+/// Loads the HTTPS library and lets it set up TLS on a thread of its own
+/// (with every signal blocked), so that a command's first request does not
+/// wait for them after its local work (git, the configuration). The
+/// destructor waits for that thread, so nothing of it outlives the command.
+class TransportWarmup {
+ public:
+  TransportWarmup();
+  ~TransportWarmup();
+  TransportWarmup(const TransportWarmup&) = delete;
+  TransportWarmup& operator=(const TransportWarmup&) = delete;
+
+ private:
+  std::thread thread_;
 };
 
 }  // namespace vestak::gh
