@@ -1,13 +1,11 @@
 #include "internal/gh/http_transport.hpp"
 
+#include "internal/platform/beside.hpp"
 #include "internal/platform/text.hpp"
 
 #include <curl/curl.h>
 
-#include <signal.h>
-
 #include <cstdlib>
-#include <system_error>
 
 namespace vestak::gh {
 
@@ -90,20 +88,10 @@ TrustSettings TrustSettings::FromEnvironment() {
   return t;
 }
 
-TransportWarmup::TransportWarmup() {
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  try {
-    thread_ = std::thread(curlGlobalInit);
-  } catch (const std::system_error&) {
-    // No thread: the first connection loads the library itself.
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
+TransportWarmup::TransportWarmup() : done_(platform::RunBeside(curlGlobalInit)) {}
 
 TransportWarmup::~TransportWarmup() {
-  if (thread_.joinable()) thread_.join();
+  if (done_.valid()) done_.wait();
 }
 
 HTTPConnection::HTTPConnection() : trust_(TrustSettings::FromEnvironment()) {

@@ -13,10 +13,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "internal/gh/client.hpp"
@@ -87,10 +87,10 @@ class HTTPConnection {
   TrustSettings trust_;
 };
 
-/// Loads the HTTPS library and lets it set up TLS on a thread of its own
-/// (with every signal blocked), so that a command's first request does not
-/// wait for them after its local work (git, the configuration). The
-/// destructor waits for that thread, so nothing of it outlives the command.
+/// Loads the HTTPS library and lets it set up TLS beside the caller, so
+/// that a command's first request does not wait for them after its local
+/// work (git, the configuration). The destructor waits for the loading,
+/// so nothing of it outlives the command.
 class TransportWarmup {
  public:
   TransportWarmup();
@@ -99,7 +99,7 @@ class TransportWarmup {
   TransportWarmup& operator=(const TransportWarmup&) = delete;
 
  private:
-  std::thread thread_;
+  std::future<void> done_;
 };
 
 }  // namespace vestak::gh

@@ -1,6 +1,5 @@
 #include "internal/gh/repo.hpp"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,11 +7,11 @@
 #include <future>
 #include <map>
 #include <sstream>
-#include <system_error>
 #include <vector>
 
 #include "internal/gh/credentials.hpp"
 #include "internal/gh/ssh_config.hpp"
+#include "internal/platform/beside.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
@@ -68,23 +67,13 @@ struct Candidate {
   Repository repo;
 };
 
-/// The resolved-remote keys as git lists them. They are read on a thread
-/// of their own (with every signal blocked) while the remotes are read, so
-/// that the run waits for one git start-up rather than two; without a
-/// thread, they are read when asked for.
+/// The resolved-remote keys as git lists them. They are read beside the
+/// remotes, so that the run waits for one git start-up rather than two;
+/// without a thread, they are read when asked for.
 std::future<Result<std::string>> readResolvedKeys(const std::string& dir) {
   auto read = [dir] { return repoGit(dir, {"config", "--get-regexp", "^remote\\..+\\.gh-resolved$"}); };
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  std::future<Result<std::string>> keys;
-  try {
-    keys = std::async(std::launch::async, read);
-  } catch (const std::system_error&) {
-    keys = std::async(std::launch::deferred, read);
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return keys;
+  std::future<Result<std::string>> keys = platform::RunBeside(read);
+  return keys.valid() ? std::move(keys) : std::async(std::launch::deferred, read);
 }
 
 /// The repository the resolved-remote keys name, or nothing when none
