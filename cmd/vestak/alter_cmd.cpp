@@ -6,6 +6,7 @@
 #include "internal/alter/execute.hpp"
 #include "internal/config/load.hpp"
 #include "internal/gh/auth.hpp"
+#include "internal/gh/http_transport.hpp"
 #include "internal/gh/repo.hpp"
 #include "internal/output/document.hpp"
 #include "internal/output/progress.hpp"
@@ -107,6 +108,9 @@ Error runAlterWithOptions(stage::ApplyMode mode, const vestak::output::Policy& p
   };
 
   send(preflightEvent("Preparing command", vestak::output::kPhaseStart));
+  // The run talks to GitHub once the repository and the configuration
+  // are read; the HTTPS library loads meanwhile.
+  gh::TransportWarmup warmup;
 
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);

@@ -12,6 +12,7 @@
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/gh/http_transport.hpp"
 #include "internal/platform/text.hpp"
 #include "test/standin/fixture.hpp"
 
@@ -49,6 +50,24 @@ TEST_F(ClientTest, SendsTheHeadersAndTokenAndDecodesTheAnswer) {
   EXPECT_EQ(log[0].Header("Accept"), "application/vnd.github+json");
   EXPECT_EQ(log[0].Header("User-Agent"), "vestak/0.8.2");
   EXPECT_EQ(log[0].Header("Authorization"), "token standin-token");
+}
+
+// Each test runs in a process of its own, so the library is first loaded
+// here, by the warm-up thread and the first request at the same time.
+TEST_F(ClientTest, RequestsSentWhileTheLibraryWarmsUpGetTheirAnswers) {
+  std::shared_ptr<RESTClient> c;
+  {
+    TransportWarmup warmup;
+    c = client();
+    ASSERT_FALSE(c->Do("GET", "user", std::nullopt, nullptr));
+  }
+  {
+    TransportWarmup again;  // the library is loaded: nothing left to wait for
+  }
+  nlohmann::json user;
+  ASSERT_FALSE(c->Do("GET", "user", std::nullopt, &user));
+  EXPECT_EQ(user["login"], "octocat");
+  EXPECT_EQ(server.Requests("GET", "/user").size(), 2u);
 }
 
 TEST_F(ClientTest, ReusesOneConnectionAcrossRequests) {

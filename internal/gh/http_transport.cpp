@@ -1,5 +1,6 @@
 #include "internal/gh/http_transport.hpp"
 
+#include "internal/platform/beside.hpp"
 #include "internal/platform/text.hpp"
 
 #include <curl/curl.h>
@@ -85,6 +86,12 @@ TrustSettings TrustSettings::FromEnvironment() {
   if (const char* f = std::getenv("SSL_CERT_FILE"); f && *f) t.caFile = f;
   if (const char* d = std::getenv("SSL_CERT_DIR"); d && *d) t.caDir = d;
   return t;
+}
+
+TransportWarmup::TransportWarmup() : done_(platform::RunBeside(curlGlobalInit)) {}
+
+TransportWarmup::~TransportWarmup() {
+  if (done_.valid()) done_.wait();
 }
 
 HTTPConnection::HTTPConnection() : trust_(TrustSettings::FromEnvironment()) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -84,6 +85,21 @@ class HTTPConnection {
   void* handle_ = nullptr;
   std::mutex mu_;
   TrustSettings trust_;
+};
+
+/// Loads the HTTPS library and lets it set up TLS beside the caller, so
+/// that a command's first request does not wait for them after its local
+/// work (git, the configuration). The destructor waits for the loading,
+/// so nothing of it outlives the command.
+class TransportWarmup {
+ public:
+  TransportWarmup();
+  ~TransportWarmup();
+  TransportWarmup(const TransportWarmup&) = delete;
+  TransportWarmup& operator=(const TransportWarmup&) = delete;
+
+ private:
+  std::future<void> done_;
 };
 
 }  // namespace vestak::gh

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <map>
 #include <sstream>
 #include <vector>
 
 #include "internal/gh/credentials.hpp"
 #include "internal/gh/ssh_config.hpp"
+#include "internal/platform/beside.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
@@ -65,10 +67,20 @@ struct Candidate {
   Repository repo;
 };
 
-/// The resolved-remote keys, or nothing when none applies.
-std::optional<Repository> resolvedRemote(const std::string& dir, const std::map<std::string, Repository>& records,
+/// The resolved-remote keys as git lists them. They are read beside the
+/// remotes, so that the run waits for one git start-up rather than two;
+/// without a thread, they are read when asked for.
+std::future<Result<std::string>> readResolvedKeys(const std::string& dir) {
+  auto read = [dir] { return repoGit(dir, {"config", "--get-regexp", "^remote\\..+\\.gh-resolved$"}); };
+  std::future<Result<std::string>> keys = platform::RunBeside(read);
+  return keys.valid() ? std::move(keys) : std::async(std::launch::deferred, read);
+}
+
+/// The repository the resolved-remote keys name, or nothing when none
+/// applies.
+std::optional<Repository> resolvedRemote(const Result<std::string>& out,
+                                         const std::map<std::string, Repository>& records,
                                          const std::vector<std::string>& known) {
-  auto out = repoGit(dir, {"config", "--get-regexp", "^remote\\..+\\.gh-resolved$"});
   if (!out.ok()) return std::nullopt;
   std::optional<Candidate> best;
   int best_priority = -1;
@@ -124,6 +136,7 @@ std::vector<std::string> knownHostList() {
 }
 
 Result<Repository> defaultRemoteLookup(const std::string& dir) {
+  std::future<Result<std::string>> keys = readResolvedKeys(dir);
   auto out = repoGit(dir, {"remote", "-v"});
   if (!out.ok()) return out.error();
   std::vector<std::string> known = knownHostList();
@@ -151,7 +164,7 @@ Result<Repository> defaultRemoteLookup(const std::string& dir) {
     }
   }
   if (!best) return Error::New("unable to determine current repository");
-  if (auto resolved = resolvedRemote(dir, records, known)) return *resolved;
+  if (auto resolved = resolvedRemote(keys.get(), records, known)) return *resolved;
   return best->repo;
 }
 
