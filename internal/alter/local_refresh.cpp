@@ -204,7 +204,7 @@ LocalRefreshResult applyLocalWithRenderer(const config::Config* cfg, const std::
     };
     files::managedChange written =
         files::writeManagedFile(file.parent, baseName(file.name), file.content, /*createOnly=*/false, hooks);
-    if (written.changed) out.updated.push_back(file.name);
+    if (written.value) out.value.push_back(file.name);
     if (written.err) {
       out.err = written.err;
       return finish(std::move(out));

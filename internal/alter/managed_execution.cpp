@@ -7,7 +7,7 @@ namespace vestak::alter {
 RowsResult<SwatchResult> applyManagedExecution(const std::string& projectDir, const managedExecution& execution) {
   managed::managedApplyOutcome applied = managed::applyManagedFiles(projectDir, execution.plan);
   Result<std::vector<managed::managedResult>> confirmed =
-      managed::managedConfirmedResults(execution.planned, applied.results);
+      managed::managedConfirmedResults(execution.planned, applied.value);
   if (!confirmed.ok()) return {{}, Join({applied.err, confirmed.error()})};
   return {std::move(*confirmed), applied.err};
 }

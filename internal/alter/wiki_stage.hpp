@@ -22,10 +22,7 @@ using wikiRun = wiki::wikiRun;
 /// The run (none unless `hasWikiDeclared` and `repository.has_wiki` is
 /// declared) and the preflight's error; a run comes back beside an error
 /// once the local checks passed, so that the report can show its import.
-struct wikiPreflightResult {
-  std::shared_ptr<wikiRun> run;
-  Error err;
-};
+using wikiPreflightResult = Partial<std::shared_ptr<wikiRun>>;
 wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, ApplyMode mode,
                                   bool hasWikiDeclared, const RepoTarget& target, bool verbose = false);
 

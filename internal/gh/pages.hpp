@@ -71,10 +71,7 @@ struct PagesEnvironmentState {
 };
 
 /// A read that may return its state beside a refusal.
-struct PagesRepositoryRead {
-  std::optional<PagesRepositoryState> state;
-  Error err;
-};
+using PagesRepositoryRead = Partial<std::optional<PagesRepositoryState>>;
 
 /// GET the repository. A private repository gives the state with
 /// ErrSetupSkipped "not available"; unproved write access the state with
@@ -105,10 +102,7 @@ Result<PagesEnvironmentState> ReadPagesEnvironment(RESTClient& client, const std
 
 /// Creates the environment and adds the branch policy as the preflight's
 /// state asks, after reading it again.
-struct PagesEnvironmentApply {
-  ApplyResult result;
-  Error err;
-};
+using PagesEnvironmentApply = Partial<ApplyResult>;
 PagesEnvironmentApply ApplyPagesEnvironment(RESTClient& client, const std::string& owner, const std::string& repo,
                                             const PagesEnvironmentState* state);
 

@@ -66,10 +66,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
 
 /// One skip row and no error for a scope refusal, a skipped setup or
 /// pending Pages work; otherwise no row and the error itself.
-struct pagesErrorRows {
-  std::vector<stage::RepoSettingResult> rows;
-  Error err;
-};
+using pagesErrorRows = stage::RowsResult<stage::RepoSettingResult>;
 pagesErrorRows pagesErrorResults(const Error& err);
 
 /// The settings rows of a complete run: environment, branch, build type,

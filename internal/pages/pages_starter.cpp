@@ -240,7 +240,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
     }
   }
   if (!failed) {
-    for (const starterFile& file : starter) out.rows.push_back({file.destination, std::string(stage::kWouldCopy), ""});
+    for (const starterFile& file : starter) out.value.push_back({file.destination, std::string(stage::kWouldCopy), ""});
     return out;
   }
 
@@ -250,7 +250,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
       errors.push_back(Error::Wrap("removing partial pages starter " + Quote(path) + ": ", err));
     }
   }
-  out.rows.clear();
+  out.value.clear();
   out.err = Join(std::move(errors));
   return out;
 }
