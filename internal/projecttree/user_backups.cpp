@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/git_directory.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/process.hpp"
 #include "internal/platform/quote.hpp"
@@ -184,22 +185,11 @@ Error userBackups::keep(const platform::RootFS& root, std::string_view path, std
 
 namespace {
 
-// The absolute Git directory of the working tree at `projectDir`, under
-// the metadata policy; one that is not absolute or passes through a link
-// is none.
+// The absolute Git directory of the working tree at `projectDir`; one
+// that is not absolute or passes through a link is none.
 Result<std::string> gitDirectoryOf(const std::string& projectDir) {
-  platform::ProcessOptions o = platform::GitCommand(platform::GitPolicy::kMetadata, projectDir,
-                                                    {"rev-parse", "--absolute-git-dir"}, std::chrono::seconds(5),
-                                                    std::chrono::seconds(1));
-  o.stdoutLimit = 16384;
-  o.stderrLimit = 0;
-  auto r = platform::RunGit(o);
-  if (!r.ok()) return r.error();
-  if (r->outTruncated) return Error::New("git metadata output exceeds limit");
-  if (Error exit = platform::CheckExit(*r)) return exit;
-  std::string dir(platform::TrimRight(r->out, "\r\n"));
-  char real[PATH_MAX];
-  if (dir.empty() || dir[0] != '/' || !::realpath(dir.c_str(), real) || dir != real) {
+  Result<std::string> dir = platform::GitDirectoryOf(projectDir);
+  if (!dir.ok() && dir.error().Is<platform::ErrUnusableGitDirectory>()) {
     return Error::New("the Git directory of " + Quote(projectDir) + " cannot be used for backups");
   }
   return dir;
