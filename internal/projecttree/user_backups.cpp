@@ -15,6 +15,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/git_directory.hpp"
 #include "internal/platform/git_runner.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/process.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
@@ -54,11 +55,6 @@ Result<std::string> listCommitted(const std::string& projectDir, const std::vect
   if (r->outTruncated) return Error::New("git tree listing exceeds limit");
   if (Error exit = platform::CheckExit(*r)) return exit;
   return std::move(r->out);
-}
-
-std::string baseName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::string utcStamp() {
@@ -239,7 +235,7 @@ Error userBackups::storeCopy(const platform::RootFS& root, std::string_view path
   // No Git directory: a hidden file beside the original, never over an
   // earlier backup.
   std::string dir = files::parentDir(path);
-  std::string hidden = "." + baseName(path) + ".vestak-backup";
+  std::string hidden = "." + platform::BaseName(path) + ".vestak-backup";
   for (int n = 1; n < 1000; n++) {
     std::string name = n == 1 ? hidden : hidden + "-" + std::to_string(n);
     std::string target = dir == "." ? name : dir + "/" + name;
