@@ -27,7 +27,7 @@ wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& 
                                   bool hasWikiDeclared, const RepoTarget& target, bool verbose = false);
 
 /// The settings and file rows of the stage "wiki"; nothing without a run.
-struct wikiProcessResult {
+struct [[nodiscard]] wikiProcessResult {
   std::vector<RepoSettingResult> settings;
   std::vector<SwatchResult> files;
   Error err;

@@ -82,7 +82,7 @@ PagesRepositoryRead ReadPagesRepository(RESTClient& client, const std::string& o
 Result<PagesState> ReadPages(RESTClient& client, const std::string& owner, const std::string& repo, bool absentOn404);
 
 /// What an apply call wrote and skipped, and the state it left.
-struct PagesApplyOutcome {
+struct [[nodiscard]] PagesApplyOutcome {
   ApplyResult result;
   PagesState site;
   Error err;

@@ -51,7 +51,7 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
                                                  const stage::RepoTarget& target);
 
 /// What the stage "pages" returns.
-struct pagesProcessResult {
+struct [[nodiscard]] pagesProcessResult {
   std::vector<stage::RepoSettingResult> settings;
   std::optional<stage::SwatchResult> workflow;
   Error err;
