@@ -65,7 +65,7 @@ Error runLocal(const AlterCmd& cmd) {
   vestak::output::Document doc;
   doc.Command = "alter";
   doc.Context = dir;
-  for (const std::string& path : refreshed.updated) {
+  for (const std::string& path : refreshed.value) {
     plain += "updated " + path + "\n";
     vestak::output::Item item;
     item.Domain = "Files";
@@ -75,11 +75,11 @@ Error runLocal(const AlterCmd& cmd) {
     doc.Items.push_back(std::move(item));
   }
   if (!refreshed.err) {
-    if (refreshed.updated.empty()) plain = "no local changes\n";
-    doc.Summary.Applied = static_cast<int>(refreshed.updated.size());
-    doc.Summary.Unchanged = static_cast<int>(cmd.Path.size() - refreshed.updated.size());
+    if (refreshed.value.empty()) plain = "no local changes\n";
+    doc.Summary.Applied = static_cast<int>(refreshed.value.size());
+    doc.Summary.Unchanged = static_cast<int>(cmd.Path.size() - refreshed.value.size());
   }
-  if (!refreshed.err || !refreshed.updated.empty()) {
+  if (!refreshed.err || !refreshed.value.empty()) {
     static_cast<void>(vestak::output::Print(policy, plain, doc));
   }
   return refreshed.err;
@@ -136,7 +136,7 @@ Error runAlterWithOptions(stage::ApplyMode mode, const vestak::output::Policy& p
 
   progress.Stop();
   // A report that cannot be written does not change the outcome.
-  static_cast<void>(vestak::output::Print(policy, outcome.result.PlainText, outcome.result.Report));
+  static_cast<void>(vestak::output::Print(policy, outcome.value.PlainText, outcome.value.Report));
   return finish(outcome.err);
 }
 

@@ -62,7 +62,7 @@ TEST_F(LocalOnlyTest, NothingRewrittenPrintsNoLocalChanges) {
 }
 
 TEST_F(LocalOnlyTest, RewrittenPathsAreListedInOrder) {
-  next.updated = {"nix/hooks/go.nix", "just/vestak.just"};
+  next.value = {"nix/hooks/go.nix", "just/vestak.just"};
   AlterCmd cmd = command({"nix/hooks/go.nix", "just/vestak.just", ".github/dependabot.yml"});
   Error e = cmd.Run();
   EXPECT_FALSE(e) << e.Message();
@@ -70,7 +70,7 @@ TEST_F(LocalOnlyTest, RewrittenPathsAreListedInOrder) {
 }
 
 TEST_F(LocalOnlyTest, AFailurePartWayStillPrintsWhatWasRewritten) {
-  next.updated = {"nix/hooks/go.nix"};
+  next.value = {"nix/hooks/go.nix"};
   next.err = Error::New("local-only destination \"just/vestak.just\" changed after preflight");
   AlterCmd cmd = command({"nix/hooks/go.nix", "just/vestak.just"});
   Error e = cmd.Run();
@@ -78,7 +78,7 @@ TEST_F(LocalOnlyTest, AFailurePartWayStillPrintsWhatWasRewritten) {
   EXPECT_EQ(out.str(), "updated nix/hooks/go.nix\n");
 
   out.clear();
-  next.updated.clear();
+  next.value.clear();
   AlterCmd again = command({"just/vestak.just"});
   EXPECT_TRUE(again.Run());
   EXPECT_EQ(out.str(), "") << "nothing is printed when nothing was rewritten before the failure";
@@ -103,7 +103,7 @@ TEST(ApplyLocalDefault, RefusesEveryPathAfterTheConfigCheck) {
   EXPECT_EQ(other.err.Message(), "path \"README.md\" is not supported by local-only alteration");
   alter::LocalRefreshResult twice = alter::ApplyLocal(&cfg, ".", {"just/vestak.just", "just/vestak.just"});
   EXPECT_EQ(twice.err.Message(), "duplicate local-only path \"just/vestak.just\"");
-  EXPECT_TRUE(twice.updated.empty());
+  EXPECT_TRUE(twice.value.empty());
 }
 
 /// Runs in the project directory for the length of a test.

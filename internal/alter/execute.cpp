@@ -83,7 +83,7 @@ class run {
   Error rowsStage(const stageNames& s, std::vector<Row>& into, Body body) {
     start(s.id, s.startPreview, s.startApply);
     stage::RowsResult<Row> done = body();
-    appendRows(into, done.rows);
+    appendRows(into, done.value);
     if (done.err) return done.err;
     complete(s.id, s.endPreview, s.endApply);
     return Error();
@@ -302,7 +302,7 @@ Error run::stageFiles() {
       const dependabot::dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
       dependabot::dependabotPublication published =
           dependabot::applyDependabotPlanWithParentAndHooks(dir_, parent, *plan_, hooks_.dependabotWrite);
-      if (!published.err || published.published) {
+      if (!published.err || published.value) {
         addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
       } else {
         addConflictRow(dependabotRows_, dependabot::dependabotConflictResult, published.err);
@@ -316,7 +316,7 @@ Error run::stageFiles() {
       managedRows_ = managed_->planned;
     } else {
       stage::RowsResult<stage::SwatchResult> applied = applyManagedExecution(dir_, *managed_);
-      managedRows_ = std::move(applied.rows);
+      managedRows_ = std::move(applied.value);
       if (applied.err) {
         appendRows(files1_, managedRows_);
         addConflictRow(managedRows_, managedConflictResult, applied.err);
@@ -328,7 +328,7 @@ Error run::stageFiles() {
 
   stage::RowsResult<stage::SwatchResult> swatches =
       projecttree::processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
-  appendRows(files1_, swatches.rows);
+  appendRows(files1_, swatches.value);
   return swatches.err;
 }
 
@@ -368,7 +368,7 @@ ExecuteOutcome run::execute() {
   start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
   if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
   wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_, opts_.Verbose);
-  wikiRun_ = wiki.run;
+  wikiRun_ = wiki.value;
   if (wiki.err) return fail(wiki.err);
   complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
   wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
@@ -429,7 +429,7 @@ ExecuteOutcome run::execute() {
     start("social", "Planning social workflow", "Applying social workflow");
     socialWorkflowResult social =
         processSocialWorkflowWithParentObserver(cfg_, dir_, mode_, socialPrep_.get(), observer());
-    if (social.row) files2_.push_back(*social.row);
+    if (social.value) files2_.push_back(*social.value);
     if (social.err) return fail(social.err);
     complete("social", "Social workflow planned", "Social workflow applied");
   }
@@ -488,7 +488,7 @@ stage::RowsResult<stage::RepoSettingResult> processRepoStages(const config::Conf
   stage::RowsResult<stage::RepoSettingResult> out;
   for (Stage stage : stages) {
     stage::RowsResult<stage::RepoSettingResult> rows = stage(cfg, mode, target);
-    appendRows(out.rows, rows.rows);
+    appendRows(out.value, rows.value);
     if (rows.err) {
       out.err = rows.err;
       return out;

@@ -24,10 +24,7 @@
 namespace vestak::alter {
 
 /// What a run returns: the report (partial after a failure) and the error.
-struct [[nodiscard]] ExecuteOutcome {
-  stage::ExecuteResult result;
-  Error err;
-};
+using ExecuteOutcome = Partial<stage::ExecuteResult>;
 
 /// Runs the stages over `projectDir` in `mode`. `cfg` is repaired in
 /// place and stays repaired for the caller. Without a client the run makes

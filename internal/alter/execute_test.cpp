@@ -109,8 +109,8 @@ TEST_F(ExecuteTest, PreviewSendsEveryStageInOrder) {
   ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(events, ElementsAreArray(previewEvents()));
-  EXPECT_EQ(out.result.Report.Command, "baste");
-  EXPECT_EQ(out.result.Report.Context, "octo/hello");
+  EXPECT_EQ(out.value.Report.Command, "baste");
+  EXPECT_EQ(out.value.Report.Context, "octo/hello");
   EXPECT_EQ(server.Requests("GET", "/user").size(), 1u);
 }
 
@@ -154,7 +154,7 @@ TEST_F(ExecuteTest, ApplyWithARepairedConfigWritesItAndUsesApplyWording) {
   EXPECT_THAT(project.ReadFile(".vestak.yml"), HasSubstr("vulnerability_alerts_enabled: true"));
   // The settings rows come first; the licence leads the file rows, then
   // the configuration.
-  const auto& items = out.result.Report.Items;
+  const auto& items = out.value.Report.Items;
   auto firstFile = std::find_if(items.begin(), items.end(), [](const output::Item& i) { return i.Domain == "Files"; });
   ASSERT_NE(firstFile, items.end());
   EXPECT_EQ(firstFile->Name, "LICENSE");
@@ -163,7 +163,7 @@ TEST_F(ExecuteTest, ApplyWithARepairedConfigWritesItAndUsesApplyWording) {
   EXPECT_EQ(first.Name, ".vestak.yml");
   EXPECT_EQ(first.Outcome, "applied");
   EXPECT_EQ(first.Action, "update");
-  EXPECT_THAT(out.result.PlainText, HasSubstr("updated:"));
+  EXPECT_THAT(out.value.PlainText, HasSubstr("updated:"));
 }
 
 TEST_F(ExecuteTest, PreviewOfARepairedConfigLeavesTheFileAndReportsItLast) {
@@ -172,11 +172,11 @@ TEST_F(ExecuteTest, PreviewOfARepairedConfigLeavesTheFileAndReportsItLast) {
   ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_EQ(project.ReadFile(".vestak.yml"), kRepairedConfig);
-  ASSERT_FALSE(out.result.Report.Items.empty());
-  const output::Item& last = out.result.Report.Items.back();
+  ASSERT_FALSE(out.value.Report.Items.empty());
+  const output::Item& last = out.value.Report.Items.back();
   EXPECT_EQ(last.Name, ".vestak.yml");
   EXPECT_EQ(last.Outcome, "alteration");
-  EXPECT_THAT(out.result.PlainText, HasSubstr("would update:"));
+  EXPECT_THAT(out.value.PlainText, HasSubstr("would update:"));
   // The repair stays in memory for the caller.
   EXPECT_EQ(cfg.Repository->VulnerabilityAlertsEnabled, std::optional<bool>(true));
 }
@@ -186,7 +186,7 @@ TEST_F(ExecuteTest, AnUnchangedConfigGivesNoConfigRow) {
   config::Config cfg = load(kUnchangedConfig);
   ExecuteOutcome out = run(cfg, stage::ApplyMode::ModeApply);
   ASSERT_FALSE(out.err) << out.err.Message();
-  for (const output::Item& item : out.result.Report.Items) EXPECT_NE(item.Name, ".vestak.yml");
+  for (const output::Item& item : out.value.Report.Items) EXPECT_NE(item.Name, ".vestak.yml");
   EXPECT_EQ(project.ReadFile(".vestak.yml"), kUnchangedConfig);
 }
 
@@ -197,8 +197,8 @@ TEST_F(ExecuteTest, AdoptWikiIsRefusedInAPreview) {
   EXPECT_EQ(out.err.Message(), "--adopt-wiki is only supported by alter");
   EXPECT_THAT(events, ElementsAre(Event{"execution", "Vestak failed", "error"}));
   EXPECT_EQ(failure.Message(), out.err.Message());
-  EXPECT_EQ(out.result.Report.Command, "baste");
-  EXPECT_TRUE(out.result.Report.Items.empty());
+  EXPECT_EQ(out.value.Report.Command, "baste");
+  EXPECT_TRUE(out.value.Report.Items.empty());
   EXPECT_TRUE(server.Log().empty());
 }
 
@@ -221,8 +221,8 @@ TEST_F(ExecuteTest, ARefusedLoginEndsTheRunInTheAuthStage) {
   EXPECT_EQ(events[2], (Event{"auth", "Verifying GitHub authentication", "start"}));
   EXPECT_EQ(events[3], (Event{"execution", "Vestak failed", "error"}));
   EXPECT_EQ(events.size(), 4u);
-  EXPECT_EQ(out.result.Report.Command, "alter");
-  EXPECT_EQ(out.result.Report.Context, "octo/hello");
+  EXPECT_EQ(out.value.Report.Command, "alter");
+  EXPECT_EQ(out.value.Report.Context, "octo/hello");
 }
 
 TEST_F(ExecuteTest, WithoutARemoteTheLoginIsStillReadAndStagesPrintTheNotice) {
@@ -231,7 +231,7 @@ TEST_F(ExecuteTest, WithoutARemoteTheLoginIsStillReadAndStagesPrintTheNotice) {
       "    description: Something is broken\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
   ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_EQ(out.result.Report.Context, "");
+  EXPECT_EQ(out.value.Report.Context, "");
   EXPECT_EQ(server.Requests("GET", "/user").size(), 1u);
   EXPECT_EQ(warnings.str(),
             "No GitHub repository context found. Repository settings will be applied once a remote is configured.\n"
@@ -262,7 +262,7 @@ TEST_F(ExecuteTest, ACloseErrorOfTheGithubTrackerIsJoinedToTheRun) {
   // The run itself completed: its report is whole and no failure event was sent.
   EXPECT_EQ(events.back(), (Event{"complete", "Complete", "complete"}));
   // The run's own next step and the note on the new owned Nix files.
-  ASSERT_EQ(out.result.Report.Guidance.size(), 2u);
+  ASSERT_EQ(out.value.Report.Guidance.size(), 2u);
 
   events.clear();
   server.Script("GET", "/user", {{401, {}, R"({"message":"Bad credentials"})"}});
@@ -286,7 +286,7 @@ TEST_F(ExecuteTest, ADeclaredWikiChecksTheFileStagesBeforeTheWikiPreflight) {
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2], (Event{"wiki-preflight", "Updating wiki readiness", "start"}));
   EXPECT_EQ(events.back(), (Event{"execution", "Vestak failed", "error"}));
-  EXPECT_TRUE(out.result.Report.Items.empty());
+  EXPECT_TRUE(out.value.Report.Items.empty());
   EXPECT_EQ(project.ReadFile(".github"), "not a directory\n");
 
   // Without has_wiki the same project fails later, when the retired
@@ -316,9 +316,9 @@ TEST_F(ExecuteTest, AFailingSettingsStageStopsTheRunBeforeTheFileStages) {
   EXPECT_EQ(events.back(), (Event{"execution", "Vestak failed", "error"}));
   EXPECT_EQ(failure.Message(), out.err.Message());
   // The partial report stops where the run did: no file rows, no files.
-  EXPECT_EQ(out.result.Report.Command, "alter");
-  EXPECT_EQ(out.result.Report.Context, "octo/hello");
-  EXPECT_TRUE(out.result.Report.Items.empty());
+  EXPECT_EQ(out.value.Report.Command, "alter");
+  EXPECT_EQ(out.value.Report.Context, "octo/hello");
+  EXPECT_TRUE(out.value.Report.Items.empty());
   EXPECT_FALSE(project.Exists("SUPPORT.md"));
 }
 
@@ -331,9 +331,9 @@ TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
   ExecuteOutcome out = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_TRUE(out.err);
   // The settings read before the failure stay in the partial report ...
-  EXPECT_GE(out.result.Report.Summary.Alterations, 1);
+  EXPECT_GE(out.value.Report.Summary.Alterations, 1);
   // ... but nothing tells the user to go on with `vestak alter`.
-  for (const output::Guidance& g : out.result.Report.Guidance) {
+  for (const output::Guidance& g : out.value.Report.Guidance) {
     EXPECT_NE(g.Kind, output::GuidanceKind::Fallback) << g.Text;
   }
 
@@ -341,9 +341,9 @@ TEST_F(ExecuteTest, AFailedPreviewKeepsItsRowsButNotTheClosingSentence) {
   server.ClearScripts();
   ExecuteOutcome whole = run(cfg, stage::ApplyMode::ModePreview);
   ASSERT_FALSE(whole.err) << whole.err.Message();
-  auto closing = std::find_if(whole.result.Report.Guidance.begin(), whole.result.Report.Guidance.end(),
+  auto closing = std::find_if(whole.value.Report.Guidance.begin(), whole.value.Report.Guidance.end(),
                               [](const output::Guidance& g) { return g.Kind == output::GuidanceKind::Fallback; });
-  ASSERT_NE(closing, whole.result.Report.Guidance.end());
+  ASSERT_NE(closing, whole.value.Report.Guidance.end());
   EXPECT_EQ(closing->Text, "Review the preview, then run `vestak alter`.");
 }
 
@@ -376,7 +376,7 @@ TEST_F(ExecuteTest, ADependabotFileThatAppearsDuringPublicationIsKeptAndReported
   EXPECT_EQ(out.err.Message(), "dependabot destination \".github/dependabot.yml\" conflicts: the destination "
                                "appeared during protected creation");
   EXPECT_EQ(project.ReadFile(".github/dependabot.yml"), "theirs\n");
-  const auto& items = out.result.Report.Items;
+  const auto& items = out.value.Report.Items;
   auto row = std::find_if(items.begin(), items.end(),
                           [](const output::Item& i) { return i.Name == ".github/dependabot.yml"; });
   ASSERT_NE(row, items.end());

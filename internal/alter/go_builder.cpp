@@ -24,8 +24,8 @@ Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config*
     bool refused = read.err.Is<gh::ErrInsufficientScope>() || read.err.Is<gh::ErrSetupSkipped>();
     if (read.err && !refused) return Error::Wrap("reading Go builder default branch: ", read.err);
     // A refusal without facts leaves the every-branch rendering in place.
-    if (!read.state) return Error();
-    branch = read.state->DefaultBranch;
+    if (!read.value) return Error();
+    branch = read.value->DefaultBranch;
   }
   if (!branch || branch->empty()) return Error::New("go builder repository response is missing default_branch");
 

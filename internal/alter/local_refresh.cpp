@@ -10,6 +10,7 @@
 #include "internal/managed/selection.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
 
@@ -35,11 +36,6 @@ Error changedAfterPreflight(const std::string& path) {
   return Error::New("local-only destination " + platform::Quote(path) + " changed after preflight");
 }
 
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 /// One prepared file: its parent handle, what was inspected there, the
 /// new bytes and, for the Dependabot file, the plan to re-check.
 struct localFile {
@@ -52,7 +48,7 @@ struct localFile {
 
   Result<dependabot::dependabotDestinationSnapshot> inspect() const {
     Result<dependabot::dependabotDestinationSnapshot> snap =
-        dependabot::inspectDependabotEntry(parent, baseName(name), true);
+        dependabot::inspectDependabotEntry(parent, platform::BaseName(name), true);
     if (!snap.ok()) return Error::Make<localInspectionError>(name, snap.error());
     return snap;
   }
@@ -203,8 +199,8 @@ LocalRefreshResult applyLocalWithRenderer(const config::Config* cfg, const std::
       return file.recheck(root);
     };
     files::managedChange written =
-        files::writeManagedFile(file.parent, baseName(file.name), file.content, /*createOnly=*/false, hooks);
-    if (written.changed) out.updated.push_back(file.name);
+        files::writeManagedFile(file.parent, platform::BaseName(file.name), file.content, /*createOnly=*/false, hooks);
+    if (written.value) out.value.push_back(file.name);
     if (written.err) {
       out.err = written.err;
       return finish(std::move(out));

@@ -18,10 +18,7 @@ namespace vestak::alter {
 
 /// The requested paths that were rewritten, in request order, and the
 /// error; after a failure part-way the paths already rewritten.
-struct [[nodiscard]] LocalRefreshResult {
-  std::vector<std::string> updated;
-  Error err;
-};
+using LocalRefreshResult = Partial<std::vector<std::string>>;
 
 /// An inspection failure of one destination. Its text is "inspecting
 /// local-only destination %q: <cause>", where a Dependabot conflict's

@@ -78,12 +78,12 @@ TEST_F(LocalRefreshTest, RewritesAnOutdatedOwnedDependabotFile) {
   ASSERT_EQ(::chmod(dir_.Join(kDependabot).c_str(), 0600), 0);
   LocalRefreshResult out = refresh({kDependabot});
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.updated, ElementsAre(kDependabot));
+  EXPECT_THAT(out.value, ElementsAre(kDependabot));
   EXPECT_EQ(dir_.ReadFile(kDependabot), currentDependabot());
   EXPECT_EQ(Mode(kDependabot), 0600u);
   LocalRefreshResult again = refresh({kDependabot});
   ASSERT_FALSE(again.err) << again.err.Message();
-  EXPECT_THAT(again.updated, IsEmpty());
+  EXPECT_THAT(again.value, IsEmpty());
 }
 
 TEST_F(LocalRefreshTest, OnlyAnExistingOwnedFileThatTheConfigEnablesIsRefreshed) {
@@ -125,7 +125,7 @@ TEST_F(LocalRefreshTest, TheOwnedFragmentsAreRenderedAsTheRunRendersThem) {
   dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
   LocalRefreshResult out = ApplyLocal(&cfg, dir_.path(), {kJust, kGoNix});
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.updated, ElementsAre(kJust, kGoNix));
+  EXPECT_THAT(out.value, ElementsAre(kJust, kGoNix));
   for (const char* path : {kJust, kGoNix}) {
     Result<std::optional<std::string>> want = renderLocalManagedFragment(cfg, path);
     ASSERT_TRUE(want.ok()) << want.error().Message();
@@ -135,7 +135,7 @@ TEST_F(LocalRefreshTest, TheOwnedFragmentsAreRenderedAsTheRunRendersThem) {
   }
   LocalRefreshResult again = ApplyLocal(&cfg, dir_.path(), {kGoNix, kJust});
   ASSERT_FALSE(again.err) << again.err.Message();
-  EXPECT_THAT(again.updated, IsEmpty());
+  EXPECT_THAT(again.value, IsEmpty());
 }
 
 TEST_F(LocalRefreshTest, ADependabotConflictStopsTheRefresh) {
@@ -154,7 +154,7 @@ TEST_F(LocalRefreshTest, UpToDateFragmentsAreNotWrittenAndChangedOnesAre) {
   ASSERT_EQ(::stat(dir_.Join(kJust).c_str(), &before), 0);
   LocalRefreshResult out = refresh({kGoNix, kJust});
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.updated, ElementsAre(kGoNix));
+  EXPECT_THAT(out.value, ElementsAre(kGoNix));
   EXPECT_EQ(dir_.ReadFile(kGoNix), rendered[kGoNix]);
   struct stat after {};
   ASSERT_EQ(::stat(dir_.Join(kJust).c_str(), &after), 0);
@@ -166,7 +166,7 @@ TEST_F(LocalRefreshTest, ARefusalInPreparationWritesNothing) {
   dir_.WriteFile(kJust, "# my own just file\n");
   LocalRefreshResult out = refresh({kGoNix, kJust});
   EXPECT_EQ(out.err.Message(), "local-only destination \"just/vestak.just\" must be an existing regular file owned by Vestak");
-  EXPECT_THAT(out.updated, IsEmpty());
+  EXPECT_THAT(out.value, IsEmpty());
   EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix) + "old\n");
 }
 
@@ -179,7 +179,7 @@ TEST_F(LocalRefreshTest, AnEditAfterPreparationIsNeverOverwritten) {
   };
   LocalRefreshResult early = refresh({kGoNix, kJust});
   EXPECT_EQ(early.err.Message(), "local-only destination \"nix/hooks/go.nix\" changed after preflight");
-  EXPECT_THAT(early.updated, IsEmpty());
+  EXPECT_THAT(early.value, IsEmpty());
   EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix) + "edited\n");
   EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust) + "old\n");
 
@@ -193,7 +193,7 @@ TEST_F(LocalRefreshTest, AnEditAfterPreparationIsNeverOverwritten) {
   LocalRefreshResult late = refresh({kJust}, hooks);
   EXPECT_EQ(late.err.Message(), "replacing managed destination \"vestak.just\": local-only destination "
                                 "\"just/vestak.just\" changed after preflight");
-  EXPECT_THAT(late.updated, IsEmpty());
+  EXPECT_THAT(late.value, IsEmpty());
   EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust) + "edited late\n");
 }
 

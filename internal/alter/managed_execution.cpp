@@ -8,7 +8,7 @@ stage::RowsResult<stage::SwatchResult> applyManagedExecution(const std::string& 
                                                              const managedExecution& execution) {
   managed::managedApplyOutcome applied = managed::applyManagedFiles(projectDir, execution.plan);
   Result<std::vector<managed::managedResult>> confirmed =
-      managed::managedConfirmedResults(execution.planned, applied.results);
+      managed::managedConfirmedResults(execution.planned, applied.value);
   if (!confirmed.ok()) return {{}, Join({applied.err, confirmed.error()})};
   return {std::move(*confirmed), applied.err};
 }

@@ -31,7 +31,7 @@ socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Confi
   auto* prep = dynamic_cast<const struct preparation*>(preparation);
   if (!prep || !cfg) return out;
   if (!stage::ShouldWrite(mode)) {
-    if (prep->plan.Result) out.row = *prep->plan.Result;
+    if (prep->plan.Result) out.value = *prep->plan.Result;
     return out;
   }
   auto row = social::applySocialWorkflow(*cfg, projectDir, observer);
@@ -39,7 +39,7 @@ socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Confi
     out.err = row.error();
     return out;
   }
-  if (*row) out.row = **row;
+  if (*row) out.value = **row;
   return out;
 }
 

@@ -23,10 +23,7 @@ Result<std::shared_ptr<socialWorkflowPreparation>> prepareSocialWorkflow(const c
                                                                          const std::string& projectDir);
 
 /// The workflow's file row, or none; the row comes back beside an error too.
-struct socialWorkflowResult {
-  std::optional<stage::SwatchResult> row;
-  Error err;
-};
+using socialWorkflowResult = Partial<std::optional<stage::SwatchResult>>;
 socialWorkflowResult processSocialWorkflowWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                              stage::ApplyMode mode,
                                                              const socialWorkflowPreparation* preparation,

@@ -22,8 +22,7 @@ bool importInstalls(const wikiRun* run, const std::string& path) {
 
 wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                                   bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose) {
-  wiki::WikiPreflight got = wiki::preflightWiki(cfg, projectDir, mode, hasWikiDeclared, target, verbose);
-  return {std::move(got.run), std::move(got.err)};
+  return wiki::preflightWiki(cfg, projectDir, mode, hasWikiDeclared, target, verbose);
 }
 
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,

@@ -23,15 +23,12 @@ using wikiRun = wiki::wikiRun;
 /// The run (none unless `hasWikiDeclared` and `repository.has_wiki` is
 /// declared) and the preflight's error; a run comes back beside an error
 /// once the local checks passed, so that the report can show its import.
-struct wikiPreflightResult {
-  std::shared_ptr<wikiRun> run;
-  Error err;
-};
+using wikiPreflightResult = Partial<std::shared_ptr<wikiRun>>;
 wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                                   bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose = false);
 
 /// The settings and file rows of the stage "wiki"; nothing without a run.
-struct wikiProcessResult {
+struct [[nodiscard]] wikiProcessResult {
   std::vector<stage::RepoSettingResult> settings;
   std::vector<stage::SwatchResult> files;
   Error err;

@@ -61,10 +61,7 @@ Error validateDependabotPublicationPlan(const dependabotPlan& plan);
 
 /// Whether the new file stands at the destination, beside the error that
 /// may have followed its publication.
-struct dependabotPublication {
-  bool published = false;
-  Error err;
-};
+using dependabotPublication = Partial<bool>;
 
 /// Publishes a create or replace plan; `parent` is the `.github` the run's
 /// tracker created (may be absent), `closeParent` replaces the closing of

@@ -123,7 +123,7 @@ TEST_F(DependabotPublishTest, CreatesTheParentAndTheFileLeavingNoPrivateNames) {
   EXPECT_EQ(plan->Outcome, dependabotOutcome::create);
   dependabotPublication done = publish(*plan);
   ASSERT_FALSE(done.err) << done.err.Message();
-  EXPECT_TRUE(done.published);
+  EXPECT_TRUE(done.value);
   EXPECT_EQ(dir_.ReadFile(".github/dependabot.yml"), plan->Output);
   EXPECT_THAT(plan->Output, StartsWith(kMarker + "version: 2\n"));
   EXPECT_EQ(Mode(".github/dependabot.yml"), 0644u);
@@ -134,7 +134,7 @@ TEST_F(DependabotPublishTest, CreatesTheParentAndTheFileLeavingNoPrivateNames) {
   auto again = prepare();
   ASSERT_TRUE(again);
   EXPECT_EQ(again->Outcome, dependabotOutcome::unchanged);
-  EXPECT_FALSE(publish(*again).published);
+  EXPECT_FALSE(publish(*again).value);
 }
 
 TEST_F(DependabotPublishTest, ReplacesAnOwnedFileKeepingItsMode) {
@@ -185,7 +185,7 @@ TEST_F(DependabotPublishTest, AChangeAfterThePlanStopsThePublication) {
     c.change();
     const std::string before = dir_.ReadFile(path);
     dependabotPublication done = publish(*plan);
-    EXPECT_FALSE(done.published);
+    EXPECT_FALSE(done.value);
     EXPECT_EQ(conflictOf(done.err), c.reason);
     EXPECT_EQ(dir_.ReadFile(path), before);
     for (const std::string& n : Names(".github")) EXPECT_THAT(n, ::testing::Not(HasSubstr(".tmp-")));
@@ -202,7 +202,7 @@ TEST_F(DependabotPublishTest, ADestinationThatAppearsBeforeTheLinkIsKept) {
     return Error();
   };
   dependabotPublication done = publish(*plan, hooks);
-  EXPECT_FALSE(done.published);
+  EXPECT_FALSE(done.value);
   EXPECT_EQ(conflictOf(done.err), "the destination appeared during protected creation");
   EXPECT_EQ(dir_.ReadFile(".github/dependabot.yml"), "theirs\n");
   EXPECT_THAT(Names(".github"), ::testing::ElementsAre("dependabot.yml"));
@@ -218,7 +218,7 @@ TEST_F(DependabotPublishTest, AFailingWriteStepLeavesNoTemporaryFile) {
     return Error::New("disk gone");
   };
   dependabotPublication done = publish(*plan, hooks);
-  EXPECT_FALSE(done.published);
+  EXPECT_FALSE(done.value);
   EXPECT_EQ(done.err.Message(), "syncing temporary Dependabot file for \".github/dependabot.yml\": disk gone");
   EXPECT_THAT(Names(".github"), IsEmpty());
 }

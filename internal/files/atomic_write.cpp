@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/random.hpp"
 #include "internal/platform/temp_cleanup.hpp"
@@ -61,11 +62,6 @@ Error directoryError(const publishWords& words, std::string_view verb, std::stri
 }
 
 // The last component of a slash-separated path.
-std::string baseName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 // The directory step in a handle on the destination's parent.
 Error syncIn(const platform::RootFS& dir, std::string_view path, const publishWords& words,
              const managedApplyHooks& hooks) {
@@ -147,7 +143,7 @@ Error removeLeftoversBeside(const platform::RootFS& root, std::string_view path)
   if (checkParents(root, path, "destination parent")) return Error();
   auto dir = root.OpenRoot(parentDir(path));
   if (!dir.ok()) return Error();
-  Error removed = removeLeftoverTemporaries(*dir, baseName(path));
+  Error removed = removeLeftoverTemporaries(*dir, platform::BaseName(path));
   Error closed = dir->Close();
   if (removed) return wrapFor("removing leftover temporary files", path, removed);
   if (closed) return wrapFor("closing directory", "destination", path, closed);
@@ -191,7 +187,7 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
   const std::string temporary(words.temporary);
   const std::string destination(words.destination);
   const std::string parent = parentDir(path);
-  const std::string name = baseName(path);
+  const std::string name = platform::BaseName(path);
   publication out;
   auto fail = [&](Error err) {
     out.err = std::move(err);

@@ -45,10 +45,7 @@ inline Error runManagedHook(const managedHook& hook, std::string_view path) {
 /// Whether a write or removal changed the destination, beside its error:
 /// a destination counts as changed once the new file is in place (or the
 /// old one is gone), even when a later step fails.
-struct [[nodiscard]] managedChange {
-  bool changed = false;
-  Error err;
-};
+using managedChange = Partial<bool>;
 
 /// The permission bits a new file at `path` must get: those of the regular
 /// file there, else 0644 (also for a link, whose target is never looked

@@ -52,7 +52,7 @@ class ManagedWriteTest : public RootedDirTest {
 TEST_F(ManagedWriteTest, CreatesAMissingDestinationWith0644AndItsParentsWith0755) {
   managedChange w = writeManagedFile(root_, "just/sub/vestak.just", "# Managed by Vestak: just/sub/vestak.just\n", false);
   ASSERT_FALSE(w.err) << w.err.Message();
-  EXPECT_TRUE(w.changed);
+  EXPECT_TRUE(w.value);
   EXPECT_EQ(dir_.ReadFile("just/sub/vestak.just"), "# Managed by Vestak: just/sub/vestak.just\n");
   EXPECT_EQ(Mode("just/sub/vestak.just"), 0644u);
   EXPECT_EQ(Mode("just"), 0755u);
@@ -65,7 +65,7 @@ TEST_F(ManagedWriteTest, ReplacingKeepsTheExistingPermissionBits) {
   ASSERT_EQ(::chmod(dir_.Join("tool.sh").c_str(), 0755), 0);
   managedChange w = writeManagedFile(root_, "tool.sh", "new\n", false);
   ASSERT_FALSE(w.err) << w.err.Message();
-  EXPECT_TRUE(w.changed);
+  EXPECT_TRUE(w.value);
   EXPECT_EQ(dir_.ReadFile("tool.sh"), "new\n");
   EXPECT_EQ(Mode("tool.sh"), 0755u);
 }
@@ -117,7 +117,7 @@ TEST_F(ManagedWriteTest, RefusesWhatIsNotAFileOrLinkBeforeAnyTemporaryFile) {
     };
     managedChange w = writeManagedFile(root_, c.path, "x", false, hooks);
     EXPECT_EQ(w.err.Message(), c.message);
-    EXPECT_FALSE(w.changed);
+    EXPECT_FALSE(w.value);
     EXPECT_FALSE(created) << c.path;
   }
   EXPECT_TRUE(Temporaries().empty());
@@ -155,7 +155,7 @@ TEST_F(ManagedWriteTest, CreateOnlyLeavesAFileThatAppearedMeanwhile) {
   };
   managedChange w = writeManagedFile(root_, "justfile", "ours\n", true, hooks);
   EXPECT_FALSE(w.err) << w.err.Message();
-  EXPECT_FALSE(w.changed);
+  EXPECT_FALSE(w.value);
   EXPECT_EQ(dir_.ReadFile("justfile"), "theirs\n");
   EXPECT_TRUE(Temporaries().empty());
 }
@@ -165,7 +165,7 @@ TEST_F(ManagedWriteTest, CreateOnlyNeverReplacesALink) {
   ASSERT_EQ(::symlink(outside_.Join("target").c_str(), dir_.Join(".mcp.json").c_str()), 0);
   managedChange w = writeManagedFile(root_, ".mcp.json", "{}\n", true);
   EXPECT_FALSE(w.err) << w.err.Message();
-  EXPECT_FALSE(w.changed);
+  EXPECT_FALSE(w.value);
   EXPECT_TRUE(IsLink(".mcp.json"));
   EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
   EXPECT_TRUE(Temporaries().empty());
@@ -174,7 +174,7 @@ TEST_F(ManagedWriteTest, CreateOnlyNeverReplacesALink) {
 TEST_F(ManagedWriteTest, CreateOnlyCreatesAMissingFileWith0644) {
   managedChange w = writeManagedFile(root_, ".codex/config.toml", "x = 1\n", true);
   ASSERT_FALSE(w.err) << w.err.Message();
-  EXPECT_TRUE(w.changed);
+  EXPECT_TRUE(w.value);
   EXPECT_EQ(dir_.ReadFile(".codex/config.toml"), "x = 1\n");
   EXPECT_EQ(Mode(".codex/config.toml"), 0644u);
   EXPECT_TRUE(Temporaries().empty());
@@ -214,7 +214,7 @@ TEST_F(ManagedWriteTest, AFailingCallbackFailsItsStepAndLeavesNoTemporaryFile) {
       managedChange w = writeManagedFile(root_, "a/f", "new\n", createOnly, hooks);
       EXPECT_EQ(w.err.Message(), c.prefix + "injected");
       EXPECT_TRUE(w.err.Is<InjectedError>());
-      EXPECT_EQ(w.changed, c.changed);
+      EXPECT_EQ(w.value, c.changed);
       if (c.changed) {
         EXPECT_EQ(dir_.ReadFile("a/f"), "new\n");
       } else if (createOnly) {
@@ -261,7 +261,7 @@ TEST_F(ManagedWriteTest, AFailedCleanUpIsJoinedToTheError) {
   dir_.WriteFile("f", "old\n");
   managedChange w = writeManagedFile(root_, "f", "new\n", false, hooks);
   ASSERT_TRUE(w.err);
-  EXPECT_FALSE(w.changed);
+  EXPECT_FALSE(w.value);
   std::string msg = w.err.Message();
   EXPECT_EQ(msg.rfind("replacing managed destination \"f\": ", 0), 0u) << msg;
   EXPECT_THAT(msg, HasSubstr("\nremoving temporary managed file for \"f\": "));
@@ -276,7 +276,7 @@ TEST_F(ManagedWriteTest, RemovesAFileOrALinkButNotItsTarget) {
   for (const char* path : {"link", "just/old.just"}) {
     managedChange r = removeManagedFile(root_, path);
     EXPECT_FALSE(r.err) << r.err.Message();
-    EXPECT_TRUE(r.changed);
+    EXPECT_TRUE(r.value);
     EXPECT_FALSE(dir_.Exists(path));
   }
   EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
@@ -286,7 +286,7 @@ TEST_F(ManagedWriteTest, RemovalFailures) {
   managedChange missing = removeManagedFile(root_, "gone");
   EXPECT_THAT(missing.err.Message(), ::testing::StartsWith("removing managed destination \"gone\": "));
   EXPECT_TRUE(platform::IsNotExist(missing.err));
-  EXPECT_FALSE(missing.changed);
+  EXPECT_FALSE(missing.value);
 
   dir_.WriteFile("f", "x");
   managedApplyHooks hooks;
@@ -299,7 +299,7 @@ TEST_F(ManagedWriteTest, RemovalFailures) {
   hooks.beforeDirectorySync = [](std::string_view) { return Error::New("no"); };
   managedChange late = removeManagedFile(root_, "f", hooks);
   EXPECT_EQ(late.err.Message(), "syncing directory for managed destination \"f\": no");
-  EXPECT_TRUE(late.changed);
+  EXPECT_TRUE(late.value);
   EXPECT_FALSE(dir_.Exists("f"));
 }
 

@@ -25,8 +25,27 @@ TEST(InspectionOpen, OpensOnlyARegularFileReachedThroughRealDirectories) {
     auto r = openManagedInspectionFile(*root, bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().Message(), "unsafe managed inspection target") << bad;
+    EXPECT_TRUE(r.error().Is<ErrUnsafeInspectionTarget>()) << bad;
   }
   EXPECT_TRUE(platform::IsNotExist(openManagedInspectionFile(*root, "a/missing.md").error()));
+}
+
+TEST(InspectionOpen, AnUnsafeTargetStaysRecognisableThroughWrapping) {
+  testsupport::TempDir dir;
+  dir.WriteFile("a/b.md", "text");
+  std::filesystem::create_symlink(dir.Join("a/b.md"), dir.Join("a/link.md"));
+  auto root = platform::RootFS::Open(dir.path());
+  ASSERT_TRUE(root.ok());
+  auto refused = openManagedInspectionFile(*root, "a/link.md");
+  ASSERT_FALSE(refused.ok());
+  Error wrapped = Error::Wrap("reading wiki import file \"a/link.md\": ",
+                              Join({Error::New("first"), refused.error()}));
+  EXPECT_TRUE(wrapped.Is<ErrUnsafeInspectionTarget>());
+  EXPECT_EQ(wrapped.Message(), "reading wiki import file \"a/link.md\": first\nunsafe managed inspection target");
+  // A missing file is not an unsafe one.
+  auto missing = openManagedInspectionFile(*root, "a/missing.md");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_FALSE(missing.error().Is<ErrUnsafeInspectionTarget>());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ bool localCleanPath(std::string_view path) {
 }
 
 Error unsafeTarget() {
-  static const Error err = Error::New("unsafe managed inspection target");
+  static const Error err = Error::Make<ErrUnsafeInspectionTarget>();
   return err;
 }
 
@@ -104,6 +104,8 @@ void emptyArrays(nlohmann::json& v) {
 }
 
 }  // namespace
+
+std::string ErrUnsafeInspectionTarget::Message() const { return "unsafe managed inspection target"; }
 
 Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, std::string_view path) {
   if (!root.IsOpen() || path.empty()) return unsafeTarget();

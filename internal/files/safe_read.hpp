@@ -34,10 +34,17 @@ struct managedInspection {
 /// file from the first check to the last and did not change meanwhile.
 managedInspection readManagedInspection(const std::string& dir, std::string_view path);
 
+/// An inspection target that is not a regular file reached through real
+/// directories: "unsafe managed inspection target".
+class ErrUnsafeInspectionTarget : public ErrorNode {
+ public:
+  std::string Message() const override;
+};
+
 /// Opens the regular file at `path` below `root`: every component before
 /// the last a real directory, the last a regular file, none a link, and
 /// the returned file the very file that was examined. Every refusal of its
-/// own is the error "unsafe managed inspection target".
+/// own is an ErrUnsafeInspectionTarget.
 Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, std::string_view path);
 
 /// Parses exactly one JSON value from `bytes` (nothing but white space may

@@ -274,7 +274,7 @@ PagesRepositoryRead ReadPagesRepository(RESTClient& client, const std::string& o
     auto skipped = std::make_shared<ErrSetupSkipped>();
     skipped->reason = kSetupNotAvailable;
     skipped->operation = Op(OperationKind::kFetchPagesRepository);
-    out.state = state;
+    out.value = state;
     out.err = Error(skipped);
     return out;
   }
@@ -283,13 +283,13 @@ PagesRepositoryRead ReadPagesRepository(RESTClient& client, const std::string& o
       out.err = Error::New("pages repository response is missing default_branch");
       return out;
     }
-    out.state = state;
+    out.value = state;
     return out;
   }
   auto scope = std::make_shared<ErrInsufficientScope>();
   scope->message = "pages write access is not proved by granted token scopes and repository role";
   scope->operation = Op(OperationKind::kFetchPagesRepository);
-  out.state = state;
+  out.value = state;
   out.err = Error(scope);
   return out;
 }
@@ -447,7 +447,7 @@ PagesEnvironmentApply ApplyPagesEnvironment(RESTClient& client, const std::strin
         {"deployment_branch_policy", {{"custom_branch_policies", true}, {"protected_branches", false}}}};
     Error err = sendJSON(client, "PUT", pagesEnvironmentPath(owner, repo), body);
     if (!err) {
-      out.result.applied.push_back(Op(OperationKind::kCreatePagesEnvironment));
+      out.value.applied.push_back(Op(OperationKind::kCreatePagesEnvironment));
     } else if (creationConflict(err)) {
       Result<PagesEnvironmentState> again = ReadPagesEnvironment(client, owner, repo, state->Branch, state->access);
       if (!again.ok()) {
@@ -468,7 +468,7 @@ PagesEnvironmentApply ApplyPagesEnvironment(RESTClient& client, const std::strin
     nlohmann::json body = {{"name", state->Branch}, {"type", "branch"}};
     Error err = sendJSON(client, "POST", pagesEnvironmentPath(owner, repo) + "/deployment-branch-policies", body);
     if (!err) {
-      out.result.applied.push_back(Op(OperationKind::kCreatePagesEnvironmentBranchPolicy));
+      out.value.applied.push_back(Op(OperationKind::kCreatePagesEnvironmentBranchPolicy));
       return out;
     }
     int status = statusOf(err);

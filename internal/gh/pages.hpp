@@ -71,10 +71,7 @@ struct PagesEnvironmentState {
 };
 
 /// A read that may return its state beside a refusal.
-struct PagesRepositoryRead {
-  std::optional<PagesRepositoryState> state;
-  Error err;
-};
+using PagesRepositoryRead = Partial<std::optional<PagesRepositoryState>>;
 
 /// GET the repository. A private repository gives the state with
 /// ErrSetupSkipped "not available"; unproved write access the state with
@@ -85,7 +82,7 @@ PagesRepositoryRead ReadPagesRepository(RESTClient& client, const std::string& o
 Result<PagesState> ReadPages(RESTClient& client, const std::string& owner, const std::string& repo, bool absentOn404);
 
 /// What an apply call wrote and skipped, and the state it left.
-struct PagesApplyOutcome {
+struct [[nodiscard]] PagesApplyOutcome {
   ApplyResult result;
   PagesState site;
   Error err;
@@ -105,10 +102,7 @@ Result<PagesEnvironmentState> ReadPagesEnvironment(RESTClient& client, const std
 
 /// Creates the environment and adds the branch policy as the preflight's
 /// state asks, after reading it again.
-struct PagesEnvironmentApply {
-  ApplyResult result;
-  Error err;
-};
+using PagesEnvironmentApply = Partial<ApplyResult>;
 PagesEnvironmentApply ApplyPagesEnvironment(RESTClient& client, const std::string& owner, const std::string& repo,
                                             const PagesEnvironmentState* state);
 

@@ -60,11 +60,11 @@ TEST_F(PagesClientTest, TheRepositoryReadProvesAccessFromScopesAndRole) {
   for (const accessCase& c : cases) {
     server.Script("GET", kRepo, {{200, {{"X-OAuth-Scopes", c.scopes}}, repoAnswer(c.isPrivate, c.admin, c.maintain)}});
     PagesRepositoryRead read = ReadPagesRepository(*client, "octo", "hello");
-    ASSERT_TRUE(read.state) << c.name;
-    EXPECT_EQ(read.state->DefaultBranch, "main") << c.name;
-    EXPECT_EQ(read.state->Homepage, "https://example.org") << c.name;
-    EXPECT_EQ(read.state->WriteAccess, c.write) << c.name;
-    EXPECT_EQ(read.state->AdminAccess, c.adminAccess) << c.name;
+    ASSERT_TRUE(read.value) << c.name;
+    EXPECT_EQ(read.value->DefaultBranch, "main") << c.name;
+    EXPECT_EQ(read.value->Homepage, "https://example.org") << c.name;
+    EXPECT_EQ(read.value->WriteAccess, c.write) << c.name;
+    EXPECT_EQ(read.value->AdminAccess, c.adminAccess) << c.name;
     EXPECT_EQ(read.err.Message(), c.error) << c.name;
   }
   server.Script("GET", kRepo, {{200, {}, repoAnswer(true, true, true)}});
@@ -74,7 +74,7 @@ TEST_F(PagesClientTest, TheRepositoryReadProvesAccessFromScopesAndRole) {
   server.Script("GET", kRepo, {{200, {}, repoAnswer(false, true, true, "")}});
   PagesRepositoryRead noBranch = ReadPagesRepository(*client, "octo", "hello");
   EXPECT_EQ(noBranch.err.Message(), "pages repository response is missing default_branch");
-  EXPECT_FALSE(noBranch.state);
+  EXPECT_FALSE(noBranch.value);
   server.Script("GET", kRepo, {{403, {}, R"({"message":"Forbidden"})"}});
   PagesRepositoryRead refused = ReadPagesRepository(*client, "octo", "hello");
   EXPECT_TRUE(refused.err.Is<ErrInsufficientScope>());
@@ -177,7 +177,7 @@ TEST_F(PagesClientTest, AMissingEnvironmentIsCreatedWithTheBranchPolicy) {
   server.ClearLog();
   PagesEnvironmentApply applied = ApplyPagesEnvironment(*client, "octo", "hello", &*missing);
   ASSERT_FALSE(applied.err) << applied.err.Message();
-  EXPECT_THAT(kinds(applied.result.applied), ElementsAre(44, 45));
+  EXPECT_THAT(kinds(applied.value.applied), ElementsAre(44, 45));
   EXPECT_THAT(writes(), ElementsAre("PUT " + kEnv +
                                         " {\"deployment_branch_policy\":{\"custom_branch_policies\":true,"
                                         "\"protected_branches\":false}}",
@@ -296,7 +296,7 @@ TEST_F(PagesClientTest, ABranchPolicyThatAppearedMeanwhileCountsAsDone) {
                  {200, {}, R"({"total_count":1,"branch_policies":[{"id":7,"name":"main","type":"branch"}]})"}});
   PagesEnvironmentApply out = ApplyPagesEnvironment(*client, "octo", "hello", &*read);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.result.applied, IsEmpty());
+  EXPECT_THAT(out.value.applied, IsEmpty());
 }
 
 TEST_F(PagesClientTest, TheEnvironmentIsReadAgainPastTheRunsReusedAnswersBeforeAWrite) {
@@ -308,7 +308,7 @@ TEST_F(PagesClientTest, TheEnvironmentIsReadAgainPastTheRunsReusedAnswersBeforeA
   server.ClearLog();
   PagesEnvironmentApply out = ApplyPagesEnvironment(*run, "octo", "hello", &*read);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.result.applied, IsEmpty());
+  EXPECT_THAT(out.value.applied, IsEmpty());
   EXPECT_THAT(calls(), ElementsAre("GET " + kEnv));
 }
 

@@ -157,11 +157,11 @@ VariablesApplied ApplyVariables(RESTClient& client, const std::string& owner, co
     op.variable = want.Name;
     Error err = writeVariable(client, owner, repo, want, current);
     if (!err) {
-      out.result.applied.push_back(op);
+      out.value.applied.push_back(op);
       continue;
     }
-    if (recordAccessError(out.result, op, err)) continue;
-    out.err = Error::Wrap(fmt::format("applying variables: {} applied, {} remaining: ", out.result.applied.size(),
+    if (recordAccessError(out.value, op, err)) continue;
+    out.err = Error::Wrap(fmt::format("applying variables: {} applied, {} remaining: ", out.value.applied.size(),
                                       remainingVariableChanges(liveByKey, declared, i)),
                           classifyHTTPError(err, op));
     return out;

@@ -26,10 +26,7 @@ Result<std::vector<model::VariableEntry>> ReadVariables(RESTClient& client, cons
                                                         const std::string& repo);
 
 /// What ApplyVariables wrote and skipped, returned also beside its error.
-struct VariablesApplied {
-  ApplyResult result;
-  Error err;
-};
+using VariablesApplied = Partial<ApplyResult>;
 
 /// Creates the missing declared variables and updates those whose value
 /// differs, in declared order; `live` is the list read before (nullptr:

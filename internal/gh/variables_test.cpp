@@ -99,9 +99,9 @@ TEST_F(VariablesTest, WritesOnlyValuesThatDiffer) {
                                     "PATCH " + path("/actions/variables/changed") + R"( {"value":"new"})",
                                     "POST " + path("/actions/variables") + R"( {"name":"NEW","value":""})"))
       << "an update keeps the live name's letter case";
-  ASSERT_THAT(out.result.applied, SizeIs(3));
-  EXPECT_EQ(out.result.applied[2].kind, OperationKind::kCreateVariable);
-  EXPECT_EQ(out.result.applied[2].String(), "create variable \"NEW\"");
+  ASSERT_THAT(out.value.applied, SizeIs(3));
+  EXPECT_EQ(out.value.applied[2].kind, OperationKind::kCreateVariable);
+  EXPECT_EQ(out.value.applied[2].String(), "create variable \"NEW\"");
 }
 
 TEST_F(VariablesTest, RefusedWriteIsSkippedAndAFailureCountsWhatIsLeft) {
@@ -112,9 +112,9 @@ TEST_F(VariablesTest, RefusedWriteIsSkippedAndAFailureCountsWhatIsLeft) {
   ASSERT_TRUE(out.err);
   EXPECT_EQ(out.err.Message(), "applying variables: 1 applied, 2 remaining: writing variable \"C\": HTTP 500: boom (" +
                                    server.api_root() + "repos/octo/hello/actions/variables)");
-  ASSERT_THAT(out.result.applied, SizeIs(1));
-  ASSERT_THAT(out.result.skipped, SizeIs(1));
-  EXPECT_EQ(out.result.skipped[0].operation.variable, "B");
+  ASSERT_THAT(out.value.applied, SizeIs(1));
+  ASSERT_THAT(out.value.skipped, SizeIs(1));
+  EXPECT_EQ(out.value.skipped[0].operation.variable, "B");
   EXPECT_THAT(writes(), SizeIs(3));
 }
 

@@ -10,6 +10,7 @@
 #include "internal/goproject/build_constraints.hpp"
 #include "internal/goproject/go_lexer.hpp"
 #include "internal/goproject/go_source.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/platform/utf8.hpp"
@@ -31,11 +32,6 @@ struct source {
 std::string joinPath(std::string_view dir, std::string_view name) {
   if (dir == ".") return std::string(name);
   return std::string(dir) + "/" + std::string(name);
-}
-
-std::string_view baseName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string_view dirName(std::string_view path) {
@@ -178,7 +174,7 @@ class discovery {
                           " has a directory name that cannot be written into a release configuration: it holds "
                           "a template delimiter, a control character or invalid UTF-8");
       }
-      std::string name = binaryName(dir == "." ? baseName(module) : baseName(dir));
+      std::string name = binaryName(dir == "." ? platform::BaseName(module) : platform::BaseName(dir));
       if (name.empty()) return Error::New("cannot derive a binary name for Go main package " + Quote(dir));
       std::string chosen = name;
       for (int n = 2; used.count(chosen) > 0; ++n) chosen = name + "-" + std::to_string(n);
@@ -219,7 +215,7 @@ class discovery {
       if (!c.ok()) return Error::Wrap("checking build constraints in " + Quote(s.name) + ": ", c.error());
       s.constraint = std::move(*c);
     }
-    return fileMatches(baseName(s.name), *s.constraint, target);
+    return fileMatches(platform::BaseName(s.name), *s.constraint, target);
   }
 
   static Result<bool> isCandidate(std::vector<source>& files) {

@@ -18,8 +18,7 @@ Result<shellStarterOutcome> applyShellStarter(const platform::RootFS& root, std:
   if (write) {
     files::managedChange created = files::writeManagedFile(root, path, content, /*createOnly=*/true, hooks);
     if (created.err) return created.err;
-    if (!created.changed)
-      return shellStarterOutcome{true, std::string(stage::word(stage::NamedReason::ExistingSharedPreserved))};
+    if (!created.value) return shellStarterOutcome{true, std::string(stage::word(stage::NamedReason::ExistingSharedPreserved))};
   }
   return shellStarterOutcome{};
 }

@@ -57,7 +57,7 @@ managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, co
         now->Operation == managedOperation::Write
             ? files::writeManagedFile(*root, path, now->Content, isProtected(planned.Selection.Entry.Policy), hooks)
             : files::removeManagedFile(*root, path, hooks);
-    if (change.changed) out.results.push_back({path, now->Operation});
+    if (change.value) out.value.push_back({path, now->Operation});
     if (change.err) return finish(change.err);
   }
   return finish(Error());

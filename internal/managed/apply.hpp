@@ -20,10 +20,7 @@ struct managedApplyResult {
 
 /// The changes made, in order, beside the error that ended the apply (the
 /// failing destination is listed when it was changed before the failure).
-struct managedApplyOutcome {
-  std::vector<managedApplyResult> results;
-  Error err;
-};
+using managedApplyOutcome = Partial<std::vector<managedApplyResult>>;
 
 managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
                                                const files::managedApplyHooks& hooks);

@@ -36,7 +36,7 @@ class ManagedApplyTest : public files::RootedDirTest {
   }
   std::vector<std::pair<std::string, Op>> results(const managedApplyOutcome& o) {
     std::vector<std::pair<std::string, Op>> out;
-    for (const managedApplyResult& r : o.results) out.emplace_back(r.Path, r.Operation);
+    for (const managedApplyResult& r : o.value) out.emplace_back(r.Path, r.Operation);
     return out;
   }
 };
@@ -62,7 +62,7 @@ TEST_F(ManagedApplyTest, WritesAndRemovalsComeInTheManagedOrder) {
   managedApplyOutcome again = applyManagedFiles(dir_.path(), plan({testing::selection("just/vestak.just"), testing::selection(".mcp.json")},
                                                                   rendered));
   EXPECT_FALSE(again.err);
-  EXPECT_TRUE(again.results.empty());
+  EXPECT_TRUE(again.value.empty());
 }
 
 TEST_F(ManagedApplyTest, WhatChangedSincePlanningDecidesRightBeforeEachWrite) {
@@ -133,7 +133,7 @@ TEST_F(ManagedApplyTest, AFailedWriteLeavesTheDestinationAndNoTemporaryFile) {
   hooks.beforeTempSync = [](std::string_view) { return Error::New("disk full"); };
   managedApplyOutcome done = applyManagedFilesWithHooks(dir_.path(), p, hooks);
   EXPECT_EQ(done.err.Message(), "syncing temporary managed file for \"just/vestak.just\": disk full");
-  EXPECT_TRUE(done.results.empty());
+  EXPECT_TRUE(done.value.empty());
   EXPECT_EQ(dir_.ReadFile(core), owned(core, "old\n"));
   EXPECT_TRUE(temporaries().empty());
   // A directory-step failure after the rename still counts the change.

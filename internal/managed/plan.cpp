@@ -25,6 +25,10 @@ std::string managedOwnershipError::Message() const {
   return "managed destination " + Quote(Path) + " is not owned by Vestak";
 }
 
+std::string managedUnsafeParentError::Message() const {
+  return "managed destination " + Quote(Path) + " has an unsafe parent";
+}
+
 std::string_view operationName(managedOperation op) {
   switch (op) {
     case Op::None: return "none";
@@ -71,7 +75,7 @@ Result<managedPlanFile> planManagedFile(const managedRenderedFiles* rendered, co
                                         const managedSelection& selection) {
   managedPlanFile file{selection, Op::None, ""};
   const std::string& path = selection.Entry.Path;
-  if (snapshot.UnsafeParent) return destinationError(path, "has an unsafe parent");
+  if (snapshot.UnsafeParent) return Error::Make<managedUnsafeParentError>(path);
   if (static_cast<uint8_t>(snapshot.Kind) > 4) return destinationError(path, "has an invalid snapshot kind");
   if (snapshot.Kind == Kind::Directory) return destinationError(path, "is a directory");
   if (snapshot.Kind == Kind::Other) return destinationError(path, "is not a regular file or symlink");

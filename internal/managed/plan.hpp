@@ -24,6 +24,15 @@ class managedOwnershipError : public ErrorNode {
   std::string Path;
 };
 
+/// A destination whose parent was found unsafe when it was looked at:
+/// "managed destination %q has an unsafe parent".
+class managedUnsafeParentError : public ErrorNode {
+ public:
+  explicit managedUnsafeParentError(std::string path) : Path(std::move(path)) {}
+  std::string Message() const override;
+  std::string Path;
+};
+
 enum class managedOperation : uint8_t { None = 0, Write = 1, Remove = 2, Preserve = 3 };
 
 /// "none", "write", "remove", "preserve".

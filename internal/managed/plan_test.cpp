@@ -121,6 +121,15 @@ TEST(ManagedPlan, OneOperationPerDestinationFromPolicyDiskAndMarker) {
   Result<managedPlanFile> conflict = planManagedFile(&files, {core, Kind::Regular, "x\n", false}, selection(core));
   ASSERT_NE(conflict.error().As<managedOwnershipError>(), nullptr);
   EXPECT_EQ(conflict.error().As<managedOwnershipError>()->Path, core);
+  // So is the unsafe parent, through a wrap, and no other refusal is one.
+  Result<managedPlanFile> unsafe = planManagedFile(&files, {core, Kind::Missing, "", true}, selection(core));
+  Error wrapped = Error::Wrap("planning: ", unsafe.error());
+  ASSERT_NE(wrapped.As<managedUnsafeParentError>(), nullptr);
+  EXPECT_EQ(wrapped.As<managedUnsafeParentError>()->Path, core);
+  EXPECT_FALSE(unsafe.error().Is<managedOwnershipError>());
+  Result<managedPlanFile> directory = planManagedFile(&files, {core, Kind::Directory, "", false}, selection(core));
+  EXPECT_FALSE(directory.error().Is<managedUnsafeParentError>());
+  EXPECT_FALSE(conflict.error().Is<managedUnsafeParentError>());
 }
 
 TEST(ManagedPlan, SelectionsComeInTheManagedOrder) {

@@ -7,6 +7,7 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preparation.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "internal/platform/quote.hpp"
@@ -18,11 +19,6 @@ namespace vestak::pages {
 using platform::Quote;
 
 namespace {
-
-std::string baseName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 std::vector<std::string> fields(std::string_view line) {
   std::vector<std::string> out;
@@ -111,7 +107,7 @@ Error validateHugoSource(const platform::RootFS& root, const std::string& projec
   for (const std::string& path : *configs) {
     Result<std::string> text = pagesReadFile(root, path);
     if (!text.ok()) return text.error();
-    if (baseName(path).starts_with("module.")) modules = true;
+    if (platform::BaseName(path).starts_with("module.")) modules = true;
     if (path.ends_with(".toml")) {
       std::string value;
       if (RE2::PartialMatch(*text, themeLine, &value)) {

@@ -145,14 +145,14 @@ FileRows processPagesFiles(const config::Config& cfg, const std::string& project
       out.err = page.error();
       return out;
     }
-    if (*page) out.rows.push_back(**page);
+    if (*page) out.value.push_back(**page);
   }
   Result<std::optional<stage::SwatchResult>> ignore = processPagesIgnore(cfg, projectDir, mode, preparation);
   if (!ignore.ok()) {
     out.err = ignore.error();
     return out;
   }
-  if (*ignore) out.rows.push_back(**ignore);
+  if (*ignore) out.value.push_back(**ignore);
   return out;
 }
 

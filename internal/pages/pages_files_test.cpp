@@ -124,7 +124,7 @@ TEST_F(PagesStaticTest, APageWithoutRegionsGivesNoRow) {
   dir_.WriteFile("pages/index.html", "<p>mine</p>\n");
   FileRows out = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.rows, IsEmpty());
+  EXPECT_THAT(out.value, IsEmpty());
 }
 
 TEST_F(PagesStaticTest, AHalfRegionIsRefusedEvenWhereNoRowWouldBeMade) {
@@ -143,7 +143,7 @@ TEST_F(PagesStaticTest, OnlyTheRegionsChangeAndASecondRunChangesNothing) {
 
   FileRows preview = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(preview.err) << preview.err.Message();
-  EXPECT_THAT(preview.rows,
+  EXPECT_THAT(preview.value,
               ElementsAre(stage::SwatchResult{"pages/index.html", stage::SwatchCategory::WouldOverwrite, {}}));
   EXPECT_EQ(dir_.ReadFile("pages/index.html"), page);
 
@@ -155,7 +155,7 @@ TEST_F(PagesStaticTest, OnlyTheRegionsChangeAndASecondRunChangesNothing) {
                 "  <li><a href=\"https://github.com/octo/hello?tab=MIT-1-ov-file\">License</a></li>\n"
                 "  <!-- vestak:license:end -->\n" +
                 tail);
-  EXPECT_THAT(run(stage::ApplyMode::ModeApply).rows,
+  EXPECT_THAT(run(stage::ApplyMode::ModeApply).value,
               ElementsAre(stage::SwatchResult{"pages/index.html", stage::SwatchCategory::NoChange, {}}));
 }
 
@@ -172,8 +172,8 @@ TEST_F(PagesStaticTest, TheStarterIsMadeWhenThePreparationAsksForIt) {
   prep.Navigation = true;
   FileRows out = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_EQ(out.rows.size(), 4u);
-  EXPECT_THAT(processPagesFiles(cfg, dir_.path(), stage::ApplyMode::ModeApply, nullptr).rows, IsEmpty());
+  EXPECT_EQ(out.value.size(), 4u);
+  EXPECT_THAT(processPagesFiles(cfg, dir_.path(), stage::ApplyMode::ModeApply, nullptr).value, IsEmpty());
 }
 
 }  // namespace

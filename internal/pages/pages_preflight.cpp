@@ -56,7 +56,7 @@ std::string registrableDomain(const std::string& domain) {
 // Keeps a refusal as the run's skip rows; returns what is left to fail with.
 Error skipOn(pagesRun& run, const Error& err) {
   pagesErrorRows handled = pagesErrorResults(err);
-  run.skipped = handled.rows;
+  run.skipped = handled.value;
   return handled.err;
 }
 
@@ -69,11 +69,11 @@ stage::RepoSettingResult pagesNoRepositoryResult() {
 pagesErrorRows pagesErrorResults(const Error& err) {
   pagesErrorRows out;
   if (err.Is<gh::ErrInsufficientScope>()) {
-    out.rows.push_back(skipRow(stage::RepoSettingCategory::WouldSkipScope, std::string(stage::kTokenMissingScope)));
+    out.value.push_back(skipRow(stage::RepoSettingCategory::WouldSkipScope, std::string(stage::kTokenMissingScope)));
   } else if (const auto* setup = err.As<gh::ErrSetupSkipped>()) {
-    out.rows.push_back(skipRow(stage::RepoSettingCategory::WouldSkip, setup->reason));
+    out.value.push_back(skipRow(stage::RepoSettingCategory::WouldSkip, setup->reason));
   } else if (const auto* pending = err.As<gh::ErrPagesPending>()) {
-    out.rows.push_back(skipRow(stage::RepoSettingCategory::WouldSkip, pending->reason));
+    out.value.push_back(skipRow(stage::RepoSettingCategory::WouldSkip, pending->reason));
   } else {
     out.err = err;
   }
@@ -106,8 +106,8 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
   gh::RESTClient& client = *target.Client;
 
   gh::PagesRepositoryRead repository = gh::ReadPagesRepository(client, target.Owner, target.Repo);
-  run->repository = repository.state;
-  if (repository.state) run->repositoryDefaultBranch = repository.state->DefaultBranch;
+  run->repository = repository.value;
+  if (repository.value) run->repositoryDefaultBranch = repository.value->DefaultBranch;
   if (repository.err) {
     if (Error err = skipOn(*run, repository.err)) return err;
     return run;
@@ -230,8 +230,8 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
   if (stage::ShouldWrite(mode)) {
     if (Error err = checkPagesActions(cfg, prep, /*overlay=*/false, target)) {
       pagesErrorRows handled = pagesErrorResults(err);
-      run->skipped = handled.rows;
-      out.settings = handled.rows;
+      run->skipped = handled.value;
+      out.settings = handled.value;
       out.err = handled.err;
       return out;
     }
@@ -241,7 +241,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
   if (stage::ShouldWrite(mode)) {
     gh::RESTClient& client = *target.Client;
     gh::PagesEnvironmentApply env = gh::ApplyPagesEnvironment(client, target.Owner, target.Repo, &run->environment);
-    std::vector<gh::Operation> applied = env.result.applied;
+    std::vector<gh::Operation> applied = env.value.applied;
     Error failed = env.err;
     if (!failed) {
       gh::PagesApplyOutcome site = gh::ApplyPages(client, target.Owner, target.Repo, &run->site, declaredCNAME(cfg));
@@ -252,7 +252,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
     if (failed) {
       pagesErrorRows handled = pagesErrorResults(failed);
       out.settings = confirmedPagesResults(rows, applied, false);
-      out.settings.insert(out.settings.end(), handled.rows.begin(), handled.rows.end());
+      out.settings.insert(out.settings.end(), handled.value.begin(), handled.value.end());
       if (handled.err) {
         out.err = handled.err;
         return out;
@@ -261,7 +261,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
         pagesPendingGuidance(cfg, run->site, *waiting, target);
         pending = true;
       } else {
-        run->skipped = handled.rows;
+        run->skipped = handled.value;
         return out;
       }
     } else {

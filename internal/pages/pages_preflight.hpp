@@ -51,7 +51,7 @@ Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, cons
                                                  const stage::RepoTarget& target);
 
 /// What the stage "pages" returns.
-struct pagesProcessResult {
+struct [[nodiscard]] pagesProcessResult {
   std::vector<stage::RepoSettingResult> settings;
   std::optional<stage::SwatchResult> workflow;
   Error err;
@@ -66,10 +66,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
 
 /// One skip row and no error for a scope refusal, a skipped setup or
 /// pending Pages work; otherwise no row and the error itself.
-struct pagesErrorRows {
-  std::vector<stage::RepoSettingResult> rows;
-  Error err;
-};
+using pagesErrorRows = stage::RowsResult<stage::RepoSettingResult>;
 pagesErrorRows pagesErrorResults(const Error& err);
 
 /// The settings rows of a complete run: environment, branch, build type,

@@ -103,11 +103,11 @@ TEST(PagesErrorResultsTest, TypedRefusalsBecomeOneRow) {
   for (const errorCase& c : cases) {
     pagesErrorRows out = pagesErrorResults(c.err);
     EXPECT_FALSE(out.err);
-    EXPECT_THAT(shape(out.rows), ElementsAre(c.row));
-    EXPECT_EQ(out.rows[0].Section, "pages");
+    EXPECT_THAT(shape(out.value), ElementsAre(c.row));
+    EXPECT_EQ(out.value[0].Section, "pages");
   }
   pagesErrorRows other = pagesErrorResults(Error::New("boom"));
-  EXPECT_THAT(other.rows, IsEmpty());
+  EXPECT_THAT(other.value, IsEmpty());
   EXPECT_EQ(other.err.Message(), "boom");
 }
 

@@ -11,13 +11,7 @@ namespace {
 
 // The line around `at`: from after the previous LF to the next LF.
 std::string_view lineAt(std::string_view text, size_t at, size_t* lineStart = nullptr) {
-  size_t begin = 0;
-  if (at > 0) {
-    size_t lf = text.rfind('\n', at - 1);
-    if (lf != std::string_view::npos) begin = lf + 1;
-  }
-  size_t finish = text.find('\n', at);
-  if (finish == std::string_view::npos) finish = text.size();
+  auto [begin, finish] = platform::LineBounds(text, at);
   if (lineStart) *lineStart = begin;
   return text.substr(begin, finish - begin);
 }

@@ -8,6 +8,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_links.hpp"
 #include "internal/pages/pages_regions.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/platform/text.hpp"
@@ -18,11 +19,6 @@ namespace vestak::pages {
 using platform::Quote;
 
 namespace {
-
-std::string baseName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 std::string currentYear() {
   std::time_t now = std::time(nullptr);
@@ -164,14 +160,14 @@ Result<bool> pagesStarterInterrupted(const platform::RootFS& root, std::string_v
   for (const platform::DirEntry& entry : *entries) {
     std::string starterName;
     for (const std::string& starterPath : swatch::PagesStarterPaths()) {
-      std::string name = baseName(starterPath);
+      std::string name = platform::BaseName(starterPath);
       if (entry.name == name || files::isTemporaryOf(entry.name, name)) starterName = starterPath;
     }
     if (starterName.empty() || entry.name == kHomePage) return false;
     const std::string at = pagesJoin(path, entry.name);
     Result<platform::FileInfo> item = root.Lstat(at);
     if (!item.ok() || !item->IsRegular()) return false;
-    if (entry.name != baseName(starterName)) continue;  // a leftover temporary
+    if (entry.name != platform::BaseName(starterName)) continue;  // a leftover temporary
     Result<std::string> want = swatch::Content(starterName);
     if (!want.ok()) return want.error();
     Result<std::string> have = root.ReadFileLimited(at, kPagesInputLimit);
@@ -218,7 +214,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
       out.err = Error::New("static pages output exceeds 1 MiB");
       return out;
     }
-    starter.push_back({pagesJoin(preparation.Path, baseName(path)), std::move(*content)});
+    starter.push_back({pagesJoin(preparation.Path, platform::BaseName(path)), std::move(*content)});
   }
 
   std::vector<std::string> created;
@@ -228,10 +224,10 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
     // recognised as unfinished.
     std::vector<const starterFile*> order;
     for (const starterFile& file : starter) {
-      if (baseName(file.destination) != kHomePage) order.push_back(&file);
+      if (platform::BaseName(file.destination) != kHomePage) order.push_back(&file);
     }
     for (const starterFile& file : starter) {
-      if (baseName(file.destination) == kHomePage) order.push_back(&file);
+      if (platform::BaseName(file.destination) == kHomePage) order.push_back(&file);
     }
     for (const starterFile* file : order) {
       bool present = *interrupted && root->Lstat(file->destination).ok();
@@ -241,7 +237,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
   }
   if (!failed) {
     for (const starterFile& file : starter)
-      out.rows.push_back({file.destination, stage::SwatchCategory::WouldCopy, {}});
+      out.value.push_back({file.destination, stage::SwatchCategory::WouldCopy, {}});
     return out;
   }
 
@@ -251,7 +247,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
       errors.push_back(Error::Wrap("removing partial pages starter " + Quote(path) + ": ", err));
     }
   }
-  out.rows.clear();
+  out.value.clear();
   out.err = Join(std::move(errors));
   return out;
 }

@@ -113,7 +113,7 @@ class PagesStarterTest : public PagesDirTest {
 TEST_F(PagesStarterTest, APreviewReportsTheFourFilesAndWritesNothing) {
   FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModePreview, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.rows, ElementsAre(stage::SwatchResult{"pages/index.html", stage::SwatchCategory::WouldCopy, {}},
+  EXPECT_THAT(out.value, ElementsAre(stage::SwatchResult{"pages/index.html", stage::SwatchCategory::WouldCopy, {}},
                                     stage::SwatchResult{"pages/style.css", stage::SwatchCategory::WouldCopy, {}},
                                     stage::SwatchResult{"pages/theme.js", stage::SwatchCategory::WouldCopy, {}},
                                     stage::SwatchResult{"pages/icon.svg", stage::SwatchCategory::WouldCopy, {}}));
@@ -126,8 +126,8 @@ TEST_F(PagesStarterTest, ANestedSourceIsCreatedWithItsParents) {
   prep.RepoURL = kURL;
   FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModeApply, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
-  ASSERT_EQ(out.rows.size(), 4u);
-  EXPECT_EQ(out.rows[0].Path, "docs/site/index.html");
+  ASSERT_EQ(out.value.size(), 4u);
+  EXPECT_EQ(out.value[0].Path, "docs/site/index.html");
   EXPECT_EQ(Mode("docs"), 0755u);
   EXPECT_EQ(Mode("docs/site"), 0755u);
   for (const char* name : {"index.html", "style.css", "theme.js", "icon.svg"}) {
@@ -138,7 +138,7 @@ TEST_F(PagesStarterTest, ANestedSourceIsCreatedWithItsParents) {
 
   FileRows again = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModeApply, prep);
   EXPECT_EQ(again.err.Message(), "pages starter destination \"docs/site\" is no longer empty");
-  EXPECT_TRUE(again.rows.empty());
+  EXPECT_TRUE(again.value.empty());
 }
 
 TEST_F(PagesStarterTest, AStarterFileSetToNeverStopsItBeforeAnythingIsWritten) {
@@ -146,7 +146,7 @@ TEST_F(PagesStarterTest, AStarterFileSetToNeverStopsItBeforeAnythingIsWritten) {
   for (stage::ApplyMode mode : {stage::ApplyMode::ModePreview, stage::ApplyMode::ModeApply}) {
     FileRows out = processPagesStarter(cfg, dir_.path(), mode, prep);
     EXPECT_EQ(out.err.Message(), "pages starter requires pages/style.css, but its alteration mode is never");
-    EXPECT_TRUE(out.rows.empty());
+    EXPECT_TRUE(out.value.empty());
   }
   EXPECT_FALSE(dir_.Exists("pages"));
 }
@@ -199,7 +199,7 @@ TEST_F(PagesStarterTest, AnInterruptedStarterIsFinishedWithItsRows) {
   dir_.WriteFile("pages/theme.js.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "half");
   FileRows out = processPagesStarter(cfg, dir_.path(), stage::ApplyMode::ModeApply, prep);
   ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_EQ(out.rows.size(), 4u);
+  EXPECT_EQ(out.value.size(), 4u);
   EXPECT_THAT(dir_.ReadFile("pages/index.html"), HasSubstr("<h1>hello</h1>"));
   EXPECT_EQ(dir_.ReadFile("pages/theme.js"), swatch::Content("pages/theme.js").value_or("?"));
   EXPECT_FALSE(dir_.Exists("pages/theme.js.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ"));

@@ -96,6 +96,19 @@ class ExitCodeError : public ErrorNode {
   int code_;
 };
 
+/// What stands of a piece of work beside the error that ended it: a step
+/// that fails part-way still hands back the rows, paths or state it made,
+/// and the caller must look at both.
+///
+///   Partial<std::vector<Row>> out = stage(...);
+///   rows.insert(rows.end(), out.value.begin(), out.value.end());
+///   if (out.err) return out.err;
+template <class T>
+struct [[nodiscard]] Partial {
+  T value{};
+  Error err;
+};
+
 /// A value or an error.
 template <class T>
 class [[nodiscard]] Result {

@@ -34,4 +34,9 @@ std::string CleanSlashPath(std::string_view p) {
   return joined;
 }
 
+std::string BaseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 }  // namespace vestak::platform

@@ -11,4 +11,8 @@ namespace vestak::platform {
 /// "." elements dropped, "x/.." pairs dropped, no trailing slash; "" -> ".").
 std::string CleanSlashPath(std::string_view p);
 
+/// The last element of a slash-separated path: what follows the last
+/// slash, or the whole path without one ("a/b.md" -> "b.md", "a/" -> "").
+std::string BaseName(std::string_view path);
+
 }  // namespace vestak::platform

@@ -19,5 +19,21 @@ TEST(CleanSlashPath, Lexical) {
   }
 }
 
+TEST(BaseName, LastElement) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : std::vector<Case>{{"", ""},
+                                         {"b.md", "b.md"},
+                                         {"a/b.md", "b.md"},
+                                         {"/a/b/c", "c"},
+                                         {"a/", ""},
+                                         {".github/dependabot.yml", "dependabot.yml"},
+                                         {"a\\b", "a\\b"}}) {
+    EXPECT_EQ(BaseName(c.in), c.out) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace vestak::platform

@@ -72,6 +72,17 @@ bool EqualFoldASCII(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::pair<size_t, size_t> LineBounds(std::string_view text, size_t at) {
+  size_t begin = 0;
+  if (at > 0) {
+    size_t lf = text.rfind('\n', at - 1);
+    if (lf != std::string_view::npos) begin = lf + 1;
+  }
+  size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) end = text.size();
+  return {begin, end};
+}
+
 size_t CountOf(std::string_view text, std::string_view what) {
   if (what.empty()) return 0;
   size_t n = 0;

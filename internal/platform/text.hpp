@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vestak::platform {
@@ -30,6 +31,10 @@ std::string_view TrimUnicodeSpace(std::string_view s);
 std::string LowerASCII(std::string_view s);
 /// Equality ignoring ASCII letter case.
 bool EqualFoldASCII(std::string_view a, std::string_view b);
+
+/// The bounds [begin, end) of the line holding byte `at`: from after the
+/// LF before it to the next LF (or the end of the text), LF excluded.
+std::pair<size_t, size_t> LineBounds(std::string_view text, size_t at);
 
 /// How often `what` occurs in `text` without overlapping (0 for an empty
 /// `what`).

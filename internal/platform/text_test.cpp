@@ -74,6 +74,26 @@ TEST(ReplaceAll, Table) {
   EXPECT_EQ(CountOf("abc", ""), 0u);
 }
 
+TEST(LineBounds, TheLineHoldingAByte) {
+  struct Case {
+    std::string_view text;
+    size_t at;
+    std::pair<size_t, size_t> want;
+  };
+  const std::string_view text = "one\ntwo\r\n\nlast";
+  for (const Case& c : std::vector<Case>{
+           {text, 0, {0, 3}},     // the first line
+           {text, 3, {0, 3}},     // its LF belongs to it
+           {text, 4, {4, 8}},     // a CR before the LF stays in the line
+           {text, 9, {9, 9}},     // an empty line
+           {text, 12, {10, 14}},  // the last line has no LF
+           {text, 14, {10, 14}},  // the end of the text
+           {"", 0, {0, 0}},
+       }) {
+    EXPECT_EQ(LineBounds(c.text, c.at), c.want) << c.at;
+  }
+}
+
 TEST(Split, KeepingAndDroppingEmpties) {
   struct Case {
     std::string_view in;

@@ -56,7 +56,7 @@ stage::RowsResult<stage::SwatchResult> ProcessRetiredWorkflows(const std::string
           return Error::Wrap("removing retired workflow " + platform::Quote(path) + ": ", err);
         }
       }
-      out.rows.push_back(stage::SwatchResult{path, stage::SwatchCategory::WouldRemove, {}});
+      out.value.push_back(stage::SwatchResult{path, stage::SwatchCategory::WouldRemove, {}});
     }
     return Error();
   };

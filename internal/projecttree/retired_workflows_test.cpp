@@ -27,16 +27,16 @@ TEST_F(RetiredWorkflowsTest, BothAreRemovedInOrderOnlyWhenApplying) {
   ASSERT_FALSE(preview.err) << preview.err.Message();
   std::vector<stage::SwatchResult> want = {{kAutomerge, stage::SwatchCategory::WouldRemove, {}},
                                            {kOld, stage::SwatchCategory::WouldRemove, {}}};
-  EXPECT_EQ(preview.rows, want);
+  EXPECT_EQ(preview.value, want);
   EXPECT_TRUE(dir_.Exists(kAutomerge));
   EXPECT_TRUE(dir_.Exists(kOld));
 
   stage::RowsResult<stage::SwatchResult> applied = ProcessRetiredWorkflows(dir_.path(), stage::ApplyMode::ModeApply);
   ASSERT_FALSE(applied.err) << applied.err.Message();
-  EXPECT_EQ(applied.rows, want);
+  EXPECT_EQ(applied.value, want);
   EXPECT_FALSE(dir_.Exists(kAutomerge));
   EXPECT_FALSE(dir_.Exists(kOld));
-  EXPECT_TRUE(ProcessRetiredWorkflows(dir_.path(), stage::ApplyMode::ModeApply).rows.empty());
+  EXPECT_TRUE(ProcessRetiredWorkflows(dir_.path(), stage::ApplyMode::ModeApply).value.empty());
 }
 
 TEST_F(RetiredWorkflowsTest, ALinkIsRemovedAndItsTargetKept) {
@@ -46,7 +46,7 @@ TEST_F(RetiredWorkflowsTest, ALinkIsRemovedAndItsTargetKept) {
   Symlink(outside_.Join("target"), kOld);
   stage::RowsResult<stage::SwatchResult> applied = ProcessRetiredWorkflows(dir_.path(), stage::ApplyMode::ModeApply);
   ASSERT_FALSE(applied.err) << applied.err.Message();
-  EXPECT_THAT(applied.rows, ElementsAre(stage::SwatchResult{kOld, stage::SwatchCategory::WouldRemove, {}}));
+  EXPECT_THAT(applied.value, ElementsAre(stage::SwatchResult{kOld, stage::SwatchCategory::WouldRemove, {}}));
   EXPECT_FALSE(IsLink(kOld));
   EXPECT_EQ(outside_.ReadFile("target"), "mine\n");
 }
@@ -56,7 +56,7 @@ TEST_F(RetiredWorkflowsTest, ADirectoryAtEitherPathStopsBeforeAnyRemoval) {
   Mkdir(kOld);
   stage::RowsResult<stage::SwatchResult> applied = ProcessRetiredWorkflows(dir_.path(), stage::ApplyMode::ModeApply);
   EXPECT_EQ(applied.err.Message(), "retired workflow path \".github/workflows/vestak.yml\" is a directory");
-  EXPECT_THAT(applied.rows, IsEmpty());
+  EXPECT_THAT(applied.value, IsEmpty());
   EXPECT_TRUE(dir_.Exists(kAutomerge));
   ASSERT_EQ(::rmdir(dir_.Join(kOld).c_str()), 0);
   ASSERT_EQ(::mkfifo(dir_.Join(kOld).c_str(), 0644), 0);

@@ -87,7 +87,7 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
     files::managedChange created =
         files::writeManagedFile(root, path, content, /*createOnly=*/true, hooks ? *hooks : files::managedApplyHooks{});
     if (created.err) return created.err;
-    if (!created.changed) {
+    if (!created.value) {
       // Something appeared between the check and the create; it wins.
       auto again = checkIgnoreRoot(root);
       if (!again.ok()) {

@@ -118,7 +118,7 @@ TEST_F(SwatchStageTest, WritesEntriesInOrderWithPlaceholdersFilled) {
   Add("CONTRIBUTING.md", "never");
   auto previewed = Run(P);
   ASSERT_FALSE(previewed.err) << previewed.err.Message();
-  EXPECT_EQ(previewed.rows, (std::vector<stage::SwatchResult>{
+  EXPECT_EQ(previewed.value, (std::vector<stage::SwatchResult>{
                                 {"SECURITY.md", stage::SwatchCategory::WouldCopy, {}},
                                 {".github/FUNDING.yml", stage::SwatchCategory::WouldCopy, {}},
                                 {"CONTRIBUTING.md", stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever}}));
@@ -127,7 +127,7 @@ TEST_F(SwatchStageTest, WritesEntriesInOrderWithPlaceholdersFilled) {
 
   auto applied = Run(A);
   ASSERT_FALSE(applied.err) << applied.err.Message();
-  EXPECT_EQ(applied.rows, previewed.rows);
+  EXPECT_EQ(applied.value, previewed.value);
   std::string security = dir_.ReadFile("SECURITY.md");
   EXPECT_THAT(security, HasSubstr("https://github.com/OWNER/REPO/security/advisories/new"));
   EXPECT_THAT(security, Not(HasSubstr("{{")));
@@ -136,7 +136,7 @@ TEST_F(SwatchStageTest, WritesEntriesInOrderWithPlaceholdersFilled) {
 
   auto again = Run(A);
   ASSERT_FALSE(again.err) << again.err.Message();
-  EXPECT_EQ(again.rows, (std::vector<stage::SwatchResult>{
+  EXPECT_EQ(again.value, (std::vector<stage::SwatchResult>{
                             {"SECURITY.md", stage::SwatchCategory::NoChange, {}},
                             {".github/FUNDING.yml", stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists},
                             {"CONTRIBUTING.md", stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever}}));
@@ -151,7 +151,7 @@ TEST_F(SwatchStageTest, EntriesOfOtherStagesAndInactiveEntriesGiveNoRow) {
   Add("SUPPORT.md", "always");
   auto rows = Run(A, {"justfile"});
   ASSERT_FALSE(rows.err) << rows.err.Message();
-  EXPECT_EQ(rows.rows, (std::vector<stage::SwatchResult>{{"SUPPORT.md", stage::SwatchCategory::WouldCopy, {}}}));
+  EXPECT_EQ(rows.value, (std::vector<stage::SwatchResult>{{"SUPPORT.md", stage::SwatchCategory::WouldCopy, {}}}));
   EXPECT_FALSE(dir_.Exists("justfile"));
   EXPECT_FALSE(dir_.Exists("pages"));
 }
@@ -171,8 +171,8 @@ TEST_F(SwatchStageTest, TheRunsReservedSetLeavesEveryOwnedDestinationAlone) {
   for (stage::ApplyMode mode : {P, A, R}) {
     auto rows = Run(mode, reserved);
     ASSERT_FALSE(rows.err) << rows.err.Message();
-    ASSERT_EQ(rows.rows.size(), 1u);
-    EXPECT_EQ(rows.rows[0].Path, "SUPPORT.md");
+    ASSERT_EQ(rows.value.size(), 1u);
+    EXPECT_EQ(rows.value[0].Path, "SUPPORT.md");
   }
   EXPECT_FALSE(dir_.Exists("justfile"));
   EXPECT_FALSE(dir_.Exists("flake.nix"));
@@ -182,7 +182,7 @@ TEST_F(SwatchStageTest, ANeverEntryIsStillReadFromTheCatalogue) {
   Add("no/such/swatch.md", "never");
   auto rows = Run(P);
   EXPECT_THAT(rows.err.Message(), ::testing::StartsWith("reading swatch \"no/such/swatch.md\": "));
-  EXPECT_TRUE(rows.rows.empty());
+  EXPECT_TRUE(rows.value.empty());
 }
 
 TEST_F(SwatchStageTest, PreRenderedGoSwatchesAreUsedAsGiven) {
@@ -202,9 +202,9 @@ TEST_F(SwatchStageTest, AFailureEndsTheStageWithTheRowsOfWhatWasDone) {
   EXPECT_EQ(rows.err.Message(),
             "checking swatch \"CONTRIBUTING.md\": swatch destination \"CONTRIBUTING.md\" is a directory");
   // Written before the failure, and so reported; nothing after it.
-  ASSERT_EQ(rows.rows.size(), 1u);
-  EXPECT_EQ(rows.rows[0].Path, "SUPPORT.md");
-  EXPECT_EQ(rows.rows[0].Category, stage::SwatchCategory::WouldCopy);
+  ASSERT_EQ(rows.value.size(), 1u);
+  EXPECT_EQ(rows.value[0].Path, "SUPPORT.md");
+  EXPECT_EQ(rows.value[0].Category, stage::SwatchCategory::WouldCopy);
   EXPECT_TRUE(dir_.Exists("SUPPORT.md"));
   EXPECT_FALSE(dir_.Exists("CODE_OF_CONDUCT.md"));
 }
@@ -228,7 +228,7 @@ TEST_F(SwatchStageTest, ANoneContextLeavesNoPlaceholdersAndTheFileWaits) {
   auto rows = processSwatches(&cfg_, dir_.path(), A, nullptr, {});
   ASSERT_FALSE(rows.err) << rows.err.Message();
   EXPECT_EQ(
-      rows.rows,
+      rows.value,
       (std::vector<stage::SwatchResult>{
           {"SECURITY.md", stage::SwatchCategory::Skipped, stage::NamedReason::WaitsForRemote},
           {".github/ISSUE_TEMPLATE/config.yml", stage::SwatchCategory::Skipped, stage::NamedReason::WaitsForRemote},
@@ -249,12 +249,12 @@ TEST_F(SwatchStageTest, TheRootIgnoreFileIsCreatedOnceAndThenPreserved) {
   Add(".gitignore", "always");
   auto previewed = Run(P);
   ASSERT_FALSE(previewed.err) << previewed.err.Message();
-  EXPECT_EQ(previewed.rows, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::WouldCopy, {}}}));
+  EXPECT_EQ(previewed.value, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::WouldCopy, {}}}));
   EXPECT_FALSE(dir_.Exists(".gitignore"));
 
   auto created = Run(A);
   ASSERT_FALSE(created.err) << created.err.Message();
-  EXPECT_EQ(created.rows, previewed.rows);
+  EXPECT_EQ(created.value, previewed.value);
   auto catalogue = swatch::Content(".gitignore");
   ASSERT_TRUE(catalogue.ok());
   EXPECT_EQ(dir_.ReadFile(".gitignore"), *catalogue);
@@ -263,7 +263,7 @@ TEST_F(SwatchStageTest, TheRootIgnoreFileIsCreatedOnceAndThenPreserved) {
   for (stage::ApplyMode mode : {P, A, R}) {
     auto kept = Run(mode);
     ASSERT_FALSE(kept.err) << kept.err.Message();
-    EXPECT_EQ(kept.rows, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::NoChange,
+    EXPECT_EQ(kept.value, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::NoChange,
                                                             stage::NamedReason::ExistingRootPreserved}}));
   }
   EXPECT_EQ(dir_.ReadFile(".gitignore"), "mine\n");
@@ -275,7 +275,7 @@ TEST_F(SwatchStageTest, ALinkedRootIgnoreFileIsPreservedEvenInRecut) {
   Add(".gitignore", "always");
   auto rows = Run(R);
   ASSERT_FALSE(rows.err) << rows.err.Message();
-  EXPECT_EQ(rows.rows, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::NoChange,
+  EXPECT_EQ(rows.value, (std::vector<stage::SwatchResult>{{".gitignore", stage::SwatchCategory::NoChange,
                                                           stage::NamedReason::ExistingRootPreserved}}));
   EXPECT_TRUE(IsLink(".gitignore"));
   EXPECT_EQ(outside_.ReadFile("ignore"), "outside\n");

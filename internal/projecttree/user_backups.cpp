@@ -13,7 +13,9 @@
 #include <ctime>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/git_directory.hpp"
 #include "internal/platform/git_runner.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/process.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
@@ -53,11 +55,6 @@ Result<std::string> listCommitted(const std::string& projectDir, const std::vect
   if (r->outTruncated) return Error::New("git tree listing exceeds limit");
   if (Error exit = platform::CheckExit(*r)) return exit;
   return std::move(r->out);
-}
-
-std::string baseName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::string utcStamp() {
@@ -184,22 +181,11 @@ Error userBackups::keep(const platform::RootFS& root, std::string_view path, std
 
 namespace {
 
-// The absolute Git directory of the working tree at `projectDir`, under
-// the metadata policy; one that is not absolute or passes through a link
-// is none.
+// The absolute Git directory of the working tree at `projectDir`; one
+// that is not absolute or passes through a link is none.
 Result<std::string> gitDirectoryOf(const std::string& projectDir) {
-  platform::ProcessOptions o = platform::GitCommand(platform::GitPolicy::kMetadata, projectDir,
-                                                    {"rev-parse", "--absolute-git-dir"}, std::chrono::seconds(5),
-                                                    std::chrono::seconds(1));
-  o.stdoutLimit = 16384;
-  o.stderrLimit = 0;
-  auto r = platform::RunGit(o);
-  if (!r.ok()) return r.error();
-  if (r->outTruncated) return Error::New("git metadata output exceeds limit");
-  if (Error exit = platform::CheckExit(*r)) return exit;
-  std::string dir(platform::TrimRight(r->out, "\r\n"));
-  char real[PATH_MAX];
-  if (dir.empty() || dir[0] != '/' || !::realpath(dir.c_str(), real) || dir != real) {
+  Result<std::string> dir = platform::GitDirectoryOf(projectDir);
+  if (!dir.ok() && dir.error().Is<platform::ErrUnusableGitDirectory>()) {
     return Error::New("the Git directory of " + Quote(projectDir) + " cannot be used for backups");
   }
   return dir;
@@ -249,7 +235,7 @@ Error userBackups::storeCopy(const platform::RootFS& root, std::string_view path
   // No Git directory: a hidden file beside the original, never over an
   // earlier backup.
   std::string dir = files::parentDir(path);
-  std::string hidden = "." + baseName(path) + ".vestak-backup";
+  std::string hidden = "." + platform::BaseName(path) + ".vestak-backup";
   for (int n = 1; n < 1000; n++) {
     std::string name = n == 1 ? hidden : hidden + "-" + std::to_string(n);
     std::string target = dir == "." ? name : dir + "/" + name;

@@ -147,7 +147,7 @@ stage::RowsResult<VariableResult> ProcessVariables(const config::Config* cfg, st
   std::vector<VariableResult> rows = compareVariables(cfg->Variables, *live);
   if (!stage::ShouldWrite(mode)) return {std::move(rows), Error()};
   gh::VariablesApplied applied = gh::ApplyVariables(*target.Client, target.Owner, target.Repo, cfg->Variables, &*live);
-  return {completedVariables(rows, &applied.result), applied.err};
+  return {completedVariables(rows, &applied.value), applied.err};
 }
 
 }  // namespace vestak::settings

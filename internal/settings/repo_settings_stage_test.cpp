@@ -61,7 +61,7 @@ class RepoSettingsStageTest : public stage::StandinStageTest {
 TEST_F(RepoSettingsStageTest, NoSectionNoRowsNoRequest) {
   auto r = run(stage::ApplyMode::ModeApply);
   EXPECT_FALSE(r.err);
-  EXPECT_THAT(r.rows, IsEmpty());
+  EXPECT_THAT(r.value, IsEmpty());
   EXPECT_THAT(server.Log(), IsEmpty());
   EXPECT_EQ(warnings.str(), "");
 }
@@ -71,7 +71,7 @@ TEST_F(RepoSettingsStageTest, NoRepositoryContextPrintsTheNotice) {
   target.Found = false;
   auto r = run(stage::ApplyMode::ModeApply);
   EXPECT_FALSE(r.err);
-  EXPECT_THAT(r.rows, IsEmpty());
+  EXPECT_THAT(r.value, IsEmpty());
   EXPECT_EQ(warnings.str(),
             "No GitHub repository context found. Repository settings will be applied once a remote is configured.\n");
   EXPECT_THAT(server.Log(), IsEmpty());
@@ -91,23 +91,23 @@ TEST_F(RepoSettingsStageTest, ComparesEveryDeclaredKeyInRecordOrder) {
   repo().SecretScanning = "enabled";
   auto r = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_THAT(shape(r.rows),
+  EXPECT_THAT(shape(r.value),
               ElementsAre("description=would set", "has_issues=no change", "vulnerability_alerts_enabled=would set",
                           "topics=no change", "default_workflow_permissions=no change", "secret_scanning=would set"));
-  const stage::RepoSettingResult& description = r.rows[0];
+  const stage::RepoSettingResult& description = r.value[0];
   EXPECT_EQ(description.Value, "New words");
   EXPECT_EQ(description.Before, "");
-  EXPECT_EQ(r.rows[1].Value, "true");
-  EXPECT_EQ(r.rows[1].Before, "true");
-  EXPECT_EQ(r.rows[2].Annotation, "reapply enable request for Dependency Graph");
-  EXPECT_EQ(r.rows[2].Value, "true");
-  EXPECT_EQ(r.rows[2].Before, "true");
-  const stage::RepoSettingResult& topics = r.rows[3];
+  EXPECT_EQ(r.value[1].Value, "true");
+  EXPECT_EQ(r.value[1].Before, "true");
+  EXPECT_EQ(r.value[2].Annotation, "reapply enable request for Dependency Graph");
+  EXPECT_EQ(r.value[2].Value, "true");
+  EXPECT_EQ(r.value[2].Before, "true");
+  const stage::RepoSettingResult& topics = r.value[3];
   EXPECT_EQ(topics.Value, "b, a");
   EXPECT_EQ(topics.Before, "b, a") << "an equal set repeats the declared order";
   EXPECT_THAT(topics.AfterItems, ElementsAre("b", "a"));
   EXPECT_THAT(topics.BeforeItems, ElementsAre("b", "a"));
-  EXPECT_EQ(r.rows[5].Before, "disabled");
+  EXPECT_EQ(r.value[5].Before, "disabled");
   EXPECT_THAT(writes(), IsEmpty()) << "a preview never writes";
 }
 
@@ -138,17 +138,17 @@ TEST_F(RepoSettingsStageTest, InferredHomepageIsLeftToPagesWhenPagesIsOn) {
   cfg.InferredHomepage = "https://octo.example.org";
   auto r = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_THAT(r.rows, IsEmpty());
+  EXPECT_THAT(r.value, IsEmpty());
   EXPECT_EQ(cfg.Repository->Homepage, "https://octo.example.org") << "the loaded configuration is not changed";
 
   repo().Homepage = "https://mine.example";
   r = run(stage::ApplyMode::ModePreview);
-  EXPECT_THAT(shape(r.rows), ElementsAre("homepage=would set"));
+  EXPECT_THAT(shape(r.value), ElementsAre("homepage=would set"));
 
   cfg.Pages->Enabled = false;
   repo().Homepage = "https://octo.example.org";
   r = run(stage::ApplyMode::ModePreview);
-  EXPECT_THAT(shape(r.rows), ElementsAre("homepage=would set")) << "without Pages the homepage is this stage's";
+  EXPECT_THAT(shape(r.value), ElementsAre("homepage=would set")) << "without Pages the homepage is this stage's";
 }
 
 TEST_F(RepoSettingsStageTest, RefusedWorkflowReadMovesBothKeysToTheEnd) {
@@ -158,11 +158,11 @@ TEST_F(RepoSettingsStageTest, RefusedWorkflowReadMovesBothKeysToTheEnd) {
   repo().Topics = std::vector<std::string>{"x"};
   auto r = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_THAT(shape(r.rows),
+  EXPECT_THAT(shape(r.value),
               ElementsAre("topics=would set", "default_workflow_permissions=would skip (insufficient scope)",
                           "can_approve_pull_request_reviews=would skip (insufficient scope)"));
-  EXPECT_EQ(r.rows[1].Annotation, "token missing required scope");
-  EXPECT_EQ(r.rows[1].Section, "");
+  EXPECT_EQ(r.value[1].Annotation, "token missing required scope");
+  EXPECT_EQ(r.value[1].Section, "");
   EXPECT_THAT(writes(), ElementsAre("PUT /repos/octo/hello/topics {\"names\":[\"x\"]}"))
       << "refused keys are not written";
 }
@@ -174,7 +174,7 @@ TEST_F(RepoSettingsStageTest, RefusedAlertsReadAlsoSkipsFixesThatNeedThem) {
   repo().HasIssues = true;
   auto r = run(stage::ApplyMode::ModePreview);
   ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_THAT(shape(r.rows),
+  EXPECT_THAT(shape(r.value),
               ElementsAre("has_issues=no change", "vulnerability_alerts_enabled=would skip (insufficient scope)",
                           "automated_security_fixes_enabled=would skip (insufficient scope)"));
   EXPECT_EQ(warnings.str(), "") << "the live alerts are unknown, so there is nothing to warn about";
@@ -212,7 +212,7 @@ TEST_F(RepoSettingsStageTest, WikiSwitchedOnEarlierCountsAsOn) {
   target.WikiEnabledViaAPI = true;
   auto r = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_THAT(shape(r.rows), ElementsAre("has_wiki=no change"));
+  EXPECT_THAT(shape(r.value), ElementsAre("has_wiki=no change"));
   EXPECT_THAT(writes(), IsEmpty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(RepoSettingsStageTest, ApplyWritesOnlyChangedKeysAndThenNothing) {
   repo().DefaultWorkflowPermissions = "write";
   auto r = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_THAT(shape(r.rows),
+  EXPECT_THAT(shape(r.value),
               ElementsAre("description=would set", "has_wiki=would set", "has_issues=no change", "topics=would set",
                           "default_workflow_permissions=would set", "secret_scanning_push_protection=would set"));
   EXPECT_THAT(writes(),
@@ -239,7 +239,7 @@ TEST_F(RepoSettingsStageTest, ApplyWritesOnlyChangedKeysAndThenNothing) {
   server.ClearLog();
   r = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(r.err) << r.err.Message();
-  for (const auto& row : r.rows) EXPECT_EQ(row.Category, "no change") << row.Field;
+  for (const auto& row : r.value) EXPECT_EQ(row.Category, "no change") << row.Field;
   EXPECT_THAT(writes(), IsEmpty());
 }
 
@@ -249,9 +249,9 @@ TEST_F(RepoSettingsStageTest, RefusedWriteAddsASkipRowNamedByItsOperation) {
   repo().HasWiki = false;
   auto r = run(stage::ApplyMode::ModeApply);
   ASSERT_FALSE(r.err) << r.err.Message();
-  ASSERT_THAT(shape(r.rows), ElementsAre("has_wiki=would set", "default_workflow_permissions=would set",
+  ASSERT_THAT(shape(r.value), ElementsAre("has_wiki=would set", "default_workflow_permissions=would set",
                                          "set workflow permissions=would skip (insufficient scope)"));
-  const stage::RepoSettingResult& skip = r.rows[2];
+  const stage::RepoSettingResult& skip = r.value[2];
   EXPECT_EQ(skip.Field, "");
   EXPECT_EQ(skip.Section, "");
   EXPECT_EQ(skip.Operation, gh::Op(gh::OperationKind::kSetWorkflowPermissions));
@@ -264,14 +264,14 @@ TEST_F(RepoSettingsStageTest, FailuresEndTheStageWithoutRows) {
   auto r = run(stage::ApplyMode::ModePreview);
   ASSERT_TRUE(r.err);
   EXPECT_THAT(r.err.Message(), ::testing::StartsWith("fetching repo settings: HTTP 403: "));
-  EXPECT_THAT(r.rows, IsEmpty());
+  EXPECT_THAT(r.value, IsEmpty());
 
   server.ClearScripts();
   server.Script("PATCH", "/repos/octo/hello", {{500, {}, R"({"message":"boom"})"}});
   r = run(stage::ApplyMode::ModeApply);
   ASSERT_TRUE(r.err);
   EXPECT_THAT(r.err.Message(), ::testing::StartsWith("patching repo settings: HTTP 500: boom"));
-  EXPECT_THAT(r.rows, IsEmpty());
+  EXPECT_THAT(r.value, IsEmpty());
 }
 
 }  // namespace

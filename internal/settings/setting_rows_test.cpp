@@ -136,7 +136,7 @@ TEST(ProcessSetup, NoDeclaredKeysReadNothing) {
       },
       nullptr);
   EXPECT_FALSE(read);
-  EXPECT_TRUE(out.rows.empty());
+  EXPECT_TRUE(out.value.empty());
 }
 
 TEST(ProcessSetup, RefusedReadsBecomeSkipRows) {
@@ -144,10 +144,10 @@ TEST(ProcessSetup, RefusedReadsBecomeSkipRows) {
       offlineRows(), stage::ApplyMode::ModeApply,
       [] { return Result<std::vector<stage::RepoSettingResult>>(skippedError("not available")); }, nullptr);
   EXPECT_FALSE(unavailable.err);
-  ASSERT_EQ(unavailable.rows.size(), 2u);
-  EXPECT_EQ(unavailable.rows[0].Category, "would skip");
-  EXPECT_EQ(unavailable.rows[0].Annotation, "not available");
-  EXPECT_EQ(unavailable.rows[0].Value, "");
+  ASSERT_EQ(unavailable.value.size(), 2u);
+  EXPECT_EQ(unavailable.value[0].Category, "would skip");
+  EXPECT_EQ(unavailable.value[0].Annotation, "not available");
+  EXPECT_EQ(unavailable.value[0].Value, "");
 
   auto scope = processSetup(
       offlineRows(), stage::ApplyMode::ModePreview,
@@ -157,13 +157,13 @@ TEST(ProcessSetup, RefusedReadsBecomeSkipRows) {
       },
       nullptr);
   EXPECT_FALSE(scope.err);
-  EXPECT_EQ(scope.rows[1].Category, "would skip (insufficient scope)");
+  EXPECT_EQ(scope.value[1].Category, "would skip (insufficient scope)");
 
   auto other = processSetup(
       offlineRows(), stage::ApplyMode::ModePreview,
       [] { return Result<std::vector<stage::RepoSettingResult>>(Error::New("boom")); }, nullptr);
   EXPECT_EQ(other.err.Message(), "boom");
-  EXPECT_TRUE(other.rows.empty());
+  EXPECT_TRUE(other.value.empty());
 }
 
 TEST(ProcessSetup, WritesOnlyInApplyModesAndWhenSomethingChanged) {
@@ -177,9 +177,9 @@ TEST(ProcessSetup, WritesOnlyInApplyModesAndWhenSomethingChanged) {
     ++writes;
     return Error();
   };
-  EXPECT_EQ(processSetup(offlineRows(), stage::ApplyMode::ModePreview, read, apply).rows, compared);
+  EXPECT_EQ(processSetup(offlineRows(), stage::ApplyMode::ModePreview, read, apply).value, compared);
   EXPECT_EQ(writes, 0);
-  EXPECT_EQ(processSetup(offlineRows(), stage::ApplyMode::ModeRecut, read, apply).rows, compared);
+  EXPECT_EQ(processSetup(offlineRows(), stage::ApplyMode::ModeRecut, read, apply).value, compared);
   EXPECT_EQ(writes, 1);
 }
 
@@ -191,15 +191,15 @@ TEST(ApplySetup, BusySetupAndFailedWrite) {
 
   auto busy = applySetup(rows, [] { return skippedError("setup in progress"); });
   EXPECT_FALSE(busy.err);
-  ASSERT_EQ(busy.rows.size(), 2u);
-  EXPECT_EQ(busy.rows[0].Category, "would skip");
-  EXPECT_EQ(busy.rows[0].Annotation, "setup in progress");
-  EXPECT_EQ(busy.rows[1].Category, "no change");
+  ASSERT_EQ(busy.value.size(), 2u);
+  EXPECT_EQ(busy.value[0].Category, "would skip");
+  EXPECT_EQ(busy.value[0].Annotation, "setup in progress");
+  EXPECT_EQ(busy.value[1].Category, "no change");
 
   auto failed = applySetup(rows, [] { return Error::New("HTTP 500"); });
   EXPECT_EQ(failed.err.Message(), "HTTP 500");
-  ASSERT_EQ(failed.rows.size(), 1u);
-  EXPECT_EQ(failed.rows[0].Field, "other");
+  ASSERT_EQ(failed.value.size(), 1u);
+  EXPECT_EQ(failed.value[0].Field, "other");
 }
 
 TEST(ActionsFields, TableOrderGroupsAndLookups) {

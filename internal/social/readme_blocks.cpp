@@ -19,13 +19,7 @@ namespace {
 // The bounds of the line holding `pos`: after the previous LF to before
 // the next LF (and before a CR just ahead of it).
 std::pair<size_t, size_t> lineAround(std::string_view text, size_t pos) {
-  size_t start = 0;
-  if (pos > 0) {
-    size_t lf = text.rfind('\n', pos - 1);
-    if (lf != std::string_view::npos) start = lf + 1;
-  }
-  size_t end = text.find('\n', pos);
-  if (end == std::string_view::npos) end = text.size();
+  auto [start, end] = platform::LineBounds(text, pos);
   if (end > start && text[end - 1] == '\r') --end;
   return {start, end};
 }

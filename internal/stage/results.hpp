@@ -56,10 +56,7 @@ struct RepoSettingResult {
 /// Rows a stage returns beside its error: a failing stage may still
 /// return the rows that stand.
 template <class Row>
-struct RowsResult {
-  std::vector<Row> rows;
-  Error err;
-};
+using RowsResult = Partial<std::vector<Row>>;
 
 /// What every GitHub stage receives, by value. Owns nothing but a share
 /// of the run's client.

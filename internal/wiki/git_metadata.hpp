@@ -9,17 +9,6 @@
 
 namespace vestak::wiki {
 
-/// The standard output of `git -C dir rev-parse --absolute-git-dir
-/// --show-toplevel` or, with `unmerged`, of `git -C dir ls-files --unmerged
-/// -z -- wiki/`, run with no GIT_* from the caller, no outside configuration,
-/// 5 seconds and 16 KiB of output at most. The output kept is returned
-/// beside any error.
-struct GitMetadataOutput {
-  std::string out;
-  Error err;
-};
-GitMetadataOutput readWikiGitMetadata(const std::string& dir, bool unmerged);
-
 /// The absolute, cleaned Git directory and the link-free project path.
 struct WikiGitDir {
   std::string gitDir;

@@ -100,12 +100,9 @@ Error recheckWikiImportDestination(const platform::RootFS& root, const wikiImpor
 // ---- publication ----
 
 /// Writes `content` beside `path` and moves it into place in one step.
-/// `published` is true once the destination holds the new file, also when
+/// `value` is true once the destination holds the new file, also when
 /// an error is returned beside it.
-struct publishResult {
-  bool published = false;
-  Error err;
-};
+using publishResult = Partial<bool>;
 publishResult publishWikiFile(const platform::RootFS& root, std::string_view path, std::string_view content,
                               mode_t mode, bool createOnly, const std::function<Error()>& recheck,
                               const files::managedApplyHooks& hooks);

@@ -11,6 +11,7 @@
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/wiki/git_metadata.hpp"
@@ -128,23 +129,14 @@ Error walkWiki(const platform::RootFS& root, const std::string& dir,
   return Error();
 }
 
-namespace {
-
-std::string baseName(const std::string& p) {
-  size_t s = p.rfind('/');
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
-
-}  // namespace
-
 Error checkWikiSource(const platform::RootFS& root) {
   auto top = lstatMaybe(root, "wiki");
   if (!top.ok()) return Error::Wrap("checking wiki source: ", top.error());
   if (!*top) return Error();
   if (!(*top)->IsDir()) return Error::New("wiki source must be a directory, not a file or symlink");
   Error err = walkWiki(root, "wiki", [](const std::string& path, const platform::FileInfo& info) -> Error {
-    std::string name = platform::LowerASCII(baseName(path));
-    if ((name.starts_with(".vestak-wiki-") && path != kBaselinePath) || files::isTemporaryName(baseName(path))) {
+    std::string name = platform::LowerASCII(platform::BaseName(path));
+    if ((name.starts_with(".vestak-wiki-") && path != kBaselinePath) || files::isTemporaryName(platform::BaseName(path))) {
       return Error::New("wiki source " + Quote(path) + " is reserved recovery data; retain it for review before retrying");
     }
     if (name == ".git" || info.IsSymlink()) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "internal/platform/git_runner.hpp"
 #include "internal/wiki/git_metadata.hpp"
 #include "internal/wiki/import.hpp"
 #include "test/support/gitrepo.hpp"
@@ -144,6 +145,44 @@ TEST(WikiGitMetadata, FindsTheGitDirectoryOnlyAtTheWorktreeRoot) {
   std::filesystem::create_directories(project.Join("sub"));
   EXPECT_EQ(wikiGitDirectory(project.Join("sub")).error().Message(), "wiki adoption requires the Git worktree root");
 
+}
+
+// What git names is checked before the recovery storage is placed there.
+TEST(WikiGitMetadata, AnUnusableGitDirectoryKeepsTheWikisOwnMessages) {
+  TempDir project, elsewhere;
+  ASSERT_TRUE(testsupport::InitGitRepo(project.path()));
+  const std::string root = std::filesystem::canonical(project.path()).string();
+  std::filesystem::create_directory_symlink(root + "/.git", elsewhere.Join("link.git"));
+  const std::string link = std::filesystem::canonical(elsewhere.path()).string() + "/link.git";
+  struct Case {
+    std::string out;
+    int exit;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {link + "\n" + root + "\n", 0, "wiki Git metadata path contains a symlink"},
+      {".git\n" + root + "\n", 0, "wiki adoption requires the Git worktree root"},
+      {root + "/.git\n" + root + "/sub\n", 0, "wiki adoption requires the Git worktree root"},
+      {"", 128, "locating private wiki recovery storage: "},
+  };
+  platform::GitRunnerFunc saved = platform::gitRunner;
+  for (const Case& c : cases) {
+    platform::gitRunner = [&](const platform::ProcessOptions&) -> Result<platform::ProcessResult> {
+      platform::ProcessResult r;
+      r.exitCode = c.exit;
+      r.out = c.out;
+      return r;
+    };
+    auto dir = wikiGitDirectory(project.path());
+    platform::gitRunner = saved;
+    ASSERT_FALSE(dir.ok()) << c.out;
+    if (c.exit == 0) {
+      EXPECT_EQ(dir.error().Message(), c.want) << c.out;
+    } else {
+      EXPECT_THAT(dir.error().Message(), ::testing::StartsWith(c.want));
+      EXPECT_EQ(dir.error().ExitCode(), c.exit);
+    }
+  }
 }
 
 TEST(WikiGitMetadata, UnmergedEntriesBelowWikiStopTheImport) {

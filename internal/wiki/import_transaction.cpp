@@ -109,7 +109,7 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
     const platform::RootFS& project = *root;
     auto recheck = [&]() { return recheckWikiImportDestination(project, plan, f.Path, f.Before, f.After, f.Installed); };
     publishResult pub = publishWikiFile(*root, f.Path, plan.source[i], f.After.Mode, !f.Before.Exists, recheck, plan.hooks);
-    if (pub.published) {
+    if (pub.value) {
       f.Installed = true;
       auto now = root->Lstat(f.Path);
       if (!now.ok()) return now.error();

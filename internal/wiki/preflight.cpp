@@ -81,7 +81,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     out.err = plan.error();
     return out;
   }
-  out.run = run;
+  out.value = run;
   if (!run->enabled) return out;
 
   const std::string page = platform::RepoWebURL(target.Host, target.Owner, target.Repo, "/wiki");

@@ -32,7 +32,7 @@ publishResult publishWikiFile(const platform::RootFS& root, std::string_view pat
   };
   files::publication p = files::publish(root, path, content, options, kWikiWords, hooks);
   publishResult res;
-  res.published = p.changed;
+  res.value = p.changed;
   res.err = std::move(p.err);
   if (p.appeared) {
     // The wiki never lets a file that appeared meanwhile pass unnoticed.

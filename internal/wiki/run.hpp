@@ -42,10 +42,7 @@ struct wikiRun {
 };
 
 /// The run and, from the workflow checks on, an error beside it.
-struct WikiPreflight {
-  std::shared_ptr<wikiRun> run;
-  Error err;
-};
+using WikiPreflight = Partial<std::shared_ptr<wikiRun>>;
 /// With `verbose`, an unreadable wiki's guidance ends with git's own cause.
 WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                             bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose = false);
