@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/gh/client.hpp"
 #include "internal/gh/operations.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
+
+namespace vestak::gh {
+class RESTClient;
+}  // namespace vestak::gh
 
 namespace vestak::stage {
 
