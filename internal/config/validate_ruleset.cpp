@@ -23,7 +23,9 @@ const std::vector<std::string> kRuleGroupKeys{"enabled", "parameters"};
 
 constexpr int64_t kMaxReviewCount = 10;
 
-std::string indexedLabel(std::string_view label, size_t i) { return std::string(label) + "[" + std::to_string(i) + "]"; }
+std::string indexedLabel(std::string_view label, size_t i) {
+  return std::string(label) + "[" + std::to_string(i) + "]";
+}
 
 Error validateRulesetEnforcement(const std::optional<std::string>& enforcement) {
   if (enforcement && *enforcement == "evaluate") {
@@ -78,7 +80,8 @@ Error rejectIncludeTokens(const std::optional<std::vector<std::string>>& exclude
   for (size_t i = 0; i < exclude->size(); ++i) {
     const std::string& p = (*exclude)[i];
     if (std::find(kIncludeOnlyTokens.begin(), kIncludeOnlyTokens.end(), p) != kIncludeOnlyTokens.end()) {
-      return Error::New(indexedLabel("ruleset.conditions.ref_name.exclude", i) + ": " + p + " is valid in include only");
+      return Error::New(indexedLabel("ruleset.conditions.ref_name.exclude", i) + ": " + p +
+                        " is valid in include only");
     }
   }
   return Error();

@@ -379,7 +379,8 @@ Result<PagesEnvironmentState> ReadPagesEnvironment(RESTClient& client, const std
     }
     return environmentError(err, OperationKind::kFetchPagesEnvironment);
   }
-  if (!answer.is_object() || pagesTextOf(answer, "name") != kEnvironment || !answer.contains("deployment_branch_policy")) {
+  if (!answer.is_object() || pagesTextOf(answer, "name") != kEnvironment ||
+      !answer.contains("deployment_branch_policy")) {
     return Error::New("checking github-pages environment: incomplete response");
   }
   const nlohmann::json& policy = answer["deployment_branch_policy"];

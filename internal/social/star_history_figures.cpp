@@ -60,7 +60,9 @@ Result<stargazerPage> fetchStargazerPage(gh::RESTClient& client, std::string_vie
   stargazerPage out;
   out.lastPage = parseLinkLastPage(res->headers.Get("Link"));
   if (res->body.empty()) return out;
-  if (res->body.size() > kStargazersBodyLimit) return Error::New("decoding stargazers response: body exceeds 2097152 bytes");
+  if (res->body.size() > kStargazersBodyLimit) {
+    return Error::New("decoding stargazers response: body exceeds 2097152 bytes");
+  }
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
   if (!decoded.ok() && decoded.error().Is<gh::ErrJSONNesting>()) {
     return Error::Wrap("decoding stargazers response: ", decoded.error());
