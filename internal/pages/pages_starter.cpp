@@ -19,7 +19,7 @@ using platform::Quote;
 
 namespace {
 
-std::string starterBaseName(std::string_view path) {
+std::string baseName(std::string_view path) {
   size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
@@ -164,14 +164,14 @@ Result<bool> pagesStarterInterrupted(const platform::RootFS& root, std::string_v
   for (const platform::DirEntry& entry : *entries) {
     std::string starterName;
     for (const std::string& starterPath : swatch::PagesStarterPaths()) {
-      std::string name = starterBaseName(starterPath);
+      std::string name = baseName(starterPath);
       if (entry.name == name || files::isTemporaryOf(entry.name, name)) starterName = starterPath;
     }
     if (starterName.empty() || entry.name == kHomePage) return false;
     const std::string at = pagesJoin(path, entry.name);
     Result<platform::FileInfo> item = root.Lstat(at);
     if (!item.ok() || !item->IsRegular()) return false;
-    if (entry.name != starterBaseName(starterName)) continue;  // a leftover temporary
+    if (entry.name != baseName(starterName)) continue;  // a leftover temporary
     Result<std::string> want = swatch::Content(starterName);
     if (!want.ok()) return want.error();
     Result<std::string> have = root.ReadFileLimited(at, kPagesInputLimit);
@@ -218,7 +218,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
       out.err = Error::New("static pages output exceeds 1 MiB");
       return out;
     }
-    starter.push_back({pagesJoin(preparation.Path, starterBaseName(path)), std::move(*content)});
+    starter.push_back({pagesJoin(preparation.Path, baseName(path)), std::move(*content)});
   }
 
   std::vector<std::string> created;
@@ -228,10 +228,10 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
     // recognised as unfinished.
     std::vector<const starterFile*> order;
     for (const starterFile& file : starter) {
-      if (starterBaseName(file.destination) != kHomePage) order.push_back(&file);
+      if (baseName(file.destination) != kHomePage) order.push_back(&file);
     }
     for (const starterFile& file : starter) {
-      if (starterBaseName(file.destination) == kHomePage) order.push_back(&file);
+      if (baseName(file.destination) == kHomePage) order.push_back(&file);
     }
     for (const starterFile* file : order) {
       bool present = *interrupted && root->Lstat(file->destination).ok();

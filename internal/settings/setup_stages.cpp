@@ -10,7 +10,7 @@ namespace vestak::settings {
 
 namespace {
 
-std::string setupFlagText(bool value) { return value ? "true" : "false"; }
+std::string flagText(bool value) { return value ? "true" : "false"; }
 
 /// Reads, compares and writes one setup through the shared driver.
 template <class Settings, class Read, class Apply>
@@ -81,12 +81,12 @@ stage::RowsResult<stage::RepoSettingResult> ProcessImmutableReleases(const confi
   row.Section = "immutable_releases";
   row.Field = "enabled";
   row.Category = std::string(stage::kWouldSet);
-  row.Value = setupFlagText(want);
+  row.Value = flagText(want);
 
   Error err;
   auto live = gh::ReadImmutableReleases(*target.Client, target.Owner, target.Repo);
   if (live.ok()) {
-    row.Before = setupFlagText(*live->Enabled);
+    row.Before = flagText(*live->Enabled);
     if (!want && *live->EnforcedByOwner) {
       row.Category = std::string(stage::kWouldSkip);
       row.Annotation = std::string(stage::kEnforcedByOwner);
