@@ -16,11 +16,17 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/model/model.hpp"
+#include "internal/model/field_table.hpp"
+#include "internal/model/pages.hpp"
+#include "internal/model/settings.hpp"
+#include "internal/model/social.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/swatch/registry.hpp"
-#include "internal/yaml/decode.hpp"
-#include "internal/yaml/node.hpp"
+#include "internal/yaml/value.hpp"
+
+namespace vestak::yaml {
+class Node;
+}  // namespace vestak::yaml
 
 namespace vestak::config {
 

@@ -23,7 +23,9 @@ const std::vector<std::string> kRuleGroupKeys{"enabled", "parameters"};
 
 constexpr int64_t kMaxReviewCount = 10;
 
-std::string at(std::string_view label, size_t i) { return std::string(label) + "[" + std::to_string(i) + "]"; }
+std::string indexedLabel(std::string_view label, size_t i) {
+  return std::string(label) + "[" + std::to_string(i) + "]";
+}
 
 Error validateRulesetEnforcement(const std::optional<std::string>& enforcement) {
   if (enforcement && *enforcement == "evaluate") {
@@ -38,7 +40,7 @@ Error validateBypassActors(const std::optional<std::vector<model::RulesetBypassA
   std::unordered_set<std::string> seen;
   for (size_t i = 0; i < actors->size(); ++i) {
     const auto& a = (*actors)[i];
-    const std::string label = at("ruleset.bypass_actors", i);
+    const std::string label = indexedLabel("ruleset.bypass_actors", i);
     if (Error err = unrecognisedSettings(label, a.Extra, model::RulesetBypassActorKeys())) return err;
     if (!a.ActorType) return Error::New(label + ": actor_type must not be empty");
     if (Error err = validateEnum(label + ".actor_type", a.ActorType, RulesetActorTypes())) return err;
@@ -65,7 +67,7 @@ Error validateRefPatterns(std::string_view label, const std::optional<std::vecto
   std::unordered_set<std::string_view> seen;
   for (size_t i = 0; i < list->size(); ++i) {
     const std::string& p = (*list)[i];
-    const std::string entry = at(label, i);
+    const std::string entry = indexedLabel(label, i);
     if (p.empty()) return Error::New(entry + ": pattern must not be empty");
     if (containsControl(p)) return Error::New(entry + ": pattern " + Quote(p) + " contains control characters");
     if (!seen.insert(p).second) return Error::New(entry + ": duplicate pattern " + Quote(p));
@@ -78,7 +80,8 @@ Error rejectIncludeTokens(const std::optional<std::vector<std::string>>& exclude
   for (size_t i = 0; i < exclude->size(); ++i) {
     const std::string& p = (*exclude)[i];
     if (std::find(kIncludeOnlyTokens.begin(), kIncludeOnlyTokens.end(), p) != kIncludeOnlyTokens.end()) {
-      return Error::New(at("ruleset.conditions.ref_name.exclude", i) + ": " + p + " is valid in include only");
+      return Error::New(indexedLabel("ruleset.conditions.ref_name.exclude", i) + ": " + p +
+                        " is valid in include only");
     }
   }
   return Error();
@@ -168,7 +171,7 @@ Error validateRulesetStatusChecks(const std::optional<model::RulesetStatusChecks
   std::unordered_set<std::string> seen;
   for (size_t i = 0; i < p.RequiredStatusChecks->size(); ++i) {
     const auto& check = (*p.RequiredStatusChecks)[i];
-    const std::string label = at("ruleset.rules.required_status_checks.parameters.required_status_checks", i);
+    const std::string label = indexedLabel("ruleset.rules.required_status_checks.parameters.required_status_checks", i);
     if (check.IntegrationID && *check.IntegrationID <= 0) {
       return Error::New(label + ": integration_id must be positive, got " + std::to_string(*check.IntegrationID));
     }
@@ -193,7 +196,7 @@ Error validateRulesetCodeScanning(const std::optional<model::RulesetCodeScanning
   std::unordered_set<std::string> seen;
   for (size_t i = 0; i < p.CodeScanningTools->size(); ++i) {
     const auto& tool = (*p.CodeScanningTools)[i];
-    const std::string label = at("ruleset.rules.code_scanning.parameters.code_scanning_tools", i);
+    const std::string label = indexedLabel("ruleset.rules.code_scanning.parameters.code_scanning_tools", i);
     if (Error err = validateEnum(label + ".alerts_threshold", tool.AlertsThreshold, RulesetAlertsThresholds())) {
       return err;
     }

@@ -1,6 +1,7 @@
 #include "internal/gh/errors.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"

@@ -46,7 +46,7 @@ bool validScheme(std::string_view s) {
   return true;
 }
 
-bool hasControl(std::string_view s) {
+bool hostHasControl(std::string_view s) {
   for (unsigned char c : s) {
     if (c < 0x20 || c == 0x7f) return true;
   }
@@ -98,7 +98,7 @@ Result<RemoteURL> ParseRemoteURL(std::string_view text) {
   for (char c : u.port) {
     if (c < '0' || c > '9') return bad("invalid port");
   }
-  if (hasControl(u.host)) return bad("invalid host");
+  if (hostHasControl(u.host)) return bad("invalid host");
   if (!percentDecode(path, u.path)) return bad("invalid escape in path");
   return u;
 }

@@ -27,7 +27,11 @@
 #include <variant>
 #include <vector>
 
-#include "internal/yaml/decode.hpp"
+#include "internal/yaml/value.hpp"
+
+namespace vestak::yaml {
+class Node;
+}  // namespace vestak::yaml
 
 namespace vestak::model {
 

@@ -11,7 +11,6 @@
 
 #include "internal/model/field_table.hpp"
 #include "internal/platform/error.hpp"
-#include "internal/yaml/node.hpp"
 
 namespace vestak::model {
 

@@ -17,7 +17,7 @@ const std::vector<std::string>& SocialLiveSettingsKeys() { return sortedYAMLKeys
 namespace {
 
 // Built while the program starts, before any command runs.
-[[maybe_unused]] const bool kKeyListsBuilt = [] {
+[[maybe_unused]] const bool kSocialKeyListsBuilt = [] {
   using KeyList = const std::vector<std::string>& (*)();
   for (KeyList keys : {
       &SocialSettingsKeys, &SocialOGSettingsKeys, &SocialReadmeSettingsKeys, &SocialStarHistorySettingsKeys,

@@ -82,12 +82,12 @@ FileInfo InfoOf(const struct stat& st) {
 
 // A path split into the directory that holds its final component and that
 // component.
-struct Split {
+struct PathSplit {
   std::string dir;
   std::string base;
 };
 
-Split SplitPath(std::string_view path) {
+PathSplit SplitPath(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   size_t i = path.rfind('/');
   if (i == std::string_view::npos) return {".", std::string(path)};
@@ -130,7 +130,7 @@ struct Parent {
 
 Result<std::shared_ptr<Parent>> OpenParent(int rootfd, const std::string& op, std::string_view path) {
   if (path.empty()) return SysErr(op, path, ENOENT);
-  Split s = SplitPath(path);
+  PathSplit s = SplitPath(path);
   if (IsDotOrDotDot(s.base)) return SysErr(op, path, EINVAL);
   int fd = OpenBeneath(rootfd, s.dir, O_PATH | O_DIRECTORY, 0);
   if (fd < 0) return ResolveErr(op, path, -fd);
@@ -297,7 +297,7 @@ Error RootFS::Close() {
 Result<FileInfo> RootFS::Lstat(std::string_view path) const {
   const std::string op = "fstatat";
   if (path.empty()) return SysErr(op, path, ENOENT);
-  Split s = SplitPath(path);
+  PathSplit s = SplitPath(path);
   struct stat st;
   if (IsDotOrDotDot(s.base)) {
     // A directory named by "." or "..": resolve it whole, beneath the root.

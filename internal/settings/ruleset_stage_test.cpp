@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "internal/gh/ruleset.hpp"
 #include "internal/stage/row_words_testing.hpp"

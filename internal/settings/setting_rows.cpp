@@ -6,7 +6,7 @@ namespace vestak::settings {
 
 namespace {
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string rowBoolText(bool value) { return value ? "true" : "false"; }
 
 std::vector<std::string> sorted(std::vector<std::string> items) {
   std::sort(items.begin(), items.end());
@@ -47,7 +47,7 @@ void resultComparer::str(std::string_view key, const std::optional<std::string>&
 void resultComparer::boolean(std::string_view key, const std::optional<bool>& declared,
                              const std::optional<bool>& live) {
   if (!declared) return;
-  add(compared(key, boolText(*declared), live ? boolText(*live) : "", live && *live == *declared));
+  add(compared(key, rowBoolText(*declared), live ? rowBoolText(*live) : "", live && *live == *declared));
 }
 
 void resultComparer::enabled(std::string_view key, const std::optional<bool>& declared,

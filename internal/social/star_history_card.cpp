@@ -16,8 +16,8 @@ namespace {
 constexpr double kLeft = 64, kRight = 804, kWidth = 740, kTop = 66, kHeight = 170, kBaseline = 236;
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kSparkleShape = "M0 -4.8L1.3 -1.3L4.8 0L1.3 1.3L0 4.8L-1.3 1.3L-4.8 0L-1.3 -1.3Z";
-constexpr const char* kSmallStar =
+constexpr const char* kSparklePath = "M0 -4.8L1.3 -1.3L4.8 0L1.3 1.3L0 4.8L-1.3 1.3L-4.8 0L-1.3 -1.3Z";
+constexpr const char* kStarPath =
     "M0 -4.6L1.2 -1.65L4.38 -1.42L1.93 0.63L2.7 3.72L0 2L-2.7 3.72L-1.93 0.63L-4.38 -1.42L-1.2 -1.65Z";
 
 struct chartXY {
@@ -226,7 +226,7 @@ constexpr sparkRow kSparks[14] = {
 
 std::string writeSparkParticle(const std::string& cls, const std::string& color, const std::string& kind) {
   std::string shape = kind == "dot" ? R"~(<circle cx="0" cy="0" r="2.2"/>)~"
-                                    : fmt::format(R"~(<path d="{}"/>)~", kind == "star" ? kSmallStar : kSparkleShape);
+                                    : fmt::format(R"~(<path d="{}"/>)~", kind == "star" ? kStarPath : kSparklePath);
   return fmt::format(R"~(<g class="{}" fill="{}">{}</g>)~", cls, color, shape);
 }
 

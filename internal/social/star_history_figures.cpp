@@ -19,7 +19,7 @@ constexpr int64_t kMaxPages = 15;
 // million stars, beyond any repository, and small enough that every page
 // and star count derived from it stays far inside the integer range.
 constexpr int64_t kMaxListedPage = 1000000;
-constexpr size_t kBodyLimit = 2097152;
+constexpr size_t kStargazersBodyLimit = 2097152;
 
 // The stargazers listing past its pagination limit.
 class errPaginationLimit : public ErrorNode {
@@ -60,7 +60,9 @@ Result<stargazerPage> fetchStargazerPage(gh::RESTClient& client, std::string_vie
   stargazerPage out;
   out.lastPage = parseLinkLastPage(res->headers.Get("Link"));
   if (res->body.empty()) return out;
-  if (res->body.size() > kBodyLimit) return Error::New("decoding stargazers response: body exceeds 2097152 bytes");
+  if (res->body.size() > kStargazersBodyLimit) {
+    return Error::New("decoding stargazers response: body exceeds 2097152 bytes");
+  }
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
   if (!decoded.ok() && decoded.error().Is<gh::ErrJSONNesting>()) {
     return Error::Wrap("decoding stargazers response: ", decoded.error());

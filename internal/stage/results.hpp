@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/gh/client.hpp"
 #include "internal/gh/operations.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
 #include "internal/stage/row_words.hpp"
+
+namespace vestak::gh {
+class RESTClient;
+}  // namespace vestak::gh
 
 namespace vestak::stage {
 

@@ -14,30 +14,9 @@
 
 #include "internal/platform/error.hpp"
 #include "internal/yaml/node.hpp"
+#include "internal/yaml/value.hpp"
 
 namespace vestak::yaml {
-
-/// A decoded value of any shape (what a catch-all map holds): null, flag,
-/// integer, float, text, list, or mapping with its keys in file order.
-struct Value {
-  using Sequence = std::vector<Value>;
-  using Mapping = std::vector<std::pair<std::string, Value>>;
-  using Data = std::variant<std::monostate, bool, int64_t, double, std::string, Sequence, Mapping>;
-
-  Data data;
-
-  Value() = default;
-  Value(bool b) : data(b) {}                        // NOLINT
-  Value(int64_t i) : data(i) {}                     // NOLINT
-  Value(double d) : data(d) {}                      // NOLINT
-  Value(std::string s) : data(std::move(s)) {}      // NOLINT
-  Value(const char* s) : data(std::string(s)) {}    // NOLINT
-  Value(Sequence s) : data(std::move(s)) {}         // NOLINT
-  Value(Mapping m) : data(std::move(m)) {}          // NOLINT
-
-  bool IsNull() const { return std::holds_alternative<std::monostate>(data); }
-  bool operator==(const Value& other) const { return data == other.data; }
-};
 
 /// One key and its value in a mapping.
 struct Pair {

@@ -6,11 +6,11 @@ namespace vestak::standin {
 
 namespace {
 
-std::string message(const std::string& text) {
+std::string settingsMessage(const std::string& text) {
   return nlohmann::json{{"message", text}, {"documentation_url", "https://docs.github.com/rest"}}.dump();
 }
 
-nlohmann::json& state(RepoModel& m) {
+nlohmann::json& settingsState(RepoModel& m) {
   if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
   return m.settings;
 }
@@ -29,7 +29,7 @@ nlohmann::json DefaultRepoSettingsState() {
 }
 
 std::optional<ModelAnswer> ServeRepoSettings(const std::string& id, const nlohmann::json& body, RepoModel& m) {
-  nlohmann::json& s = state(m);
+  nlohmann::json& s = settingsState(m);
   if (id == "actions/get-github-actions-default-workflow-permissions-repository") {
     return ModelAnswer{200, s["workflow_permissions"].dump()};
   }
@@ -47,7 +47,7 @@ std::optional<ModelAnswer> ServeRepoSettings(const std::string& id, const nlohma
     return ModelAnswer{204, ""};
   }
   if (id == "repos/check-vulnerability-alerts") {
-    if (!flag(s, "vulnerability_alerts")) return ModelAnswer{404, message("Not Found")};
+    if (!flag(s, "vulnerability_alerts")) return ModelAnswer{404, settingsMessage("Not Found")};
     return ModelAnswer{204, ""};
   }
   if (id == "repos/enable-vulnerability-alerts") {
@@ -65,7 +65,7 @@ std::optional<ModelAnswer> ServeRepoSettings(const std::string& id, const nlohma
   }
   if (id == "repos/enable-automated-security-fixes") {
     if (!flag(s, "vulnerability_alerts")) {
-      return ModelAnswer{422, message("Vulnerability alerts must be enabled to use automated security fixes")};
+      return ModelAnswer{422, settingsMessage("Vulnerability alerts must be enabled to use automated security fixes")};
     }
     s["automated_security_fixes"] = true;
     return ModelAnswer{204, ""};

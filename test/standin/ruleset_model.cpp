@@ -4,7 +4,7 @@ namespace vestak::standin {
 
 namespace {
 
-std::string message(const std::string& text) {
+std::string rulesetMessage(const std::string& text) {
   return nlohmann::json{{"message", text}, {"documentation_url", "https://docs.github.com/rest"}}.dump();
 }
 
@@ -75,7 +75,7 @@ std::optional<ModelAnswer> ServeRulesets(const std::string& id, const std::map<s
   if (id == "repos/get-repo-ruleset" || id == "repos/update-repo-ruleset") {
     auto it = pp.find("ruleset_id");
     nlohmann::json* r = it == pp.end() ? nullptr : findRuleset(rulesets(m), it->second);
-    if (!r) return ModelAnswer{404, message("Not Found")};
+    if (!r) return ModelAnswer{404, rulesetMessage("Not Found")};
     if (id == "repos/update-repo-ruleset" && body.is_object()) {
       for (const auto& [key, value] : body.items()) (*r)[key] = value;
     }

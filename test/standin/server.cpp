@@ -20,12 +20,12 @@ namespace vestak::standin {
 
 namespace {
 
-std::string lower(std::string s) {
+std::string serverLower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-bool equalFold(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool equalFold(const std::string& a, const std::string& b) { return serverLower(a) == serverLower(b); }
 
 const char* kDocs = "https://docs.github.com/rest";
 
@@ -92,7 +92,7 @@ std::string nowText() {
   return buf;
 }
 
-int intParam(const std::multimap<std::string, std::string>& params, const char* name, int fallback) {
+int serverIntParam(const std::multimap<std::string, std::string>& params, const char* name, int fallback) {
   auto it = params.find(name);
   if (it == params.end()) return fallback;
   try {
@@ -396,7 +396,7 @@ Error Standin::Start() {
       return reply(200, user.dump());
     }
     if (id == "licenses/get") {
-      auto it = m.licences.find(lower(pp.at("license")));
+      auto it = m.licences.find(serverLower(pp.at("license")));
       if (it == m.licences.end()) return reply(404, messageBody("Not Found"));
       nlohmann::json lic = {{"key", it->first}, {"name", it->first}, {"spdx_id", it->first}, {"body", it->second}};
       return reply(200, lic.dump());
@@ -607,7 +607,7 @@ Error Standin::Seed(const nlohmann::json& seed) {
   }
   if (seed.contains("social")) m.social = seed["social"];
   if (seed.contains("licences") && seed["licences"].is_object()) {
-    for (const auto& [k, v] : seed["licences"].items()) m.licences[lower(k)] = v.get<std::string>();
+    for (const auto& [k, v] : seed["licences"].items()) m.licences[serverLower(k)] = v.get<std::string>();
   }
   return Error();
 }
@@ -615,8 +615,8 @@ Error Standin::Seed(const nlohmann::json& seed) {
 void PageList(const nlohmann::json& all, const std::multimap<std::string, std::string>& params, const std::string& base,
               int default_per_page, int max_per_page, nlohmann::json& out,
               std::vector<std::pair<std::string, std::string>>& headers) {
-  int per_page = std::clamp(intParam(params, "per_page", default_per_page), 1, max_per_page);
-  int number = std::max(1, intParam(params, "page", 1));
+  int per_page = std::clamp(serverIntParam(params, "per_page", default_per_page), 1, max_per_page);
+  int number = std::max(1, serverIntParam(params, "page", 1));
   int total = int(all.size());
   int last = std::max(1, (total + per_page - 1) / per_page);
   out = nlohmann::json::array();

@@ -13,19 +13,19 @@ namespace vestak::standin {
 
 namespace {
 
-std::string lower(std::string s) {
+std::string wikiLower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
 std::string header(const std::multimap<std::string, std::string>& headers, const std::string& name) {
   for (const auto& [n, v] : headers) {
-    if (lower(n) == lower(name)) return v;
+    if (wikiLower(n) == wikiLower(name)) return v;
   }
   return "";
 }
 
-std::string decodeBase64(const std::string& in) {
+std::string wikiDecodeBase64(const std::string& in) {
   std::string out(in.size(), '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(in.data()),
                           static_cast<int>(in.size()));
@@ -98,7 +98,7 @@ bool WikiGitServer::Authorised(const std::multimap<std::string, std::string>& he
   if (auth.empty()) return !require_token_;
   std::string given;
   if (auth.rfind("Basic ", 0) == 0) {
-    std::string pair = decodeBase64(auth.substr(6));
+    std::string pair = wikiDecodeBase64(auth.substr(6));
     size_t colon = pair.find(':');
     given = colon == std::string::npos ? "" : pair.substr(colon + 1);
   } else if (auth.rfind("token ", 0) == 0) {
@@ -174,7 +174,7 @@ std::optional<WikiGitAnswer> WikiGitServer::Serve(const std::string& method, con
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon), value = line.substr(colon + 1);
     while (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    if (lower(name) == "status") {
+    if (wikiLower(name) == "status") {
       a.status = std::atoi(value.c_str());
     } else {
       a.headers.emplace_back(name, value);
