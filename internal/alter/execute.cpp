@@ -195,7 +195,7 @@ Error run::inspectPolicies() {
   std::set<std::string> javaScriptReasons;
   std::set<std::string> pythonWarnings;
   for (const config::SwatchEntry& entry : cfg_->Swatches) {
-    if (!config::SwatchActive(cfg_, entry.Path) || entry.Alteration == swatch::kNever) continue;
+    if (!config::SwatchActive(cfg_, entry.Path) || entry.mode() == swatch::AlterationMode::Never) continue;
     Result<inspect::JavaScriptPolicy> js = inspect::InspectJavaScriptPolicy(dir_, entry.Path);
     if (!js.ok()) return js.error();
     if (js->AdoptionRequired && javaScriptReasons.insert(js->Reason).second) {

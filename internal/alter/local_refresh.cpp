@@ -76,7 +76,7 @@ Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, 
   const bool isDependabot = path == dependabot::kDependabotPath;
   if (isDependabot) {
     dependabot::dependabotSelection selection = dependabot::dependabotSelectionFromConfig(&cfg);
-    if (!selection.Configured || selection.Alteration == swatch::kNever) return notEnabled(path);
+    if (!selection.Configured || selection.Alteration == swatch::AlterationMode::Never) return notEnabled(path);
   }
   if (Error err = files::checkParents(root, path, kParentLabel)) return err;
   Result<platform::RootFS> parent = root.OpenRoot(files::parentDir(path));

@@ -64,7 +64,9 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
         out.err = content.error();
         return out;
       }
-      std::string alteration(entry.Alteration == swatch::kNever ? swatch::kNever : swatch::kFirstFit);
+      const swatch::AlterationMode alteration = entry.mode() == swatch::AlterationMode::Never
+                                                    ? swatch::AlterationMode::Never
+                                                    : swatch::AlterationMode::FirstFit;
       auto row = projecttree::processSwatch(*root, entry.Path, alteration, *content, pageMode);
       if (!row.ok()) {
         out.err = row.error();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "internal/model/decode.hpp"
+#include "internal/platform/quote.hpp"
 
 namespace vestak::config {
 
@@ -223,6 +224,12 @@ Error ValidateEbitengine(const Config* cfg) {
   }
   if (e->Android && e->Android->Enabled) return Error::New("ebitengine.android requires enabled Ebitengine");
   return Error();
+}
+
+Result<swatch::AlterationMode> SwatchMode(const SwatchEntry& entry) {
+  if (std::optional<swatch::AlterationMode> m = entry.mode()) return *m;
+  return Error::New("unknown alteration mode " + platform::Quote(entry.Alteration) + " for swatch " +
+                    platform::Quote(entry.Path));
 }
 
 bool SwatchActive(const Config* cfg, std::string_view path) {

@@ -81,10 +81,16 @@ struct MCPSettings {
   bool operator==(const MCPSettings&) const = default;
 };
 
-/// One entry of `swatches` (unrecognised keys are dropped).
+/// One entry of `swatches` (unrecognised keys are dropped). The
+/// alteration keeps the file's word, so that validation can quote a bad
+/// one; decisions read `mode()`.
 struct SwatchEntry {
-  std::string Path;                    // path
-  swatch::AlterationMode Alteration;   // alteration
+  std::string Path;        // path
+  std::string Alteration;  // alteration
+
+  /// The alteration mode the word names; none for a word outside the
+  /// vocabulary (a configuration that did not pass validation).
+  std::optional<swatch::AlterationMode> mode() const { return swatch::kAlterationModeWords.find(Alteration); }
 
   bool operator==(const SwatchEntry&) const = default;
 };
@@ -223,6 +229,10 @@ Error ValidateEbitengine(const Config* cfg);
 /// Whether a swatch path applies under the configured languages (exact
 /// comparison; language-bound paths are inactive with no configuration).
 bool SwatchActive(const Config* cfg, std::string_view path);
+
+/// The alteration mode of `entry`, or "unknown alteration mode %q for
+/// swatch %q" for a word outside the vocabulary.
+Result<swatch::AlterationMode> SwatchMode(const SwatchEntry& entry);
 
 /// The registry rows whose path is active, in registry order.
 std::vector<swatch::Swatch> ActiveDefaultSwatches(const Config* cfg);

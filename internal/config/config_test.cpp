@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "internal/platform/quote.hpp"
 #include "internal/yaml/node.hpp"
 
 namespace vestak::config {
@@ -333,6 +334,32 @@ TEST(HomepageDeclared, IgnoresTheInferredHomepage) {
   cfg.Repository->Homepage = "https://other";
   EXPECT_TRUE(HomepageDeclared(cfg));
   EXPECT_FALSE(HomepageDeclared(Config{}));
+}
+
+TEST(SwatchMode, IsTheModeOfTheWordOrAnErrorQuotingIt) {
+  using swatch::AlterationMode;
+  struct Case {
+    const char* word;
+    std::optional<AlterationMode> want;
+  } cases[] = {
+      {"always", AlterationMode::Always},       {"first-fit", AlterationMode::FirstFit},
+      {"never", AlterationMode::Never},         {"triggered", AlterationMode::Triggered},
+      {"Never", std::nullopt},                  {"first fit", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const SwatchEntry entry{"docs/a \"b\".md", c.word};
+    EXPECT_EQ(entry.mode(), c.want) << c.word;
+    Result<AlterationMode> got = SwatchMode(entry);
+    if (c.want) {
+      ASSERT_TRUE(got.ok()) << c.word;
+      EXPECT_EQ(*got, *c.want);
+    } else {
+      ASSERT_FALSE(got.ok()) << c.word;
+      EXPECT_EQ(got.error().Message(), "unknown alteration mode " + platform::Quote(c.word) +
+                                           " for swatch \"docs/a \\\"b\\\".md\"");
+    }
+  }
 }
 
 TEST(SwatchActive, FollowsTheLanguages) {

@@ -9,6 +9,7 @@
 #include "internal/config/writer.hpp"
 #include "internal/swatch/registry.hpp"
 #include "test/support/tempdir.hpp"
+#include "internal/swatch/registry_testing.hpp"
 
 namespace vestak::config {
 namespace {

@@ -112,12 +112,13 @@ Error validateSwatches(const Config& cfg, bool admitRetired) {
     const SwatchEntry& entry = cfg.Swatches[i];
     const std::string label = "swatch[" + std::to_string(i) + "]";
     if (entry.Path.empty()) return Error::New(label + ": path must not be empty");
-    const std::string& a = entry.Alteration;
-    if (a == swatch::kAlways || a == swatch::kFirstFit || a == swatch::kNever) continue;
-    if (admitRetired && IsRetiredWorkflowPath(entry.Path) && a == "triggered") continue;
-    return Error::New(label + ": alteration must be " + platform::Quote(swatch::kAlways) + ", " +
-                      platform::Quote(swatch::kFirstFit) + ", or " + platform::Quote(swatch::kNever) + ", got " +
-                      platform::Quote(a));
+    using swatch::AlterationMode;
+    const std::optional<AlterationMode> m = entry.mode();
+    if (m && *m != AlterationMode::Triggered) continue;
+    if (admitRetired && IsRetiredWorkflowPath(entry.Path) && m == AlterationMode::Triggered) continue;
+    return Error::New(label + ": alteration must be " + platform::Quote(swatch::word(AlterationMode::Always)) + ", " +
+                      platform::Quote(swatch::word(AlterationMode::FirstFit)) + ", or " +
+                      platform::Quote(swatch::word(AlterationMode::Never)) + ", got " + platform::Quote(entry.Alteration));
   }
   return Error();
 }

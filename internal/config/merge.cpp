@@ -129,7 +129,7 @@ std::vector<SwatchEntry> MergeDefaultSwatches(Config& cfg) {
   std::vector<SwatchEntry> appended;
   for (const auto& row : ActiveDefaultSwatches(&cfg)) {
     if (row.Path == ".vestak.yml" || listed.count(row.Path)) continue;
-    SwatchEntry entry{row.Path, row.DefaultAlteration};
+    SwatchEntry entry{row.Path, std::string(swatch::word(row.DefaultAlteration))};
     cfg.Swatches.push_back(entry);
     appended.push_back(std::move(entry));
     listed.insert(row.Path);

@@ -104,7 +104,7 @@ dependabotSelection dependabotSelectionFromConfig(const config::Config* cfg) {
   for (const config::SwatchEntry& entry : cfg->Swatches) {
     if (entry.Path != kDependabotPath) continue;
     selection.Configured = true;
-    selection.Alteration = entry.Alteration;
+    selection.Alteration = entry.mode();
     break;
   }
   selection.GoDeclared = config::GoDeclared(cfg);
@@ -148,10 +148,11 @@ std::optional<bool> recogniseDependabotState(std::string_view content, const dep
 
 Result<dependabotPlan> planDependabot(const dependabotSelection& selection, const dependabotSnapshot& snapshot,
                                       const dependabotBodies& bodies) {
-  if (!selection.Configured || selection.Alteration == swatch::kNever) {
+  using swatch::AlterationMode;
+  if (!selection.Configured || selection.Alteration == AlterationMode::Never) {
     return notRequested(snapshot, dependabotOutcome::notRequested);
   }
-  if (selection.Alteration != swatch::kFirstFit && selection.Alteration != swatch::kAlways) {
+  if (selection.Alteration != AlterationMode::FirstFit && selection.Alteration != AlterationMode::Always) {
     return dependabotConflict("the alteration mode is invalid");
   }
   if (snapshot.Alternate.Kind != dependabotDestinationKind::missing) {

@@ -28,7 +28,8 @@ inline constexpr uint64_t kDependabotMaxBytes = 1048576;
 /// What the configuration asks for.
 struct dependabotSelection {
   bool Configured = false;
-  std::string Alteration;
+  /// None for a word outside the vocabulary.
+  std::optional<swatch::AlterationMode> Alteration;
   bool GoDeclared = false;
   bool GoEnabled = false;
 };

@@ -44,7 +44,7 @@ dependabotSnapshot snapshotWith(K kind, std::optional<std::string> content = std
 }
 
 dependabotSelection selected(const char* alteration, std::optional<bool> go = std::nullopt) {
-  return dependabotSelection{true, alteration, go.has_value(), go.value_or(false)};
+  return dependabotSelection{true, swatch::kAlterationModeWords.find(alteration), go.has_value(), go.value_or(false)};
 }
 
 TEST(DependabotBodies, AreTheCatalogueFilesAndTheirLegacyForms) {

@@ -149,7 +149,7 @@ Result<std::shared_ptr<dependabotPlan>> prepareDependabotExecutionWithHooks(cons
                                                                             const std::string& projectDir,
                                                                             const dependabotInspectionHooks& hooks) {
   dependabotSelection selection = dependabotSelectionFromConfig(cfg);
-  if (!selection.Configured || selection.Alteration == swatch::kNever) {
+  if (!selection.Configured || selection.Alteration == swatch::AlterationMode::Never) {
     return std::make_shared<dependabotPlan>();
   }
   if (hooks.beforeRootOpen) {

@@ -14,12 +14,12 @@ Result<bool> managedRootBootstrapEnabled(const config::Config* cfg, std::string_
   for (const config::SwatchEntry& entry : cfg->Swatches) {
     if (entry.Path != path) continue;
     if (seen) return Error::New("duplicate root bootstrap entry " + Quote(path));
-    const std::string& a = entry.Alteration;
-    if (a != swatch::kNever && a != swatch::kAlways && a != swatch::kFirstFit) {
-      return Error::New("root bootstrap entry " + Quote(path) + " has invalid alteration " + Quote(a));
+    const std::optional<swatch::AlterationMode> m = entry.mode();
+    if (!m || *m == swatch::AlterationMode::Triggered) {
+      return Error::New("root bootstrap entry " + Quote(path) + " has invalid alteration " + Quote(entry.Alteration));
     }
     seen = true;
-    selected = a != swatch::kNever;
+    selected = *m != swatch::AlterationMode::Never;
   }
   return seen && selected;
 }

@@ -178,9 +178,10 @@ std::vector<DiffResult> CheckConfigDiff(const config::Config& cfg, const std::ve
     auto row = known.find(e.Path);
     if (row == known.end()) {
       configOnly.push_back({e.Path, DiffCategory::ConfigOnly, ""});
-    } else if (e.Alteration != row->second->DefaultAlteration) {
+    } else if (e.mode() != row->second->DefaultAlteration) {
       modeDiffers.push_back({e.Path, DiffCategory::ModeDiffers,
-                             "(config: " + e.Alteration + ", default: " + row->second->DefaultAlteration + ")"});
+                             "(config: " + e.Alteration + ", default: " +
+                                 std::string(swatch::word(row->second->DefaultAlteration)) + ")"});
     }
   }
   return concatSortedByPath<DiffResult>({std::move(notConfigured), std::move(configOnly), std::move(modeDiffers)});

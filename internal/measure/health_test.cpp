@@ -106,10 +106,10 @@ config::Config withSwatches(std::vector<config::SwatchEntry> entries) {
 
 TEST(CheckConfigDiff, ComparesTheEntriesWithTheCatalogue) {
   const std::vector<swatch::Swatch> registry = {
-      {"SECURITY.md", "first-fit", "health"},
-      {"CONTRIBUTING.md", "first-fit", "health"},
-      {"ruff.toml", "first-fit", "development"},
-      {".github/dependabot.yml", "always", "health"},
+      {"SECURITY.md", swatch::AlterationMode::FirstFit, "health"},
+      {"CONTRIBUTING.md", swatch::AlterationMode::FirstFit, "health"},
+      {"ruff.toml", swatch::AlterationMode::FirstFit, "development"},
+      {".github/dependabot.yml", swatch::AlterationMode::Always, "health"},
   };
   config::Config cfg = withSwatches({
       {".github/dependabot.yml", "always"},

@@ -22,7 +22,7 @@ constexpr std::string_view kIgnoreFile = ".gitignore";
 
 bool ignoreNever(const config::Config& cfg) {
   for (const config::SwatchEntry& entry : cfg.Swatches) {
-    if (entry.Path == kIgnoreFile && entry.Alteration == swatch::kNever) return true;
+    if (entry.Path == kIgnoreFile && entry.mode() == swatch::AlterationMode::Never) return true;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include "internal/pages/pages_results.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/swatch/registry.hpp"
 
 namespace vestak::pages {
 
@@ -18,10 +19,10 @@ inline constexpr std::string_view kPagesWorkflowPath = ".github/workflows/vestak
 /// The most a Pages input file or a rendered page may hold.
 inline constexpr uint64_t kPagesInputLimit = 1048576;
 
-/// What `swatches` says of one file: its path and alteration word.
+/// What `swatches` says of one file: its path and alteration mode.
 struct PagesSwatchEntry {
   std::string Path;
-  std::string Alteration;
+  swatch::AlterationMode Alteration = swatch::AlterationMode::Always;
 
   bool operator==(const PagesSwatchEntry&) const = default;
 };
@@ -50,7 +51,7 @@ struct pagesPreparation {
   /// The rendered Pages workflow.
   std::string Content;
   /// The swatch entry that governs the Pages workflow.
-  PagesSwatchEntry Entry{std::string(kPagesWorkflowPath), "always"};
+  PagesSwatchEntry Entry{std::string(kPagesWorkflowPath), swatch::AlterationMode::Always};
   /// The planned outcome for the Pages workflow file.
   stage::SwatchResult Result;
 };

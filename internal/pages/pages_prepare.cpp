@@ -62,7 +62,10 @@ Result<std::shared_ptr<pagesPreparation>> preparePagesSource(const config::Confi
   if (pages.Path) prep->Path = *pages.Path;
   if (pages.Branch) prep->Branch = *pages.Branch;
   for (const config::SwatchEntry& entry : cfg.Swatches) {
-    if (entry.Path == kPagesWorkflowPath) prep->Entry.Alteration = entry.Alteration;
+    if (entry.Path != kPagesWorkflowPath) continue;
+    Result<swatch::AlterationMode> alteration = config::SwatchMode(entry);
+    if (!alteration.ok()) return alteration.error();
+    prep->Entry.Alteration = *alteration;
   }
 
   Result<std::string> rendered = swatch::PagesContent(prep->Generator, prep->Path, "main");

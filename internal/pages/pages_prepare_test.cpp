@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/pages/pages_test_support.hpp"
+#include "internal/swatch/registry_testing.hpp"
 
 namespace vestak::pages {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(PagesPrepareTest, TheSourceAndItsParentsMustBeRealDirectories) {
 
 TEST_F(PagesPrepareTest, TheLastWorkflowEntryGovernsTheWorkflow) {
   config::Config cfg = pages();
-  EXPECT_EQ((*prepare(cfg))->Entry, (PagesSwatchEntry{".github/workflows/vestak-pages.yml", "always"}));
+  EXPECT_EQ((*prepare(cfg))->Entry, (PagesSwatchEntry{".github/workflows/vestak-pages.yml", swatch::AlterationMode::Always}));
   cfg.Swatches = {{".github/workflows/vestak-pages.yml", "never"},
                   {"README.md", "always"},
                   {".github/workflows/vestak-pages.yml", "first-fit"}};

@@ -59,7 +59,7 @@ std::string fillPlaceholders(std::string_view text, const std::vector<placeholde
 
 bool neverEntry(const config::Config& cfg, std::string_view path) {
   for (const config::SwatchEntry& entry : cfg.Swatches) {
-    if (entry.Path == path && entry.Alteration == swatch::kNever) return true;
+    if (entry.Path == path && entry.mode() == swatch::AlterationMode::Never) return true;
   }
   return false;
 }

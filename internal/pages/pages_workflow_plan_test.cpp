@@ -24,7 +24,7 @@ class PagesWorkflowPlanTest : public PagesDirTest {
   Error plan(stage::ApplyMode mode, const std::string& alteration, const std::string& branch = "") {
     prep = pagesPreparation{};
     prep.Branch = branch;
-    prep.Entry.Alteration = alteration;
+    prep.Entry.Alteration = *swatch::kAlterationModeWords.find(alteration);
     return preparePagesWorkflow(&prep, dir_.path(), mode, "main");
   }
   pagesPreparation prep;

@@ -29,9 +29,9 @@ void writeLine(platform::Writer& w, std::string_view line) {
 
 }  // namespace
 
-bool shouldMerge(std::string_view alteration, stage::ApplyMode mode) {
-  if (alteration == swatch::kAlways) return true;
-  if (alteration == swatch::kFirstFit) return mode == stage::ApplyMode::ModeRecut;
+bool shouldMerge(swatch::AlterationMode alteration, stage::ApplyMode mode) {
+  if (alteration == swatch::AlterationMode::Always) return true;
+  if (alteration == swatch::AlterationMode::FirstFit) return mode == stage::ApplyMode::ModeRecut;
   return false;
 }
 
@@ -65,7 +65,7 @@ Result<bool> prepareAlterConfig(config::Config& cfg, stage::ApplyMode mode, plat
 
   for (const config::SwatchEntry& entry : cfg.Swatches) {
     if (entry.Path != ".vestak.yml") continue;
-    if (shouldMerge(entry.Alteration, mode)) {
+    if (std::optional<swatch::AlterationMode> m = entry.mode(); m && shouldMerge(*m, mode)) {
       Result<bool> merged = config::MergeDefaults(cfg);
       if (!merged.ok()) return merged.error();
       if (Error err = validateConfig(cfg)) return err;

@@ -26,7 +26,7 @@ Error validateConfig(const config::Config& cfg);
 
 /// Whether the defaults are merged for the `.vestak.yml` entry's
 /// alteration in this mode.
-bool shouldMerge(std::string_view alteration, stage::ApplyMode mode);
+bool shouldMerge(swatch::AlterationMode alteration, stage::ApplyMode mode);
 
 /// Today's local date as YYYY-MM-DD.
 std::string localDateText();

@@ -55,13 +55,13 @@ Result<goSwatchMap> prepareGoSwatches(const config::Config* cfg, const std::stri
 
   std::set<std::string> wanted;
   for (const config::SwatchEntry& entry : cfg->Swatches) {
-    if (!isGoSwatch(entry.Path) || !config::SwatchActive(cfg, entry.Path) || entry.Alteration == swatch::kNever) {
+    if (!isGoSwatch(entry.Path) || !config::SwatchActive(cfg, entry.Path) || entry.mode() == swatch::AlterationMode::Never) {
       continue;
     }
     if (Error err = files::checkParents(*root, entry.Path, "swatch parent")) return err;
     Result<bool> exists = files::prepareSwatchDestination(*root, entry.Path, /*removeLink=*/false);
     if (!exists.ok()) return Error::Wrap("checking swatch " + platform::Quote(entry.Path) + ": ", exists.error());
-    if (!*exists || entry.Alteration == swatch::kAlways || mode == stage::ApplyMode::ModeRecut)
+    if (!*exists || entry.mode() == swatch::AlterationMode::Always || mode == stage::ApplyMode::ModeRecut)
       wanted.insert(entry.Path);
   }
 

@@ -7,7 +7,7 @@
 namespace vestak::projecttree {
 
 Result<stage::SwatchResult> processShellStarter(const platform::RootFS& root, std::string_view path,
-                                                std::string_view alteration, std::string_view content,
+                                                swatch::AlterationMode alteration, std::string_view content,
                                                 stage::ApplyMode mode) {
   (void)alteration;  // "always" and "first-fit" are treated alike
   Result<inspect::shellStarterOutcome> done = inspect::applyShellStarter(root, path, content, stage::ShouldWrite(mode));

@@ -8,6 +8,7 @@
 #include "internal/stage/run_mode.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {
 
@@ -16,7 +17,7 @@ namespace vestak::projecttree {
 /// modes, or "skipped" when a file stands there by then. The project
 /// directory is the name of `root`.
 Result<stage::SwatchResult> processShellStarter(const platform::RootFS& root, std::string_view path,
-                                                std::string_view alteration, std::string_view content,
+                                                swatch::AlterationMode alteration, std::string_view content,
                                                 stage::ApplyMode mode);
 
 }  // namespace vestak::projecttree

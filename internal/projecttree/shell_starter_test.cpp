@@ -19,7 +19,7 @@ std::string starter(const inspect::ConfinedTree& tree, const char* path, stage::
     Result<platform::RootFS> root = platform::RootFS::Open("/work/project");
     if (!root.ok()) return "open: " + root.error().Message();
     Result<std::string> content = swatch::Content(path);
-    Result<stage::SwatchResult> row = processShellStarter(*root, path, "always", *content, mode);
+    Result<stage::SwatchResult> row = processShellStarter(*root, path, swatch::AlterationMode::Always, *content, mode);
     if (!row.ok()) return "error: " + row.error().Message();
     Result<std::string> now = root->ReadFileLimited(path, 1 << 20);
     std::string state = !now.ok() ? "missing" : *now == *content ? "shipped" : "other";

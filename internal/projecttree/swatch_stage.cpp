@@ -66,7 +66,7 @@ Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
 }
 
 Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
-                                              std::string_view alteration, std::string_view content,
+                                              swatch::AlterationMode alteration, std::string_view content,
                                               stage::ApplyMode mode, const files::managedApplyHooks* hooks) {
   const std::string p(path);
   const stage::SwatchResult preserved{p, stage::SwatchCategory::NoChange, stage::NamedReason::ExistingRootPreserved};
@@ -79,8 +79,8 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
     }
     return preserved;
   }
-  if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
-    return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
+  if (alteration != swatch::AlterationMode::Always && alteration != swatch::AlterationMode::FirstFit) {
+    return Error::New("unknown alteration mode " + platform::Quote(swatch::word(alteration)) + " for swatch " +
                       platform::Quote(path));
   }
   if (stage::ShouldWrite(mode)) {
@@ -103,7 +103,7 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
 Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectDir) {
   if (!cfg) return Error();
   for (const config::SwatchEntry& entry : cfg->Swatches) {
-    if (entry.Path != kIgnoreRoot || !config::SwatchActive(cfg, entry.Path) || entry.Alteration == swatch::kNever) {
+    if (entry.Path != kIgnoreRoot || !config::SwatchActive(cfg, entry.Path) || entry.mode() == swatch::AlterationMode::Never) {
       continue;
     }
     auto root = platform::RootFS::Open(projectDir);
@@ -138,7 +138,7 @@ stage::RowsResult<stage::SwatchResult> processSwatches(const config::Config* cfg
   // those that another stage handles.
   std::map<std::string, inspect::JavaScriptPolicy> jsPolicies;
   for (const config::SwatchEntry& entry : entries) {
-    if (!config::SwatchActive(cfg, entry.Path) || entry.Alteration == swatch::kNever) continue;
+    if (!config::SwatchActive(cfg, entry.Path) || entry.mode() == swatch::AlterationMode::Never) continue;
     auto policy = inspect::InspectJavaScriptPolicy(projectDir, entry.Path);
     if (!policy.ok()) return {{}, policy.error()};
     jsPolicies[entry.Path] = std::move(*policy);
@@ -158,7 +158,7 @@ stage::RowsResult<stage::SwatchResult> processSwatches(const config::Config* cfg
       rows.push_back({path, stage::SwatchCategory::Skipped, stage::SwatchReason::Text(js->second.Reason)});
       continue;
     }
-    if (entry.Alteration != swatch::kNever) {
+    if (entry.mode() != swatch::AlterationMode::Never) {
       auto reason = inspect::PythonPolicyReason(projectDir, path);
       if (!reason.ok()) return {std::move(rows), reason.error()};
       if (!reason->empty()) {
@@ -169,7 +169,7 @@ stage::RowsResult<stage::SwatchResult> processSwatches(const config::Config* cfg
 
     // Written with its address once a run knows the repository, never
     // with the raw placeholder.
-    if (entry.Alteration != swatch::kNever && ctx.WaitsForRepository(path)) {
+    if (entry.mode() != swatch::AlterationMode::Never && ctx.WaitsForRepository(path)) {
       rows.push_back({path, stage::SwatchCategory::Skipped, stage::NamedReason::WaitsForRemote});
       continue;
     }
@@ -186,7 +186,9 @@ stage::RowsResult<stage::SwatchResult> processSwatches(const config::Config* cfg
     }
     content = ctx.Substitute(content, path);
 
-    auto row = processSwatch(*root, path, entry.Alteration, content, mode, nullptr, backups);
+    Result<swatch::AlterationMode> alteration = config::SwatchMode(entry);
+    if (!alteration.ok()) return {std::move(rows), alteration.error()};
+    auto row = processSwatch(*root, path, *alteration, content, mode, nullptr, backups);
     if (!row.ok()) return {std::move(rows), row.error()};
     rows.push_back(std::move(*row));
   }

@@ -63,7 +63,7 @@ Result<bool> checkIgnoreRoot(const platform::RootFS& root);
 /// when missing created in the apply modes through a create-only managed
 /// write (`hooks` may be null).
 Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
-                                              std::string_view alteration, std::string_view content,
+                                              swatch::AlterationMode alteration, std::string_view content,
                                               stage::ApplyMode mode, const files::managedApplyHooks* hooks);
 
 }  // namespace vestak::projecttree

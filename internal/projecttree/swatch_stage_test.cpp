@@ -11,6 +11,7 @@
 
 #include "internal/managed/execution.hpp"
 #include "internal/projecttree/swatch_write.hpp"
+#include "internal/projecttree/swatch_write_testing.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
@@ -191,6 +192,20 @@ TEST_F(SwatchStageTest, PreRenderedGoSwatchesAreUsedAsGiven) {
   auto rows = Run(A);
   ASSERT_FALSE(rows.err) << rows.err.Message();
   EXPECT_EQ(dir_.ReadFile("SECURITY.md"), "rendered https://github.com/OWNER/REPO/security/advisories/new\n");
+}
+
+TEST_F(SwatchStageTest, AnEntryWithAWordOutsideTheVocabularyStopsTheStageBeforeItsFile) {
+  Add("SUPPORT.md", "always");
+  Add("CONTRIBUTING.md", "Always");
+  Add("CODE_OF_CONDUCT.md", "always");
+  for (stage::ApplyMode mode : {P, A, R}) {
+    auto rows = Run(mode);
+    EXPECT_EQ(rows.err.Message(), "unknown alteration mode \"Always\" for swatch \"CONTRIBUTING.md\"");
+    ASSERT_EQ(rows.value.size(), 1u);
+    EXPECT_EQ(rows.value[0].Path, "SUPPORT.md");
+  }
+  EXPECT_FALSE(dir_.Exists("CONTRIBUTING.md"));
+  EXPECT_FALSE(dir_.Exists("CODE_OF_CONDUCT.md"));
 }
 
 TEST_F(SwatchStageTest, AFailureEndsTheStageWithTheRowsOfWhatWasDone) {

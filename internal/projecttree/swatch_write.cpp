@@ -82,10 +82,11 @@ Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::strin
 }
 
 Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
-                                          std::string_view alteration, std::string_view content, stage::ApplyMode mode,
+                                          swatch::AlterationMode alteration, std::string_view content, stage::ApplyMode mode,
                                           const files::managedApplyHooks* hooks, userBackups* backups) {
+  using swatch::AlterationMode;
   const std::string p(path);
-  if (alteration == swatch::kNever)
+  if (alteration == AlterationMode::Never)
     return stage::SwatchResult{p, stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever};
   if (path == ".shellcheckrc" || path == ".editorconfig") {
     return processShellStarter(root, path, alteration, content, mode);
@@ -110,12 +111,12 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
     if (!replaced.ok() && backups) backups->dropLinked(root, path);
     return replaced;
   }
-  if (alteration != swatch::kAlways && alteration != swatch::kFirstFit) {
-    return Error::New("unknown alteration mode " + platform::Quote(alteration) + " for swatch " +
+  if (alteration != AlterationMode::Always && alteration != AlterationMode::FirstFit) {
+    return Error::New("unknown alteration mode " + platform::Quote(swatch::word(alteration)) + " for swatch " +
                       platform::Quote(path));
   }
   if (!*present) return writeSwatch(root, path, content, stage::ShouldWrite(mode), stage::SwatchCategory::WouldCopy);
-  if (alteration == swatch::kFirstFit) {
+  if (alteration == AlterationMode::FirstFit) {
     return stage::SwatchResult{p, stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists};
   }
   return processAlways(root, path, content, mode, backups);

@@ -12,6 +12,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {
 
@@ -30,7 +31,7 @@ Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::strin
 /// passed to the protected create of the root `.gitignore` (may be null).
 /// A file about to be replaced is first offered to `backups` (may be null).
 Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
-                                          std::string_view alteration, std::string_view content, stage::ApplyMode mode,
+                                          swatch::AlterationMode alteration, std::string_view content, stage::ApplyMode mode,
                                           const files::managedApplyHooks* hooks = nullptr,
                                           userBackups* backups = nullptr);
 

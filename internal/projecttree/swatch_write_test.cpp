@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/projecttree/swatch_write_testing.hpp"
 #include "test/support/tempdir.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
@@ -116,6 +117,15 @@ TEST_F(RootedFilesTest, ProcessSwatchRefusesDirectoriesOtherKindsAndUnknownModes
   }
   EXPECT_EQ(processSwatch(root_, "README.md", "sometimes", "x", A).error().Message(),
             "unknown alteration mode \"sometimes\" for swatch \"README.md\"");
+}
+
+TEST_F(RootedFilesTest, ProcessSwatchRefusesTheRetiredWorkflowsModeAndWritesNothing) {
+  for (std::string_view path : {"README.md", ".gitignore"}) {
+    auto row = processSwatch(root_, path, swatch::AlterationMode::Triggered, "x", A);
+    ASSERT_FALSE(row.ok()) << path;
+    EXPECT_EQ(row.error().Message(), "unknown alteration mode \"triggered\" for swatch \"" + std::string(path) + "\"");
+    EXPECT_FALSE(dir_.Exists(std::string(path)));
+  }
 }
 
 TEST_F(RootedFilesTest, ProcessSwatchRefusesALinkedParentInEveryMode) {

@@ -64,7 +64,7 @@ Result<std::optional<SwatchResult>> DecideOwnedFile(const OwnedFileRequest& requ
   using Row = std::optional<SwatchResult>;
   if (state.kind == OwnedFileState::Kind::missing) {
     if (!request.Enabled) return Row();
-    if (request.Alteration == swatch::kNever)
+    if (request.Alteration == swatch::AlterationMode::Never)
       return Error::New(request.Name + " is missing with alteration mode never");
     return Row(row(request, SwatchCategory::WouldCopy));
   }
@@ -80,15 +80,18 @@ Result<std::optional<SwatchResult>> DecideOwnedFile(const OwnedFileRequest& requ
   }
   if (!request.Enabled) return Row(row(request, SwatchCategory::WouldRemove));
   if (!request.Content) return Row(row(request, SwatchCategory::WouldCopy));
-  const std::string& alteration = request.Alteration;
-  if (alteration == swatch::kNever || (alteration == swatch::kFirstFit && request.Mode != ApplyMode::ModeRecut)) {
+  const swatch::AlterationMode alteration = request.Alteration;
+  using swatch::AlterationMode;
+  if (alteration == AlterationMode::Never ||
+      (alteration == AlterationMode::FirstFit && request.Mode != ApplyMode::ModeRecut)) {
     Result<bool> same = SameYAMLValues(state.Content, *request.Content);
     if (!same.ok()) return Error::New(request.Name + " is incompatible with " + request.Compatibility);
     if (!*same) {
-      return Error::New(request.Name + " is incompatible with " + request.Compatibility + " under mode " + alteration);
+      return Error::New(request.Name + " is incompatible with " + request.Compatibility + " under mode " +
+                        std::string(swatch::word(alteration)));
     }
     return Row(row(request, SwatchCategory::Skipped,
-                   alteration == swatch::kNever ? NamedReason::ModeNever : NamedReason::FirstFitExists));
+                   alteration == AlterationMode::Never ? NamedReason::ModeNever : NamedReason::FirstFitExists));
   }
   bool same = files::contentHash(state.Content) == files::contentHash(*request.Content);
   return Row(row(request, same ? SwatchCategory::NoChange : SwatchCategory::WouldOverwrite));

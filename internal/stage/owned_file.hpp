@@ -39,8 +39,7 @@ struct OwnedFileRequest {
   /// The feature is on; off, an owned file is removed and a missing one
   /// gets no row.
   bool Enabled = true;
-  /// "always", "first-fit" or "never".
-  std::string Alteration = std::string(swatch::kAlways);
+  swatch::AlterationMode Alteration = swatch::AlterationMode::Always;
   ApplyMode Mode = ApplyMode::ModePreview;
   /// The rendering. Absent, only ownership is decided: an owned file is
   /// planned "would copy" until the rendering is known.

@@ -104,7 +104,7 @@ TEST(OwnedFileTest, TheRowFollowsStateOwnershipAlterationAndRecut) {
   for (const Case& c : cases) {
     OwnedFileRequest request = demoRequest();
     request.Enabled = c.enabled;
-    request.Alteration = c.alteration;
+    request.Alteration = *swatch::kAlterationModeWords.find(c.alteration);
     request.Mode = c.mode;
     EXPECT_EQ(outcome(DecideOwnedFile(request, *c.state)), c.want) << c.name;
   }
@@ -140,7 +140,7 @@ TEST(OwnedFileTest, OnlyTheExactMarkerLineOwnsTheFile) {
 TEST(OwnedFileTest, WithoutTheRenderingOnlyOwnershipIsDecided) {
   OwnedFileRequest request = demoRequest();
   request.Content.reset();
-  request.Alteration = "never";
+  request.Alteration = swatch::AlterationMode::Never;
   EXPECT_EQ(outcome(DecideOwnedFile(request, {Kind::regular, kMarker + "\nanything: else\n"})), "would copy");
   EXPECT_THAT(outcome(DecideOwnedFile(request, {Kind::regular, "mine\n"})), StartsWith("error: demo workflow ownership"));
 }

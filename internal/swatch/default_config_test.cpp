@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/swatch/registry.hpp"
+#include "internal/swatch/registry_testing.hpp"
 
 namespace vestak::swatch {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 
 #include "internal/platform/embedded.hpp"
 #include "internal/platform/local_path.hpp"
@@ -14,49 +15,49 @@ namespace {
 
 struct Row {
   std::string_view path;
-  std::string_view alteration;
+  AlterationMode alteration;
   std::string_view category;
 };
 
 // Default entries are merged in this order; keep it.
 constexpr std::array<Row, 37> kRegistry = {{
-    {".gitignore", kFirstFit, kDevelopment},
-    {".envrc", kFirstFit, kDevelopment},
-    {"SECURITY.md", kAlways, kHealth},
-    {"CODE_OF_CONDUCT.md", kAlways, kHealth},
-    {"CONTRIBUTING.md", kAlways, kHealth},
-    {"SUPPORT.md", kAlways, kHealth},
-    {"flake.nix", kFirstFit, kDevelopment},
-    {"cubic.yaml", kFirstFit, kDevelopment},
-    {"justfile", kFirstFit, kDevelopment},
-    {".shellcheckrc", kFirstFit, kDevelopment},
-    {".editorconfig", kFirstFit, kDevelopment},
-    {".oxlintrc.json", kFirstFit, kDevelopment},
-    {".prettierrc.json", kFirstFit, kDevelopment},
-    {".prettierignore", kFirstFit, kDevelopment},
-    {"ruff.toml", kFirstFit, kDevelopment},
-    {"pyrightconfig.json", kFirstFit, kDevelopment},
-    {".golangci.yml", kFirstFit, kDevelopment},
-    {".goreleaser.yaml", kFirstFit, kDevelopment},
-    {"Dockerfile", kFirstFit, kDevelopment},
-    {".github/workflows/build-go.yml", kFirstFit, kDevelopment},
-    {".github/workflows/vestak-vendor-hash.yml", kAlways, kDevelopment},
-    {".github/FUNDING.yml", kFirstFit, kHealth},
-    {".github/dependabot.yml", kFirstFit, kHealth},
-    {".github/ISSUE_TEMPLATE/bug_report.yml", kAlways, kHealth},
-    {".github/ISSUE_TEMPLATE/feature_request.yml", kAlways, kHealth},
-    {".github/ISSUE_TEMPLATE/config.yml", kFirstFit, kHealth},
-    {".github/pull_request_template.md", kNever, kHealth},
-    {".github/workflows/vestak-pages.yml", kAlways, kDevelopment},
-    {"pages/index.html", kFirstFit, kDevelopment},
-    {"pages/style.css", kFirstFit, kDevelopment},
-    {"pages/theme.js", kFirstFit, kDevelopment},
-    {"pages/icon.svg", kFirstFit, kDevelopment},
-    {"wiki/Home.md", kFirstFit, kDevelopment},
-    {"wiki/_Sidebar.md", kFirstFit, kDevelopment},
-    {"wiki/_Footer.md", kFirstFit, kDevelopment},
-    {".github/workflows/vestak-wiki.yml", kAlways, kDevelopment},
-    {".vestak.yml", kAlways, kDevelopment},
+    {".gitignore", AlterationMode::FirstFit, kDevelopment},
+    {".envrc", AlterationMode::FirstFit, kDevelopment},
+    {"SECURITY.md", AlterationMode::Always, kHealth},
+    {"CODE_OF_CONDUCT.md", AlterationMode::Always, kHealth},
+    {"CONTRIBUTING.md", AlterationMode::Always, kHealth},
+    {"SUPPORT.md", AlterationMode::Always, kHealth},
+    {"flake.nix", AlterationMode::FirstFit, kDevelopment},
+    {"cubic.yaml", AlterationMode::FirstFit, kDevelopment},
+    {"justfile", AlterationMode::FirstFit, kDevelopment},
+    {".shellcheckrc", AlterationMode::FirstFit, kDevelopment},
+    {".editorconfig", AlterationMode::FirstFit, kDevelopment},
+    {".oxlintrc.json", AlterationMode::FirstFit, kDevelopment},
+    {".prettierrc.json", AlterationMode::FirstFit, kDevelopment},
+    {".prettierignore", AlterationMode::FirstFit, kDevelopment},
+    {"ruff.toml", AlterationMode::FirstFit, kDevelopment},
+    {"pyrightconfig.json", AlterationMode::FirstFit, kDevelopment},
+    {".golangci.yml", AlterationMode::FirstFit, kDevelopment},
+    {".goreleaser.yaml", AlterationMode::FirstFit, kDevelopment},
+    {"Dockerfile", AlterationMode::FirstFit, kDevelopment},
+    {".github/workflows/build-go.yml", AlterationMode::FirstFit, kDevelopment},
+    {".github/workflows/vestak-vendor-hash.yml", AlterationMode::Always, kDevelopment},
+    {".github/FUNDING.yml", AlterationMode::FirstFit, kHealth},
+    {".github/dependabot.yml", AlterationMode::FirstFit, kHealth},
+    {".github/ISSUE_TEMPLATE/bug_report.yml", AlterationMode::Always, kHealth},
+    {".github/ISSUE_TEMPLATE/feature_request.yml", AlterationMode::Always, kHealth},
+    {".github/ISSUE_TEMPLATE/config.yml", AlterationMode::FirstFit, kHealth},
+    {".github/pull_request_template.md", AlterationMode::Never, kHealth},
+    {".github/workflows/vestak-pages.yml", AlterationMode::Always, kDevelopment},
+    {"pages/index.html", AlterationMode::FirstFit, kDevelopment},
+    {"pages/style.css", AlterationMode::FirstFit, kDevelopment},
+    {"pages/theme.js", AlterationMode::FirstFit, kDevelopment},
+    {"pages/icon.svg", AlterationMode::FirstFit, kDevelopment},
+    {"wiki/Home.md", AlterationMode::FirstFit, kDevelopment},
+    {"wiki/_Sidebar.md", AlterationMode::FirstFit, kDevelopment},
+    {"wiki/_Footer.md", AlterationMode::FirstFit, kDevelopment},
+    {".github/workflows/vestak-wiki.yml", AlterationMode::Always, kDevelopment},
+    {".vestak.yml", AlterationMode::Always, kDevelopment},
 }};
 
 constexpr std::array<std::string_view, 4> kPagesStarter = {
@@ -82,10 +83,12 @@ bool isEmbeddedDirectory(std::string_view p) {
 }
 
 Swatch toSwatch(const Row& r) {
-  return Swatch{std::string(r.path), std::string(r.alteration), std::string(r.category)};
+  return Swatch{std::string(r.path), r.alteration, std::string(r.category)};
 }
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& os, AlterationMode m) { return os << word(m); }
 
 Result<std::string> ReadCatalogueFile(std::string_view fullPath) {
   std::string p(fullPath);

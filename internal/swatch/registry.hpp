@@ -2,22 +2,36 @@
 // The swatch catalogue: the fixed registry of the files a `.vestak.yml`
 // `swatches` list may name, and the one way to read a catalogue file.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "internal/platform/error.hpp"
+#include "internal/platform/word_table.hpp"
 
 namespace vestak::swatch {
 
-/// How the alteration engine treats a swatch: "always", "first-fit" or
-/// "never" (the configuration reader also knows "triggered" for retired
-/// workflows; no registry row uses it).
-using AlterationMode = std::string;
+/// How the alteration engine treats a swatch. The configuration reader
+/// also knows Triggered for retired workflows; no registry row uses it,
+/// and the writing stages refuse it.
+enum class AlterationMode {
+  Always,
+  FirstFit,
+  Never,
+  Triggered,
+};
 
-inline constexpr std::string_view kAlways = "always";
-inline constexpr std::string_view kFirstFit = "first-fit";
-inline constexpr std::string_view kNever = "never";
+inline constexpr platform::WordTable<AlterationMode, 4> kAlterationModeWords{{{
+    {AlterationMode::Always, "always"},
+    {AlterationMode::FirstFit, "first-fit"},
+    {AlterationMode::Never, "never"},
+    {AlterationMode::Triggered, "triggered"},
+}}};
+
+/// The configuration word of `m` ("always", ...).
+constexpr std::string_view word(AlterationMode m) { return kAlterationModeWords.word(m); }
+std::ostream& operator<<(std::ostream& os, AlterationMode m);
 
 /// "development" or "health" (the community-health files `measure` checks).
 using Category = std::string;

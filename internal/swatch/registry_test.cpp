@@ -5,10 +5,26 @@
 #include <algorithm>
 
 #include "internal/platform/embedded.hpp"
+#include "internal/platform/word_table_testing.hpp"
 #include "internal/swatch/pages_workflow.hpp"
+#include "internal/swatch/registry_testing.hpp"
 
 namespace vestak::swatch {
 namespace {
+
+TEST(AlterationModeWords, EveryModeHasItsConfigurationWord) {
+  platform::ExpectExactDistinctWords(kAlterationModeWords, {
+                                                               {AlterationMode::Always, "always"},
+                                                               {AlterationMode::FirstFit, "first-fit"},
+                                                               {AlterationMode::Never, "never"},
+                                                               {AlterationMode::Triggered, "triggered"},
+                                                           });
+  for (std::string_view text : {"Always", "first_fit", "firstfit", " never", "never\n", ""}) {
+    EXPECT_FALSE(kAlterationModeWords.find(text).has_value()) << text;
+  }
+  // No registry row is triggered.
+  for (const Swatch& s : All()) EXPECT_NE(s.DefaultAlteration, AlterationMode::Triggered) << s.Path;
+}
 
 TEST(Registry, PathsAreTheSortedRegistryPaths) {
   auto paths = Paths();
@@ -27,9 +43,9 @@ TEST(Registry, PathsAreTheSortedRegistryPaths) {
 TEST(Registry, AllKeepsRegistryOrderAndTotals) {
   auto all = All();
   ASSERT_EQ(all.size(), 37u);
-  EXPECT_EQ(all.front(), (Swatch{".gitignore", "first-fit", "development"}));
-  EXPECT_EQ(all[27], (Swatch{".github/workflows/vestak-pages.yml", "always", "development"}));
-  EXPECT_EQ(all.back(), (Swatch{".vestak.yml", "always", "development"}));
+  EXPECT_EQ(all.front(), (Swatch{".gitignore", AlterationMode::FirstFit, "development"}));
+  EXPECT_EQ(all[27], (Swatch{".github/workflows/vestak-pages.yml", AlterationMode::Always, "development"}));
+  EXPECT_EQ(all.back(), (Swatch{".vestak.yml", AlterationMode::Always, "development"}));
   int health = 0, always = 0, firstFit = 0, never = 0;
   for (const auto& s : all) {
     health += s.Category == "health";
@@ -46,7 +62,7 @@ TEST(Registry, AllKeepsRegistryOrderAndTotals) {
 TEST(Registry, AllReturnsACopy) {
   auto first = All();
   first[0].Path = "changed";
-  first[0].DefaultAlteration = "never";
+  first[0].DefaultAlteration = AlterationMode::Never;
   first.pop_back();
   auto second = All();
   ASSERT_EQ(second.size(), 37u);

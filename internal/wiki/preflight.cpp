@@ -51,7 +51,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
   if (!hasWikiDeclared || !cfg || !cfg->Repository || !cfg->Repository->HasWiki) return out;
   auto run = std::make_shared<wikiRun>();
   run->enabled = *cfg->Repository->HasWiki;
-  run->entry = {std::string(kWikiWorkflowPath), std::string(swatch::kAlways)};
+  run->entry = {std::string(kWikiWorkflowPath), std::string(swatch::word(swatch::AlterationMode::Always))};
   for (const auto& e : cfg->Swatches) {
     if (e.Path == kWikiWorkflowPath) run->entry = e;
   }

@@ -15,7 +15,9 @@ Result<std::optional<stage::SwatchResult>> wikiWorkflow(const platform::RootFS& 
   request.Name = "wiki workflow";
   request.Marker = std::string(kWikiMarker);
   request.Enabled = run.enabled;
-  request.Alteration = run.entry.Alteration;
+  Result<swatch::AlterationMode> alteration = config::SwatchMode(run.entry);
+  if (!alteration.ok()) return alteration.error();
+  request.Alteration = *alteration;
   request.Mode = mode;
   request.Content = run.content;
   request.Compatibility = "the default branch";
