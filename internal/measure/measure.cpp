@@ -135,8 +135,8 @@ output::Document measureDocument(const std::string& context, const MeasureResult
     output::Item item;
     item.Domain = "Files";
     item.Category = "Community health";
-    item.Outcome = std::string(r.Status == HealthStatus::Present ? output::kOutcomeAlreadyMatches
-                                                                 : output::kOutcomeNeedsAttention);
+    item.Outcome = std::string(r.Status == HealthStatus::Present ? output::word(output::Outcome::AlreadyMatches)
+                                                                 : output::word(output::Outcome::NeedsAttention));
     item.Action = std::string(word(r.Status));
     item.Name = r.Path;
     item.Reason = r.Detail;
@@ -147,7 +147,7 @@ output::Document measureDocument(const std::string& context, const MeasureResult
     output::Item item;
     item.Domain = "Configuration";
     item.Category = "Swatches";
-    item.Outcome = std::string(output::kOutcomeNeedsAttention);
+    item.Outcome = std::string(output::word(output::Outcome::NeedsAttention));
     item.Action = std::string(word(r.Category));
     item.Name = r.Path;
     item.Reason = r.Detail;

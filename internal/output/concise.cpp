@@ -44,12 +44,12 @@ bool isBlank(std::string_view s) {
 void item(const Policy& p, std::string& out, const Item& it) {
   std::string label = it.Provenance.empty() ? it.Name : it.Provenance;
   std::string verb = it.Action;
-  if (it.Outcome == kOutcomeAlteration && !verb.empty()) {
+  if (it.Outcome == word(Outcome::Alteration) && !verb.empty()) {
     verb = "would " + verb;
-  } else if (it.Outcome == kOutcomeApplied || it.Outcome == kOutcomeCreated) {
+  } else if (it.Outcome == word(Outcome::Applied) || it.Outcome == word(Outcome::Created)) {
     verb = pastTense(verb);
   }
-  if (verb == "match" || (it.Action == "set" && it.Outcome == kOutcomeAlteration)) verb.clear();
+  if (verb == "match" || (it.Action == "set" && it.Outcome == word(Outcome::Alteration))) verb.clear();
   if (!verb.empty()) label += ": " + verb;
   std::string value = it.After;
   if (!it.Before.empty() && it.Action != "reapply") value = it.Before + " -> " + it.After;
@@ -68,7 +68,7 @@ std::string_view banner(std::string_view command) {
 
 // One line per hidden outcome group: its items counted by reason.
 void reasonSummaries(const Policy& p, std::string& out, const std::vector<Item>& items) {
-  for (std::string_view outcome : {kOutcomePreserved, kOutcomeExcluded}) {
+  for (std::string_view outcome : {word(Outcome::Preserved), word(Outcome::Excluded)}) {
     std::map<std::string, int> counts;  // byte order
     for (const Item& it : items) {
       if (it.Outcome == outcome && !it.Reason.empty()) ++counts[it.Reason];
@@ -187,9 +187,9 @@ std::string concise(const Policy& p, const Document& doc) {
   }
   for (const Notice& n : doc.Notices) line(p, out, n.Level + ": " + n.Text, "", "  ");
   for (std::string_view outcome : OutcomeOrder()) {
-    if (p.quiet() && outcome != kOutcomeNeedsAttention) continue;
-    if (!p.verbose() && (outcome == kOutcomePreserved || outcome == kOutcomeExcluded ||
-                         (outcome == kOutcomeAlreadyMatches && doc.Command != "docket"))) {
+    if (p.quiet() && outcome != word(Outcome::NeedsAttention)) continue;
+    if (!p.verbose() && (outcome == word(Outcome::Preserved) || outcome == word(Outcome::Excluded) ||
+                         (outcome == word(Outcome::AlreadyMatches) && doc.Command != "docket"))) {
       continue;
     }
     bool headed = false;

@@ -1,17 +1,21 @@
 #include "internal/output/document.hpp"
 
 #include <map>
+#include <ostream>
 
 #include "internal/output/render.hpp"
 #include "internal/platform/text.hpp"
 
 namespace vestak::output {
 
+std::ostream& operator<<(std::ostream& os, Outcome o) { return os << word(o); }
+
 const std::vector<std::string_view>& OutcomeOrder() {
-  static const std::vector<std::string_view> order = {
-      kOutcomeNeedsAttention, kOutcomeAlteration, kOutcomeApplied,       kOutcomeCreated,
-      kOutcomePreserved,      kOutcomeExcluded,   kOutcomeAlreadyMatches,
-  };
+  static const std::vector<std::string_view> order = [] {
+    std::vector<std::string_view> words;
+    for (const auto& [value, text] : kOutcomeWords.Entries) words.push_back(text);
+    return words;
+  }();
   return order;
 }
 
@@ -19,17 +23,17 @@ Summary Count(const std::vector<Item>& items) {
   Summary s;
   for (const Item& item : items) {
     const std::string& o = item.Outcome;
-    if (o == kOutcomeNeedsAttention) {
+    if (o == word(Outcome::NeedsAttention)) {
       ++s.Attention;
-    } else if (o == kOutcomeAlteration) {
+    } else if (o == word(Outcome::Alteration)) {
       ++s.Alterations;
-    } else if (o == kOutcomeApplied || o == kOutcomeCreated) {
+    } else if (o == word(Outcome::Applied) || o == word(Outcome::Created)) {
       ++s.Applied;
-    } else if (o == kOutcomePreserved) {
+    } else if (o == word(Outcome::Preserved)) {
       ++s.Preserved;
-    } else if (o == kOutcomeExcluded) {
+    } else if (o == word(Outcome::Excluded)) {
       ++s.Excluded;
-    } else if (o == kOutcomeAlreadyMatches) {
+    } else if (o == word(Outcome::AlreadyMatches)) {
       ++s.Unchanged;
     }
   }
@@ -68,23 +72,23 @@ Error Print(const Policy& policy, const std::string& plain, const Document& doc)
 namespace render {
 
 std::string_view outcomeColour(std::string_view outcome) {
-  if (outcome == kOutcomeNeedsAttention) return kYellow;
-  if (outcome == kOutcomeAlteration) return kCyan;
-  if (outcome == kOutcomeApplied || outcome == kOutcomeCreated || outcome == kOutcomeAlreadyMatches) {
+  if (outcome == word(Outcome::NeedsAttention)) return kYellow;
+  if (outcome == word(Outcome::Alteration)) return kCyan;
+  if (outcome == word(Outcome::Applied) || outcome == word(Outcome::Created) || outcome == word(Outcome::AlreadyMatches)) {
     return kGreen;
   }
-  if (outcome == kOutcomePreserved || outcome == kOutcomeExcluded) return kMagenta;
+  if (outcome == word(Outcome::Preserved) || outcome == word(Outcome::Excluded)) return kMagenta;
   return kWhite;
 }
 
 std::string_view outcomeHeading(std::string_view outcome) {
-  if (outcome == kOutcomeNeedsAttention) return "Needs attention";
-  if (outcome == kOutcomeAlteration) return "Planned changes";
-  if (outcome == kOutcomeApplied) return "Applied";
-  if (outcome == kOutcomeCreated) return "Created";
-  if (outcome == kOutcomePreserved) return "Preserved";
-  if (outcome == kOutcomeExcluded) return "Excluded";
-  if (outcome == kOutcomeAlreadyMatches) return "Unchanged";
+  if (outcome == word(Outcome::NeedsAttention)) return "Needs attention";
+  if (outcome == word(Outcome::Alteration)) return "Planned changes";
+  if (outcome == word(Outcome::Applied)) return "Applied";
+  if (outcome == word(Outcome::Created)) return "Created";
+  if (outcome == word(Outcome::Preserved)) return "Preserved";
+  if (outcome == word(Outcome::Excluded)) return "Excluded";
+  if (outcome == word(Outcome::AlreadyMatches)) return "Unchanged";
   return "";
 }
 

@@ -3,25 +3,43 @@
 // it in the form the Policy chooses: the command's own plain rows under
 // `--format plain`, the concise text, or the rich terminal report.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "internal/output/policy.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/platform/word_table.hpp"
 
 namespace vestak::output {
 
-/// The outcome of one result row: one of the seven words below. Any other
-/// word is counted nowhere and shown in no group of the concise form.
-using Outcome = std::string;
-inline constexpr std::string_view kOutcomeNeedsAttention = "needs attention";
-inline constexpr std::string_view kOutcomeAlteration = "alteration";
-inline constexpr std::string_view kOutcomeApplied = "applied";
-inline constexpr std::string_view kOutcomeCreated = "created";
-inline constexpr std::string_view kOutcomePreserved = "preserved by policy";
-inline constexpr std::string_view kOutcomeExcluded = "excluded";
-inline constexpr std::string_view kOutcomeAlreadyMatches = "already matches";
+/// The outcome of one result row. A row holds its word; a word outside
+/// the table is counted nowhere and shown in no group of the concise form.
+enum class Outcome {
+  NeedsAttention,
+  Alteration,
+  Applied,
+  Created,
+  Preserved,
+  Excluded,
+  AlreadyMatches,
+};
+
+/// The outcome words in their fixed report order.
+inline constexpr platform::WordTable<Outcome, 7> kOutcomeWords{{{
+    {Outcome::NeedsAttention, "needs attention"},
+    {Outcome::Alteration, "alteration"},
+    {Outcome::Applied, "applied"},
+    {Outcome::Created, "created"},
+    {Outcome::Preserved, "preserved by policy"},
+    {Outcome::Excluded, "excluded"},
+    {Outcome::AlreadyMatches, "already matches"},
+}}};
+
+/// The row word of `o` ("needs attention", ...).
+constexpr std::string_view word(Outcome o) { return kOutcomeWords.word(o); }
+std::ostream& operator<<(std::ostream& os, Outcome o);
 
 /// The seven outcome words in their fixed report order.
 const std::vector<std::string_view>& OutcomeOrder();
@@ -46,7 +64,8 @@ struct Item {
   std::string Reason;
   /// A dotted configuration key or a project-relative path.
   std::string Provenance;
-  output::Outcome Outcome;
+  /// The word of an output::Outcome.
+  std::string Outcome;
   /// The current value when it is a list.
   std::vector<std::string> BeforeItems;
   /// The declared value when it is a list.

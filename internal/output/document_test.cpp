@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/output/document.hpp"
+#include "internal/platform/word_table_testing.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
 #include "test/support/scoped_env.hpp"
@@ -19,6 +20,22 @@ Item WithOutcome(std::string outcome) {
   it.Outcome = std::move(outcome);
   it.Provenance = "p";
   return it;
+}
+
+TEST(OutcomeWords, EveryOutcomeHasItsWordInReportOrder) {
+  platform::ExpectExactDistinctWords(kOutcomeWords, {
+                                                        {Outcome::NeedsAttention, "needs attention"},
+                                                        {Outcome::Alteration, "alteration"},
+                                                        {Outcome::Applied, "applied"},
+                                                        {Outcome::Created, "created"},
+                                                        {Outcome::Preserved, "preserved by policy"},
+                                                        {Outcome::Excluded, "excluded"},
+                                                        {Outcome::AlreadyMatches, "already matches"},
+                                                    });
+  EXPECT_EQ(OutcomeOrder(), (std::vector<std::string_view>{"needs attention", "alteration", "applied", "created",
+                                                           "preserved by policy", "excluded", "already matches"}));
+  EXPECT_FALSE(kOutcomeWords.find("preserved").has_value());
+  EXPECT_FALSE(kOutcomeWords.find("Applied").has_value());
 }
 
 TEST(CountTest, CountsEachOutcomeIntoItsCounter) {

@@ -32,8 +32,8 @@ std::string repeat(std::string_view s, long n) {
 long width(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
 
 bool quietOutcome(const Item& it) {
-  return it.Outcome == kOutcomeAlreadyMatches || it.Outcome == kOutcomePreserved ||
-         it.Outcome == kOutcomeExcluded;
+  return it.Outcome == word(Outcome::AlreadyMatches) || it.Outcome == word(Outcome::Preserved) ||
+         it.Outcome == word(Outcome::Excluded);
 }
 
 int innerWidth(const Policy& p) { return p.width() >= 60 ? p.width() - 4 : p.width(); }
@@ -60,25 +60,25 @@ std::string terminalDomain(const Item& item) {
 int terminalRank(const Item& item) {
   if (item.Action == "reapply") return 3;
   const std::string& o = item.Outcome;
-  if (o == kOutcomeAlteration) return 0;
-  if (o == kOutcomeApplied) return 1;
-  if (o == kOutcomeCreated) return 2;
-  if (o == kOutcomeAlreadyMatches) return 4;
-  if (o == kOutcomePreserved) return 5;
-  if (o == kOutcomeExcluded) return 6;
+  if (o == word(Outcome::Alteration)) return 0;
+  if (o == word(Outcome::Applied)) return 1;
+  if (o == word(Outcome::Created)) return 2;
+  if (o == word(Outcome::AlreadyMatches)) return 4;
+  if (o == word(Outcome::Preserved)) return 5;
+  if (o == word(Outcome::Excluded)) return 6;
   return 7;
 }
 
 std::string terminalStatus(const Item& item) {
   if (item.Action == "reapply") return "Reapply requests";
   const std::string& o = item.Outcome;
-  if (o == kOutcomeAlteration) return "Proposed";
-  if (o == kOutcomeApplied) return "Applied";
-  if (o == kOutcomeCreated) return "Created";
-  if (o == kOutcomeNeedsAttention) return "Needs attention";
-  if (o == kOutcomePreserved) return "Preserved";
-  if (o == kOutcomeExcluded) return "Excluded";
-  if (o == kOutcomeAlreadyMatches) return "Already matches";
+  if (o == word(Outcome::Alteration)) return "Proposed";
+  if (o == word(Outcome::Applied)) return "Applied";
+  if (o == word(Outcome::Created)) return "Created";
+  if (o == word(Outcome::NeedsAttention)) return "Needs attention";
+  if (o == word(Outcome::Preserved)) return "Preserved";
+  if (o == word(Outcome::Excluded)) return "Excluded";
+  if (o == word(Outcome::AlreadyMatches)) return "Already matches";
   return o;
 }
 
@@ -171,9 +171,9 @@ void terminalItem(const Policy& inner, std::string& out, int align, const Item& 
   std::string verb = it.Action;
   if (verb == "match" || verb == "set" || verb == "preserve" || verb == "exclude") verb.clear();
   if (!verb.empty()) {
-    if (it.Outcome == kOutcomeAlteration) {
+    if (it.Outcome == word(Outcome::Alteration)) {
       verb = "would " + verb;
-    } else if (it.Outcome == kOutcomeApplied || it.Outcome == kOutcomeCreated) {
+    } else if (it.Outcome == word(Outcome::Applied) || it.Outcome == word(Outcome::Created)) {
       verb = pastTense(verb);
     }
     label += ": " + termtext::EscapeControlText(verb);
@@ -188,7 +188,7 @@ void terminalItem(const Policy& inner, std::string& out, int align, const Item& 
 
   if (!it.AfterItems.empty() || !it.BeforeItems.empty()) {
     line(inner, out, label, "", "");
-    if (it.Before.empty() || it.Action == "reapply" || it.Outcome == kOutcomeAlreadyMatches) {
+    if (it.Before.empty() || it.Action == "reapply" || it.Outcome == word(Outcome::AlreadyMatches)) {
       terminalList(inner, out, "", it.After, it.AfterItems, valueColour);
     } else {
       terminalList(inner, out, "Before", it.Before, it.BeforeItems, "");
@@ -201,7 +201,7 @@ void terminalItem(const Policy& inner, std::string& out, int align, const Item& 
   std::string value = termtext::EscapeControlText(it.After);
   if (!valueColour.empty()) value = inner.style(value, valueColour);
   if (!it.Before.empty() && it.Action != "reapply" &&
-      !(it.Outcome == kOutcomeAlreadyMatches && it.Before == it.After)) {
+      !(it.Outcome == word(Outcome::AlreadyMatches) && it.Before == it.After)) {
     value = termtext::EscapeControlText(it.Before) + (inner.ascii() ? " -> " : " \u2192 ") + value;
   }
   if (!it.After.empty() || !it.Before.empty()) {
@@ -259,7 +259,7 @@ void resultPanel(const Policy& p, std::string& out, std::string_view title, cons
     havePrevious = true;
     previousHeading = heading;
 
-    if (verbose && (row.Outcome == kOutcomePreserved || row.Outcome == kOutcomeExcluded) &&
+    if (verbose && (row.Outcome == word(Outcome::Preserved) || row.Outcome == word(Outcome::Excluded)) &&
         !row.Reason.empty()) {
       if (row.Reason != lastReason) {
         line(ip, body, row.Reason + ":", "", "");

@@ -24,7 +24,7 @@ std::string_view badge(std::string_view command) {
 long richWidth(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
 
 bool isChange(const Item& it) {
-  return it.Outcome == kOutcomeAlteration || it.Outcome == kOutcomeApplied || it.Outcome == kOutcomeCreated;
+  return it.Outcome == word(Outcome::Alteration) || it.Outcome == word(Outcome::Applied) || it.Outcome == word(Outcome::Created);
 }
 
 void header(const Policy& p, std::string& out, const Document& doc) {
@@ -68,7 +68,7 @@ void terminalSummary(const Policy& p, std::string& out, const Summary& s, const 
     std::string_view colour;
   };
   const long reapply = std::count_if(items.begin(), items.end(), [](const Item& it) {
-    return it.Outcome == kOutcomeAlteration && it.Action == "reapply";
+    return it.Outcome == word(Outcome::Alteration) && it.Action == "reapply";
   });
   const long alterations = std::max(0L, static_cast<long>(s.Alterations) - reapply);
   const Row rows[] = {
@@ -120,7 +120,7 @@ void domainPanels(const Policy& p, std::string& out, const std::vector<Item>& it
   };
   std::vector<Group> groups;
   for (const Item& it : items) {
-    if (it.Outcome == kOutcomeNeedsAttention) continue;
+    if (it.Outcome == word(Outcome::NeedsAttention)) continue;
     std::string domain = terminalDomain(it);
     auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.domain == domain; });
     if (g == groups.end()) {
@@ -161,7 +161,7 @@ std::string renderTerminal(const Policy& p, const Document& doc) {
 
   std::vector<Item> attention;
   for (const Item& it : doc.Items) {
-    if (it.Outcome == kOutcomeNeedsAttention) attention.push_back(it);
+    if (it.Outcome == word(Outcome::NeedsAttention)) attention.push_back(it);
   }
   if (!attention.empty()) resultPanel(p, out, "Needs attention", attention, kYellow, false);
 
@@ -172,7 +172,7 @@ std::string renderTerminal(const Policy& p, const Document& doc) {
     for (const Item& it : doc.Items) {
       if (isChange(it)) {
         (it.Action == "reapply" ? reapply : results).push_back(it);
-      } else if (it.Outcome == kOutcomeAlreadyMatches && doc.Command == "docket") {
+      } else if (it.Outcome == word(Outcome::AlreadyMatches) && doc.Command == "docket") {
         identity.push_back(it);
       }
     }
