@@ -8,6 +8,10 @@ namespace vestak::alter {
 
 namespace {
 
+using O = output::Outcome;
+
+std::string reportOutcomeWord(O outcome) { return std::string(output::word(outcome)); }
+
 std::string underscoresToBlanks(std::string text) {
   std::replace(text.begin(), text.end(), '_', ' ');
   return text;
@@ -15,26 +19,26 @@ std::string underscoresToBlanks(std::string text) {
 
 std::pair<std::string, std::string> repoOutcome(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
   if (r.Category == stage::RepoSettingCategory::WouldSet) {
-    if (stage::ShouldWrite(mode)) return {std::string(output::word(output::Outcome::Applied)), "set"};
+    if (stage::ShouldWrite(mode)) return {reportOutcomeWord(O::Applied), "set"};
     bool reapply = !r.Before.empty() && r.Before == r.Value && !r.Annotation.empty();
-    return {std::string(output::word(output::Outcome::Alteration)), reapply ? "reapply" : "set"};
+    return {reportOutcomeWord(O::Alteration), reapply ? "reapply" : "set"};
   }
   if (r.Category == stage::RepoSettingCategory::WouldSkip) {
-    if (r.Annotation == stage::kEnforcedByOwner) return {std::string(output::word(output::Outcome::Preserved)), "preserve"};
-    return {std::string(output::word(output::Outcome::NeedsAttention)), "skip"};
+    if (r.Annotation == stage::kEnforcedByOwner) return {reportOutcomeWord(O::Preserved), "preserve"};
+    return {reportOutcomeWord(O::NeedsAttention), "skip"};
   }
   if (r.Category == stage::RepoSettingCategory::WouldSkipScope)
-    return {std::string(output::word(output::Outcome::NeedsAttention)), "skip"};
-  return {std::string(output::word(output::Outcome::AlreadyMatches)), "match"};
+    return {reportOutcomeWord(O::NeedsAttention), "skip"};
+  return {reportOutcomeWord(O::AlreadyMatches), "match"};
 }
 
 template <class Row>
 std::pair<std::string, std::string> labelOutcome(const Row& r, stage::ApplyMode mode) {
-  std::string changed(stage::ShouldWrite(mode) ? output::word(output::Outcome::Applied) : output::word(output::Outcome::Alteration));
+  std::string changed(reportOutcomeWord(stage::ShouldWrite(mode) ? O::Applied : O::Alteration));
   if (r.Category == stage::LabelCategory::WouldCreate) return {changed, "create"};
   if (r.Category == stage::LabelCategory::WouldUpdate) return {changed, "update"};
-  if (r.Category == stage::LabelCategory::WouldSkipScope) return {std::string(output::word(output::Outcome::NeedsAttention)), "skip"};
-  return {std::string(output::word(output::Outcome::AlreadyMatches)), "match"};
+  if (r.Category == stage::LabelCategory::WouldSkipScope) return {reportOutcomeWord(O::NeedsAttention), "skip"};
+  return {reportOutcomeWord(O::AlreadyMatches), "match"};
 }
 
 output::Item repoItem(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
@@ -92,20 +96,20 @@ std::pair<std::string, std::string> swatchReportDecision(std::string_view path, 
   using SC = stage::SwatchCategory;
   if (category == SC::Skipped) {
     if (reason.is(stage::NamedReason::ModeNever) || reason.is(stage::NamedReason::NotConfigured)) {
-      return {std::string(output::word(output::Outcome::Excluded)), "exclude"};
+      return {reportOutcomeWord(O::Excluded), "exclude"};
     }
-    return {std::string(output::word(output::Outcome::Preserved)), "preserve"};
+    return {reportOutcomeWord(O::Preserved), "preserve"};
   }
-  if (category == SC::Conflict) return {std::string(output::word(output::Outcome::NeedsAttention)), "resolve"};
+  if (category == SC::Conflict) return {reportOutcomeWord(O::NeedsAttention), "resolve"};
   if (category == SC::NoChange && path == ".gitignore" && reason.is(stage::NamedReason::ExistingRootPreserved)) {
-    return {std::string(output::word(output::Outcome::Preserved)), "preserve"};
+    return {reportOutcomeWord(O::Preserved), "preserve"};
   }
   if (category == SC::WouldCopy || category == SC::WouldOverwrite || category == SC::WouldUpdate ||
       category == SC::WouldRemove) {
-    std::string outcome(stage::ShouldWrite(mode) ? output::word(output::Outcome::Applied) : output::word(output::Outcome::Alteration));
+    std::string outcome(reportOutcomeWord(stage::ShouldWrite(mode) ? O::Applied : O::Alteration));
     return {outcome, std::string(stage::word(category).substr(std::string_view("would ").size()))};
   }
-  return {std::string(output::word(output::Outcome::AlreadyMatches)), "match"};
+  return {reportOutcomeWord(O::AlreadyMatches), "match"};
 }
 
 std::pair<std::string, std::string> repoDomain(std::string_view section, std::string_view field) {

@@ -113,7 +113,7 @@ void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run,
     item.Action = page.Action;
     item.Name = page.Path;
     item.Provenance = page.Path;
-    item.Outcome = std::string(apply ? output::word(output::Outcome::Applied) : output::word(output::Outcome::Alteration));
+    item.Outcome = std::string(output::word(apply ? output::Outcome::Applied : output::Outcome::Alteration));
     doc.Items.push_back(std::move(item));
     result.PlainText += std::string(apply ? "" : "would ") + page.Action + ": " + termtext::EscapeControlText(page.Path) + "\n";
   }

@@ -118,7 +118,8 @@ Error validateSwatches(const Config& cfg, bool admitRetired) {
     if (admitRetired && IsRetiredWorkflowPath(entry.Path) && m == AlterationMode::Triggered) continue;
     return Error::New(label + ": alteration must be " + platform::Quote(swatch::word(AlterationMode::Always)) + ", " +
                       platform::Quote(swatch::word(AlterationMode::FirstFit)) + ", or " +
-                      platform::Quote(swatch::word(AlterationMode::Never)) + ", got " + platform::Quote(entry.Alteration));
+                      platform::Quote(swatch::word(AlterationMode::Never)) + ", got " +
+                      platform::Quote(entry.Alteration));
   }
   return Error();
 }

@@ -33,8 +33,9 @@ Result<policyOutcome> javaScriptOutcome(const std::string& dir, const std::strin
 }
 
 bool setToNever(const config::Config& cfg, const std::string& path) {
-  return std::any_of(cfg.Swatches.begin(), cfg.Swatches.end(),
-                     [&](const config::SwatchEntry& e) { return e.Path == path && e.mode() == swatch::AlterationMode::Never; });
+  return std::any_of(cfg.Swatches.begin(), cfg.Swatches.end(), [&](const config::SwatchEntry& e) {
+    return e.Path == path && e.mode() == swatch::AlterationMode::Never;
+  });
 }
 
 void dropNotConfigured(std::vector<DiffResult>& drift, const std::string& path) {

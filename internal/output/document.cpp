@@ -74,7 +74,8 @@ namespace render {
 std::string_view outcomeColour(std::string_view outcome) {
   if (outcome == word(Outcome::NeedsAttention)) return kYellow;
   if (outcome == word(Outcome::Alteration)) return kCyan;
-  if (outcome == word(Outcome::Applied) || outcome == word(Outcome::Created) || outcome == word(Outcome::AlreadyMatches)) {
+  if (outcome == word(Outcome::Applied) || outcome == word(Outcome::Created) ||
+      outcome == word(Outcome::AlreadyMatches)) {
     return kGreen;
   }
   if (outcome == word(Outcome::Preserved) || outcome == word(Outcome::Excluded)) return kMagenta;

@@ -24,7 +24,8 @@ std::string_view badge(std::string_view command) {
 long richWidth(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
 
 bool isChange(const Item& it) {
-  return it.Outcome == word(Outcome::Alteration) || it.Outcome == word(Outcome::Applied) || it.Outcome == word(Outcome::Created);
+  return it.Outcome == word(Outcome::Alteration) || it.Outcome == word(Outcome::Applied) ||
+         it.Outcome == word(Outcome::Created);
 }
 
 void header(const Policy& p, std::string& out, const Document& doc) {

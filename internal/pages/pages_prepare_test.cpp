@@ -104,7 +104,8 @@ TEST_F(PagesPrepareTest, TheSourceAndItsParentsMustBeRealDirectories) {
 
 TEST_F(PagesPrepareTest, TheLastWorkflowEntryGovernsTheWorkflow) {
   config::Config cfg = pages();
-  EXPECT_EQ((*prepare(cfg))->Entry, (PagesSwatchEntry{".github/workflows/vestak-pages.yml", swatch::AlterationMode::Always}));
+  EXPECT_EQ((*prepare(cfg))->Entry,
+            (PagesSwatchEntry{".github/workflows/vestak-pages.yml", swatch::AlterationMode::Always}));
   cfg.Swatches = {{".github/workflows/vestak-pages.yml", "never"},
                   {"README.md", "always"},
                   {".github/workflows/vestak-pages.yml", "first-fit"}};

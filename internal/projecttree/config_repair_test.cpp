@@ -29,7 +29,9 @@ TEST(ShouldMerge, ByAlterationAndMode) {
       {"first-fit", stage::ApplyMode::ModeApply, false}, {"first-fit", stage::ApplyMode::ModeRecut, true},
       {"never", stage::ApplyMode::ModeRecut, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(shouldMerge(*swatch::kAlterationModeWords.find(c.alteration), c.mode), c.merge) << c.alteration;
+  for (const Case& c : cases) {
+    EXPECT_EQ(shouldMerge(*swatch::kAlterationModeWords.find(c.alteration), c.mode), c.merge) << c.alteration;
+  }
 }
 
 TEST(PrepareAlterConfig, SwitchesOnVulnerabilityAlertsWithAWarning) {

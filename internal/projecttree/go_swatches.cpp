@@ -55,7 +55,8 @@ Result<goSwatchMap> prepareGoSwatches(const config::Config* cfg, const std::stri
 
   std::set<std::string> wanted;
   for (const config::SwatchEntry& entry : cfg->Swatches) {
-    if (!isGoSwatch(entry.Path) || !config::SwatchActive(cfg, entry.Path) || entry.mode() == swatch::AlterationMode::Never) {
+    if (!isGoSwatch(entry.Path) || !config::SwatchActive(cfg, entry.Path) ||
+        entry.mode() == swatch::AlterationMode::Never) {
       continue;
     }
     if (Error err = files::checkParents(*root, entry.Path, "swatch parent")) return err;

@@ -103,7 +103,8 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
 Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectDir) {
   if (!cfg) return Error();
   for (const config::SwatchEntry& entry : cfg->Swatches) {
-    if (entry.Path != kIgnoreRoot || !config::SwatchActive(cfg, entry.Path) || entry.mode() == swatch::AlterationMode::Never) {
+    if (entry.Path != kIgnoreRoot || !config::SwatchActive(cfg, entry.Path) ||
+        entry.mode() == swatch::AlterationMode::Never) {
       continue;
     }
     auto root = platform::RootFS::Open(projectDir);

@@ -82,7 +82,8 @@ Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::strin
 }
 
 Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
-                                          swatch::AlterationMode alteration, std::string_view content, stage::ApplyMode mode,
+                                          swatch::AlterationMode alteration, std::string_view content,
+                                          stage::ApplyMode mode,
                                           const files::managedApplyHooks* hooks, userBackups* backups) {
   using swatch::AlterationMode;
   const std::string p(path);

@@ -31,7 +31,8 @@ Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::strin
 /// passed to the protected create of the root `.gitignore` (may be null).
 /// A file about to be replaced is first offered to `backups` (may be null).
 Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
-                                          swatch::AlterationMode alteration, std::string_view content, stage::ApplyMode mode,
+                                          swatch::AlterationMode alteration, std::string_view content,
+                                          stage::ApplyMode mode,
                                           const files::managedApplyHooks* hooks = nullptr,
                                           userBackups* backups = nullptr);
 
