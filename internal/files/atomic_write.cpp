@@ -116,7 +116,7 @@ bool isEarlierWikiTemporaryName(std::string_view entry) { return entry.starts_wi
 
 bool isTemporaryOf(std::string_view entry, std::string_view name) {
   return !name.empty() && entry.size() == name.size() + kTempInfix.size() + kTempRandomLength &&
-         entry.substr(0, name.size()) == name && entry.substr(name.size(), kTempInfix.size()) == kTempInfix &&
+         entry.starts_with(name) && entry.substr(name.size()).starts_with(kTempInfix) &&
          isTemporaryName(entry);
 }
 

@@ -16,6 +16,8 @@
 
 #include <curl/curl.h>
 
+#include "internal/platform/shared_library.hpp"
+
 // curl.h may wrap these in type-checking macros.
 #undef curl_easy_setopt
 #undef curl_easy_getinfo
@@ -41,11 +43,7 @@ struct CurlFunctions {
   bool loaded = false;
 };
 
-template <typename F>
-bool resolve(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(::dlsym(lib, name));
-  return out != nullptr;
-}
+using vestak::platform::ResolveSymbol;
 
 const CurlFunctions& curl() {
   static CurlFunctions fns;
@@ -54,15 +52,18 @@ const CurlFunctions& curl() {
     void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
     CurlFunctions f;
-    bool ok = resolve(lib, "curl_global_init", f.global_init) && resolve(lib, "curl_easy_init", f.easy_init) &&
-              resolve(lib, "curl_easy_cleanup", f.easy_cleanup) && resolve(lib, "curl_easy_reset", f.easy_reset) &&
-              resolve(lib, "curl_easy_perform", f.easy_perform) && resolve(lib, "curl_easy_setopt", f.easy_setopt) &&
-              resolve(lib, "curl_easy_getinfo", f.easy_getinfo) &&
-              resolve(lib, "curl_easy_strerror", f.easy_strerror) &&
-              resolve(lib, "curl_slist_append", f.slist_append) &&
-              resolve(lib, "curl_slist_free_all", f.slist_free_all) && resolve(lib, "curl_free", f.free) &&
-              resolve(lib, "curl_url", f.url) && resolve(lib, "curl_url_cleanup", f.url_cleanup) &&
-              resolve(lib, "curl_url_set", f.url_set) && resolve(lib, "curl_url_get", f.url_get);
+    bool ok = ResolveSymbol(lib, "curl_global_init", f.global_init) &&
+              ResolveSymbol(lib, "curl_easy_init", f.easy_init) &&
+              ResolveSymbol(lib, "curl_easy_cleanup", f.easy_cleanup) &&
+              ResolveSymbol(lib, "curl_easy_reset", f.easy_reset) &&
+              ResolveSymbol(lib, "curl_easy_perform", f.easy_perform) &&
+              ResolveSymbol(lib, "curl_easy_setopt", f.easy_setopt) &&
+              ResolveSymbol(lib, "curl_easy_getinfo", f.easy_getinfo) &&
+              ResolveSymbol(lib, "curl_easy_strerror", f.easy_strerror) &&
+              ResolveSymbol(lib, "curl_slist_append", f.slist_append) &&
+              ResolveSymbol(lib, "curl_slist_free_all", f.slist_free_all) && ResolveSymbol(lib, "curl_free", f.free) &&
+              ResolveSymbol(lib, "curl_url", f.url) && ResolveSymbol(lib, "curl_url_cleanup", f.url_cleanup) &&
+              ResolveSymbol(lib, "curl_url_set", f.url_set) && ResolveSymbol(lib, "curl_url_get", f.url_get);
     if (!ok) {
       ::dlclose(lib);
       return;

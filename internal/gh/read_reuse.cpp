@@ -13,12 +13,12 @@ namespace {
 // The address of a request without its query.
 std::string_view addressOf(std::string_view path) { return path.substr(0, path.find('?')); }
 
-bool isFullURL(std::string_view path) { return path.rfind("https://", 0) == 0 || path.rfind("http://", 0) == 0; }
+bool isFullURL(std::string_view path) { return path.starts_with("https://") || path.starts_with("http://"); }
 
 // True when `inner` is `outer` or an address below it ("repos/o/r" holds
 // "repos/o/r/pages").
 bool holds(std::string_view outer, std::string_view inner) {
-  return inner.rfind(outer, 0) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
+  return inner.starts_with(outer) && (inner.size() == outer.size() || inner[outer.size()] == '/');
 }
 
 // True when a write to `written` may change what a read of `read` answers:

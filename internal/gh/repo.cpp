@@ -93,9 +93,7 @@ std::optional<Repository> resolvedRemote(const Result<std::string>& out,
     std::string remote = key;
     if (remote.starts_with("remote.")) remote.erase(0, 7);
     const std::string suffix = ".gh-resolved";
-    if (remote.size() >= suffix.size() && remote.compare(remote.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      remote.resize(remote.size() - suffix.size());
-    }
+    if (remote.ends_with(suffix)) remote.resize(remote.size() - suffix.size());
     Repository repo;
     if (value == "base") {
       auto it = records.find(remote);

@@ -11,12 +11,12 @@
 // public-suffix check.
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <mutex>
 
 #include <libpsl.h>
+
+#include "internal/platform/shared_library.hpp"
 
 namespace {
 
@@ -33,15 +33,11 @@ const PSLFunctions& psl() {
     const char* why = lib ? nullptr : ::dlerror();
     PSLFunctions f;
     if (lib) {
-      f.builtin = reinterpret_cast<decltype(f.builtin)>(::dlsym(lib, "psl_builtin"));
-      f.registrable_domain = reinterpret_cast<decltype(f.registrable_domain)>(::dlsym(lib, "psl_registrable_domain"));
-      if (!f.builtin || !f.registrable_domain) why = "libpsl.so.5: a public-suffix function is missing";
+      bool ok = vestak::platform::ResolveSymbol(lib, "psl_builtin", f.builtin) &&
+                vestak::platform::ResolveSymbol(lib, "psl_registrable_domain", f.registrable_domain);
+      if (!ok) why = "libpsl.so.5: a public-suffix function is missing";
     }
-    if (why) {
-      std::fprintf(stderr, "vestak: error while loading shared libraries: %s\n", why);
-      std::fflush(stderr);
-      ::_exit(127);
-    }
+    if (why) vestak::platform::ExitLibraryUnavailable(why);
     fns = f;
   });
   return fns;

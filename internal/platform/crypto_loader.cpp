@@ -11,13 +11,13 @@
 // digest it could not take.
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <mutex>
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+
+#include "internal/platform/shared_library.hpp"
 
 namespace {
 
@@ -33,16 +33,10 @@ struct CryptoFunctions {
   decltype(&::SHA256) sha256_oneshot = nullptr;
 };
 
-template <typename F>
-bool resolve(void* lib, const char* name, F& out) {
-  out = reinterpret_cast<F>(::dlsym(lib, name));
-  return out != nullptr;
-}
+using vestak::platform::ResolveSymbol;
 
 [[noreturn]] void unavailable(const char* why) {
-  std::fprintf(stderr, "vestak: error while loading shared libraries: %s\n", why ? why : "libcrypto.so.3");
-  std::fflush(stderr);
-  ::_exit(127);
+  vestak::platform::ExitLibraryUnavailable(why ? why : "libcrypto.so.3");
 }
 
 const CryptoFunctions& crypto() {
@@ -52,12 +46,13 @@ const CryptoFunctions& crypto() {
     void* lib = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
     if (!lib) unavailable(::dlerror());
     CryptoFunctions f;
-    bool ok = resolve(lib, "EVP_MD_CTX_new", f.md_ctx_new) && resolve(lib, "EVP_MD_CTX_free", f.md_ctx_free) &&
-              resolve(lib, "EVP_DigestInit_ex", f.digest_init) &&
-              resolve(lib, "EVP_DigestUpdate", f.digest_update) &&
-              resolve(lib, "EVP_DigestFinal_ex", f.digest_final) && resolve(lib, "EVP_sha1", f.sha1) &&
-              resolve(lib, "EVP_sha256", f.sha256) && resolve(lib, "EVP_EncodeBlock", f.encode_block) &&
-              resolve(lib, "SHA256", f.sha256_oneshot);
+    bool ok = ResolveSymbol(lib, "EVP_MD_CTX_new", f.md_ctx_new) &&
+              ResolveSymbol(lib, "EVP_MD_CTX_free", f.md_ctx_free) &&
+              ResolveSymbol(lib, "EVP_DigestInit_ex", f.digest_init) &&
+              ResolveSymbol(lib, "EVP_DigestUpdate", f.digest_update) &&
+              ResolveSymbol(lib, "EVP_DigestFinal_ex", f.digest_final) && ResolveSymbol(lib, "EVP_sha1", f.sha1) &&
+              ResolveSymbol(lib, "EVP_sha256", f.sha256) && ResolveSymbol(lib, "EVP_EncodeBlock", f.encode_block) &&
+              ResolveSymbol(lib, "SHA256", f.sha256_oneshot);
     if (!ok) unavailable("libcrypto.so.3: a digest function is missing");
     fns = f;
   });

@@ -220,7 +220,7 @@ Result<contributorsAnswer> HTTPLiveFetcher::FetchContributors(const LiveContext&
     std::string avatar = row.contains("avatar_url") && row["avatar_url"].is_string() ? row["avatar_url"].get<std::string>() : "";
     std::string lower = platform::LowerASCII(login);
     if (login.empty() || platform::EqualFoldASCII(type, "Bot") ||
-        (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "[bot]") == 0)) {
+        lower.ends_with("[bot]")) {
       continue;
     }
     if (!seen.insert(lower).second) continue;

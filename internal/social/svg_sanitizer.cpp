@@ -359,7 +359,7 @@ bool isValidViewBox(std::string_view text) {
 
 std::optional<double> parseSVGLength(std::string_view text) {
   std::string t = std::string(platform::TrimUnicodeSpace(text));
-  if (t.size() >= 2 && t.compare(t.size() - 2, 2, "px") == 0) t = std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 2)));
+  if (t.ends_with("px")) t = std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 2)));
   if (t.empty()) return std::nullopt;
   return parseFloat(t);
 }
