@@ -29,6 +29,18 @@ bool equalFold(const std::string& a, const std::string& b) { return serverLower(
 
 const char* kDocs = "https://docs.github.com/rest";
 
+// Holds an answer until its deadline. A plain sleep wakes a little late,
+// by up to a millisecond on a busy or virtual machine, which over twenty
+// requests would add more to a run than its whole allowance; so the last
+// stretch is waited out by yielding, and the latency counts from the
+// request's arrival, the time spent checking it included, as a network's
+// would.
+void waitUntil(std::chrono::steady_clock::time_point deadline) {
+  constexpr auto kSpin = std::chrono::milliseconds(2);
+  if (std::chrono::steady_clock::now() + kSpin < deadline) std::this_thread::sleep_until(deadline - kSpin);
+  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+}
+
 std::string messageBody(const std::string& message) {
   return nlohmann::json{{"message", message}, {"documentation_url", kDocs}}.dump();
 }
@@ -190,6 +202,7 @@ Error Standin::Start() {
 
   Impl* impl = impl_.get();
   auto handler = [this, impl](const httplib::Request& req, httplib::Response& res) {
+    const auto arrived = std::chrono::steady_clock::now();
     std::string target = req.target;
     std::string raw_path = target.substr(0, target.find('?'));
     std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
@@ -340,7 +353,7 @@ Error Standin::Start() {
     if (hook) {
       for (const auto& v : found) hook(v);
     }
-    if (options_.latency_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.latency_ms));
+    if (options_.latency_ms > 0) waitUntil(arrived + std::chrono::milliseconds(options_.latency_ms));
     if (!found.empty()) {
       std::string text = found.front();
       if (check.status == 404) return reply(404, messageBody("Not Found"));
