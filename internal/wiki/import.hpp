@@ -19,6 +19,7 @@
 #include "internal/files/atomic_write.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/wiki/git_metadata.hpp"
 #include "internal/wiki/remote.hpp"
 
 namespace vestak::wiki {
@@ -113,7 +114,10 @@ Result<platform::RootFS> wikiStateRoot(const std::string& gitDir, bool create);
 bool isPrivateWikiDir(const platform::FileInfo& info, bool transaction);
 bool isPrivateWikiFile(const platform::FileInfo& info);
 /// The interrupted import of this project and remote, or none.
-Result<std::optional<wikiImportPlan>> findWikiImport(const std::string& projectDir, const std::string& remote);
+/// With `where`, the project's Git directory comes from there, as it does
+/// for the other functions here that take one.
+Result<std::optional<wikiImportPlan>> findWikiImport(const std::string& projectDir, const std::string& remote,
+                                                     WikiGitLocation* where = nullptr);
 Result<wikiImportPlan> loadWikiJournal(const platform::RootFS& tx);
 Error saveWikiJournal(const platform::RootFS& tx, const wikiImportPlan& plan);
 /// The persisted fields as journal JSON.
@@ -125,20 +129,20 @@ Result<wikiImportPlan> decodeWikiJournal(std::string_view text);
 /// `wiki/` and in the transaction directories, and transaction directories
 /// that never got a journal. Runs under the import lock; a lock held by
 /// another run is "another wiki import is active: wiki import lock is held".
-Error cleanStaleWikiImportState(const std::string& projectDir);
+Error cleanStaleWikiImportState(const std::string& projectDir, WikiGitLocation* where = nullptr);
 /// "another wiki import is active: wiki import lock is held" while another
 /// run holds the import lock; no error otherwise (the lock is let go again).
-Error checkNoActiveWikiImport(const std::string& projectDir);
+Error checkNoActiveWikiImport(const std::string& projectDir, WikiGitLocation* where = nullptr);
 
 // ---- staging and restore ----
 
-Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan);
+Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiGitLocation* where = nullptr);
 Error checkWikiStoredEntries(const platform::RootFS& tx, const wikiImportPlan& plan);
 Error restoreWikiImport(const std::string& projectDir, wikiImportPlan& plan, const WikiSnapshot* snapshot);
 
 // ---- the transaction ----
 
-Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan);
+Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiGitLocation* where = nullptr);
 bool sameWikiJournal(const wikiImportPlan& a, const wikiImportPlan& b);
 
 }  // namespace vestak::wiki

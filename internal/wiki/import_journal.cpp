@@ -260,11 +260,12 @@ Error removeTempFiles(const platform::RootFS& dir, const std::string& at) {
 
 }  // namespace
 
-Result<std::optional<wikiImportPlan>> findWikiImport(const std::string& projectDir, const std::string& remote) {
+Result<std::optional<wikiImportPlan>> findWikiImport(const std::string& projectDir, const std::string& remote,
+                                                     WikiGitLocation* where) {
   using None = std::optional<wikiImportPlan>;
   struct stat st;
   if (::lstat((projectDir + "/.git").c_str(), &st) != 0) return None();
-  auto git = wikiGitDirectory(projectDir);
+  auto git = wikiGitDirectory(projectDir, where);
   if (!git.ok()) return git.error();
   auto storage = wikiStateRoot(git->gitDir, false);
   if (!storage.ok()) {
@@ -312,12 +313,12 @@ struct lockedWikiStorage {
 // None when the project has no Git directory of its own or no recovery
 // storage yet. A lock held by another run is "another wiki import is
 // active: wiki import lock is held".
-Result<std::optional<lockedWikiStorage>> lockWikiStorage(const std::string& projectDir) {
+Result<std::optional<lockedWikiStorage>> lockWikiStorage(const std::string& projectDir, WikiGitLocation* where) {
   struct stat st;
   if (::lstat((projectDir + "/.git").c_str(), &st) != 0) return std::optional<lockedWikiStorage>();
   // Without a Git directory of its own the project has no recovery storage;
   // an import would stop on that itself.
-  auto git = wikiGitDirectory(projectDir);
+  auto git = wikiGitDirectory(projectDir, where);
   if (!git.ok()) return std::optional<lockedWikiStorage>();
   auto storage = wikiStateRoot(git->gitDir, false);
   if (!storage.ok()) {
@@ -336,13 +337,13 @@ Result<std::optional<lockedWikiStorage>> lockWikiStorage(const std::string& proj
 
 }  // namespace
 
-Error checkNoActiveWikiImport(const std::string& projectDir) {
-  auto locked = lockWikiStorage(projectDir);
+Error checkNoActiveWikiImport(const std::string& projectDir, WikiGitLocation* where) {
+  auto locked = lockWikiStorage(projectDir, where);
   return locked.ok() ? Error() : locked.error();
 }
 
-Error cleanStaleWikiImportState(const std::string& projectDir) {
-  auto locked = lockWikiStorage(projectDir);
+Error cleanStaleWikiImportState(const std::string& projectDir, WikiGitLocation* where) {
+  auto locked = lockWikiStorage(projectDir, where);
   if (!locked.ok()) return locked.error();
   if (!*locked) return Error();
   const platform::RootFS* storage = &(*locked)->storage;

@@ -71,8 +71,8 @@ Error checkWikiStoredEntries(const platform::RootFS& tx, const wikiImportPlan& p
   return Error();
 }
 
-Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
-  auto git = wikiGitDirectory(projectDir);
+Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiGitLocation* where) {
+  auto git = wikiGitDirectory(projectDir, where);
   if (!git.ok()) return git.error();
   auto storage = wikiStateRoot(git->gitDir, true);
   if (!storage.ok()) return storage.error();

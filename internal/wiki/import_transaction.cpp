@@ -55,8 +55,8 @@ Error createWikiImportParents(const platform::RootFS& root, wikiImportPlan& plan
 
 }  // namespace
 
-Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
-  auto git = wikiGitDirectory(projectDir);
+Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiGitLocation* where) {
+  auto git = wikiGitDirectory(projectDir, where);
   if (!git.ok()) return git.error();
   auto storage = wikiStateRoot(git->gitDir, true);
   if (!storage.ok()) return storage.error();
@@ -73,7 +73,7 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
     ~Unlock() { (void)platform::Unlock(f); }
   } unlock{*lock};
 
-  auto pending = findWikiImport(projectDir, plan.Remote);
+  auto pending = findWikiImport(projectDir, plan.Remote, where);
   if (!pending.ok()) return pending.error();
   if (*pending && (*pending)->location != plan.location) {
     return Error::New("another wiki import needs recovery at " + Quote((*pending)->location));
@@ -85,7 +85,7 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan) {
   if (!root.ok()) return root.error();
   if (Error err = recheckWikiImport(*root, plan, false)) return err;
   if (Error err = RecheckWikiHead(plan.Remote, plan.Head)) return err;
-  if (Error err = stageWikiImport(projectDir, plan)) return err;
+  if (Error err = stageWikiImport(projectDir, plan, where)) return err;
   if (Error err = recheckWikiImport(*root, plan, false)) return err;
   auto tx = storage->OpenRoot(plan.location.substr(plan.location.rfind('/') + 1));
   if (!tx.ok()) return tx.error();

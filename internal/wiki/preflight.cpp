@@ -60,11 +60,12 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     out.err = root.error();
     return out;
   }
+  WikiGitLocation where(projectDir);
   if (run->enabled) {
     // A killed import may have left temporary files; the next apply run
     // removes them under the import lock before anything looks at wiki/.
     if (stage::ShouldWrite(mode)) {
-      if (Error err = cleanStaleWikiImportState(projectDir)) {
+      if (Error err = cleanStaleWikiImportState(projectDir, &where)) {
         out.err = err;
         return out;
       }
@@ -72,7 +73,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     if (Error err = checkWikiSource(*root)) {
       // Another run's import in progress leaves its own temporary files in
       // wiki/: say that the import is busy rather than that they are there.
-      if (Error busy = checkNoActiveWikiImport(projectDir)) err = busy;
+      if (Error busy = checkNoActiveWikiImport(projectDir, &where)) err = busy;
       out.err = err;
       return out;
     }
@@ -159,7 +160,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
 
   const bool isPublic = !*isPrivate;
   Error inspection = InspectWiki(projectDir, remote, *baseline, isPublic, true);
-  auto pending = findWikiImport(projectDir, remote);
+  auto pending = findWikiImport(projectDir, remote, &where);
   if (!pending.ok()) return failed(pending.error());
   if (!inspection && !*pending) return out;
   if (!*pending && wikiReadinessDetails(inspection).first == "empty") {
@@ -184,7 +185,7 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     if (Error err = restoreWikiImport(projectDir, *run->importPlan, &*snapshot)) return failed(err);
   }
   if (stage::ShouldWrite(mode)) {
-    if (Error err = applyWikiImport(projectDir, *run->importPlan)) out.err = Error::Wrap("wiki adoption stopped: ", err);
+    if (Error err = applyWikiImport(projectDir, *run->importPlan, &where)) out.err = Error::Wrap("wiki adoption stopped: ", err);
   } else {
     run->nextSteps = "Review the wiki import preview. vestak alter imports the wiki automatically.\n";
   }

@@ -116,6 +116,34 @@ TEST_F(WikiTest, ALiveWikiIsPreviewedThenImportedWithItsBaseline) {
   EXPECT_EQ(Transactions(repo).size(), 1u);
 }
 
+// The recovery checks and the import of one run all need the project's
+// Git directory; git is asked for it once a run.
+TEST_F(WikiTest, ARunAsksGitForTheProjectsGitDirectoryOnce) {
+  ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "# Home\n"}, {"Guide.md", "guide\n"}}).ok());
+  testsupport::TempDir logging;
+  const std::string log = logging.Join("git.log");
+  testsupport::WriteScript(logging.path(), "git",
+                           "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + log + "'\nexec '" + trust->dir() + "/git' \"$@\"\n");
+  env.Set("PATH", (logging.path() + ":" + trust->Path()).c_str());
+  auto asked = [&] {
+    std::string lines = std::filesystem::exists(log) ? slurp(log) : "";
+    std::filesystem::remove(log);
+    size_t n = 0;
+    for (size_t at = lines.find("rev-parse --absolute-git-dir --show-toplevel"); at != std::string::npos;
+         at = lines.find("rev-parse --absolute-git-dir --show-toplevel", at + 1)) {
+      n++;
+    }
+    return n;
+  };
+  RunOutput alter = vestak({"alter"});
+  ASSERT_EQ(alter.status, 0) << alter.out << alter.err;
+  ASSERT_THAT(alter.out, HasSubstr("wiki/Guide.md: import"));
+  EXPECT_EQ(asked(), 1u) << "the import run";
+  RunOutput again = vestak({"alter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(asked(), 1u) << "the run after it";
+}
+
 TEST_F(WikiTest, AWikiChangedOutsideIsImportedAgainWithBackups) {
   ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "v1\n"}, {"Guide.md", "guide\n"}}).ok());
   ASSERT_EQ(vestak({"alter"}).status, 0);
