@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 
 #include "cmd/vestak/commands.hpp"
@@ -89,15 +88,6 @@ Error checkRepositoryText(const std::string& value, bool homepage) {
     probe.Repository->Description = value;
   }
   return config::ValidateRepoStringSettings(probe);
-}
-
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return buf;
 }
 
 }  // namespace
@@ -196,7 +186,7 @@ Error FitCmd::Run() {
     config::ApplyRepoDefaults(*cfg, name, "");
   }
 
-  std::string date = today();
+  std::string date = config::TodayDate();
   send("write", "Creating configuration", vestak::output::kPhaseStart);
   config::WriteOptions writing;
   writing.removeLeftovers = true;

@@ -30,6 +30,9 @@ struct WriteOptions {
 /// Fails (before anything is written) on a value that cannot be encoded.
 Result<std::string> RenderConfig(const Config& cfg, std::string_view date, std::string_view verb);
 
+/// Today's local date as the header line gives it ("2026-12-27").
+std::string TodayDate();
+
 /// Renders the configuration and replaces `.vestak.yml` in the project
 /// directory with it. The new file keeps the permission bits of the old
 /// one (0644 when there was none); a symbolic link at `.vestak.yml` is

@@ -2,6 +2,7 @@
 // its explanatory comments, lists and nested mappings written line by line,
 // and every value through the scalar emitter.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -411,6 +412,15 @@ Lines socialLines(const model::SocialSettings& s) {
 }
 
 }  // namespace
+
+std::string TodayDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+  return buf;
+}
 
 Result<std::string> RenderConfig(const Config& cfg, std::string_view date, std::string_view verb) {
   Lines head;

@@ -418,5 +418,12 @@ TEST(WriteConfig, LanguagesWithGoOptions) {
   EXPECT_EQ(LoadText(text), cfg);
 }
 
+TEST(TodayDate, IsAnIsoDate) {
+  std::string date = TodayDate();
+  ASSERT_EQ(date.size(), 10u);
+  EXPECT_EQ(date[4], '-');
+  EXPECT_EQ(date[7], '-');
+}
+
 }  // namespace
 }  // namespace vestak::config

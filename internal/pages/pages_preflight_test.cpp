@@ -6,6 +6,7 @@
 #include "internal/gh/auth.hpp"
 #include "internal/pages/pages_homepage.hpp"
 #include "internal/pages/pages_test_support.hpp"
+#include "internal/stage/stage_test_fixture.hpp"
 #include "test/standin/fixture.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
@@ -142,21 +143,13 @@ TEST(PagesPendingGuidanceTest, TheReasonChoosesTheLine) {
   }
 }
 
-class PagesHomepageTest : public standin::StandinEnvTest {
+// The repository's own page is on the public host here, as the cases
+// name it, while the client still talks to the stand-in.
+class PagesHomepageTest : public stage::StandinStageTest {
  protected:
   void SetUp() override {
-    StandinEnvTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto c = gh::NewRESTClient(server.host());
-    ASSERT_TRUE(c.ok()) << c.error().Message();
-    target.Client = *c;
-    target.Owner = "octo";
-    target.Repo = "hello";
-    target.Found = true;
-  }
-  void TearDown() override {
-    target.Client.reset();
-    StandinEnvTest::TearDown();
+    StandinStageTest::SetUp();
+    target.Host.clear();
   }
   Result<std::vector<stage::RepoSettingResult>> run(stage::ApplyMode mode, const std::string& homepage,
                                                     gh::PagesState site,
@@ -166,7 +159,6 @@ class PagesHomepageTest : public standin::StandinEnvTest {
     repo.Homepage = homepage;
     return processPagesHomepage(cfg, mode, &repo, &site, target);
   }
-  stage::RepoTarget target;
 };
 
 TEST_F(PagesHomepageTest, OnlyTheRepositorysOwnPageMovesToTheSite) {

@@ -1,9 +1,5 @@
 #include "internal/projecttree/config_repair.hpp"
 
-#include <ctime>
-
-#include <fmt/format.h>
-
 #include "internal/config/defaults.hpp"
 #include "internal/config/load.hpp"
 #include "internal/config/validate_pages.hpp"
@@ -80,19 +76,12 @@ Result<bool> prepareAlterConfig(config::Config& cfg, stage::ApplyMode mode, plat
   return changed;
 }
 
-std::string localDateText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return fmt::format("{:04d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 }  // namespace vestak::projecttree
 
 namespace vestak::projecttree {
 
 Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const config::Config& cfg) {
-  Result<std::string> rendered = config::RenderConfig(cfg, localDateText(), "Refitted");
+  Result<std::string> rendered = config::RenderConfig(cfg, config::TodayDate(), "Refitted");
   if (!rendered.ok()) return Error::Wrap("writing refitted config: rendering config template: ", rendered.error());
   refittedConfig out;
   Result<platform::RootFS> root = platform::RootFS::Open(projectDir);

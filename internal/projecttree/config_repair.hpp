@@ -28,9 +28,6 @@ Error validateConfig(const config::Config& cfg);
 /// alteration in this mode.
 bool shouldMerge(swatch::AlterationMode alteration, stage::ApplyMode mode);
 
-/// Today's local date as YYYY-MM-DD.
-std::string localDateText();
-
 /// The reason of the `.vestak.yml` row when comments of the user's could
 /// not be carried into the rewrite.
 inline constexpr std::string_view kReasonCommentsKept = "comments it could not keep are in the backup";

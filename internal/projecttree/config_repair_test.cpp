@@ -125,12 +125,5 @@ TEST(ValidateConfig, ReturnsTheFirstProblem) {
   EXPECT_THAT(validateConfig(cfg).Message(), HasSubstr("unrecognised swatch path \"no/such/swatch\""));
 }
 
-TEST(LocalDateText, IsAnIsoDate) {
-  std::string date = localDateText();
-  ASSERT_EQ(date.size(), 10u);
-  EXPECT_EQ(date[4], '-');
-  EXPECT_EQ(date[7], '-');
-}
-
 }  // namespace
 }  // namespace vestak::projecttree
