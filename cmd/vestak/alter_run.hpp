@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/alter/local_refresh.hpp"
-#include "internal/alter/run_options.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/output/policy.hpp"
 #include "internal/platform/error.hpp"

@@ -28,7 +28,6 @@
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
 #include "internal/managed/render.hpp"
-#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {

@@ -10,6 +10,7 @@
 #include "internal/managed/selection.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
@@ -119,9 +120,7 @@ std::string localInspectionError::Message() const {
   std::string cause = err_.Message();
   if (const auto* conflict = err_.As<dependabot::dependabotConflictError>()) {
     cause = conflict->Reason();
-    for (size_t at = 0; (at = cause.find("Dependabot", at)) != std::string::npos; at += 7) {
-      cause.replace(at, 10, "managed");
-    }
+    cause = platform::ReplaceAll(cause, "Dependabot", "managed");
   }
   return "inspecting local-only destination " + platform::Quote(name_) + ": " + cause;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "internal/alter/execute.hpp"
 #include "internal/managed/reporting.hpp"
 
 namespace vestak::alter {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "internal/stage/results.hpp"
-#include "internal/alter/run_options.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preflight.hpp"

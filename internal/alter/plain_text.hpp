@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "internal/stage/results.hpp"
-#include "internal/alter/run_options.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/settings/labels_stage.hpp"
 
 namespace vestak::alter {

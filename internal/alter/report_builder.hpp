@@ -9,7 +9,7 @@
 
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_report.hpp"
-#include "internal/alter/run_options.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/settings/labels_stage.hpp"
 
 namespace vestak::alter {

@@ -7,7 +7,7 @@
 
 #include "internal/stage/results.hpp"
 #include "internal/files/rooted_files.hpp"
-#include "internal/alter/run_options.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 

@@ -1,6 +1,5 @@
 #include "internal/alter/wiki_stage.hpp"
 
-#include "internal/alter/execute.hpp"
 #include "internal/projecttree/swatch_write.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/termtext/escape.hpp"
@@ -19,11 +18,6 @@ bool importInstalls(const wikiRun* run, const std::string& path) {
 }
 
 }  // namespace
-
-wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
-                                  bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose) {
-  return wiki::preflightWiki(cfg, projectDir, mode, hasWikiDeclared, target, verbose);
-}
 
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
                                                 stage::ApplyMode mode, const wikiRun* run,

@@ -9,7 +9,7 @@
 
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_report.hpp"
-#include "internal/alter/run_options.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
@@ -23,9 +23,8 @@ using wikiRun = wiki::wikiRun;
 /// The run (none unless `hasWikiDeclared` and `repository.has_wiki` is
 /// declared) and the preflight's error; a run comes back beside an error
 /// once the local checks passed, so that the report can show its import.
-using wikiPreflightResult = Partial<std::shared_ptr<wikiRun>>;
-wikiPreflightResult preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
-                                  bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose = false);
+using wikiPreflightResult = wiki::WikiPreflight;
+using wiki::preflightWiki;
 
 /// The settings and file rows of the stage "wiki"; nothing without a run.
 struct [[nodiscard]] wikiProcessResult {

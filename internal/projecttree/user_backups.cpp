@@ -18,7 +18,6 @@
 #include "internal/platform/paths.hpp"
 #include "internal/platform/process.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/text.hpp"
 
 namespace vestak::projecttree {
 
@@ -179,26 +178,13 @@ Error userBackups::keep(const platform::RootFS& root, std::string_view path, std
   return Error();
 }
 
-namespace {
-
-// The absolute Git directory of the working tree at `projectDir`; one
-// that is not absolute or passes through a link is none.
-Result<std::string> gitDirectoryOf(const std::string& projectDir) {
-  Result<std::string> dir = platform::GitDirectoryOf(projectDir);
-  if (!dir.ok() && dir.error().Is<platform::ErrUnusableGitDirectory>()) {
-    return Error::New("the Git directory of " + Quote(projectDir) + " cannot be used for backups");
-  }
-  return dir;
-}
-
-}  // namespace
-
 void userBackups::locate() {
   if (located_) return;
   located_ = true;
   struct stat st;
   if (::lstat((projectDir_ + "/.git").c_str(), &st) != 0) return;
-  Result<std::string> git = gitDirectoryOf(projectDir_);
+  // One that is not absolute or passes through a link is none.
+  Result<std::string> git = platform::GitDirectoryOf(projectDir_);
   if (git.ok()) gitDir_ = *git;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "internal/config/validate_messages.hpp"
 #include "internal/settings/setting_rows.hpp"
 
 namespace vestak::settings {
@@ -10,17 +11,10 @@ namespace {
 
 using model::ActionsSettings;
 
-std::string boolText(bool v) { return v ? "true" : "false"; }
-
 std::string patternsText(std::vector<std::string> patterns) {
   if (patterns.empty()) return "[]";
   std::sort(patterns.begin(), patterns.end());
-  std::string out;
-  for (size_t i = 0; i < patterns.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += patterns[i];
-  }
-  return out;
+  return config::joinTexts(patterns, ", ");
 }
 
 std::optional<std::string> policyOf(const ActionsSettings& s) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "internal/config/validate_messages.hpp"
 #include "internal/settings/setting_rows.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/gh/repo_settings.hpp"
@@ -27,22 +28,11 @@ const std::map<int, std::vector<std::string>>& readWarningKeys() {
   return table;
 }
 
-std::string joinItems(const std::vector<std::string>& items) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i > 0) out += ", ";
-    out += items[i];
-  }
-  return out;
-}
-
-std::string flagText(bool value) { return value ? "true" : "false"; }
-
 stage::RepoSettingResult topicsRow(const std::vector<std::string>& declared,
                                    const std::optional<std::vector<std::string>>& live) {
   stage::RepoSettingResult row;
   row.Field = "topics";
-  row.Value = joinItems(declared);
+  row.Value = config::joinTexts(declared, ", ");
   row.AfterItems = declared;
   if (!live) {
     row.Category = stage::RepoSettingCategory::WouldSet;
@@ -52,7 +42,7 @@ stage::RepoSettingResult topicsRow(const std::vector<std::string>& declared,
     row.BeforeItems = declared;
   } else {
     row.Category = stage::RepoSettingCategory::WouldSet;
-    row.Before = joinItems(*live);
+    row.Before = config::joinTexts(*live, ", ");
     row.BeforeItems = *live;
   }
   return row;
@@ -85,8 +75,8 @@ std::vector<stage::RepoSettingResult> compareSettings(const RepositorySettings& 
       equal = liveText && *liveText == **text;
     } else if (const auto* flag = field.FlagValue(declared)) {
       const auto& liveFlag = *field.FlagValue(live);
-      row.Value = flagText(**flag);
-      row.Before = liveFlag ? flagText(*liveFlag) : "";
+      row.Value = boolText(**flag);
+      row.Before = liveFlag ? boolText(*liveFlag) : "";
       equal = liveFlag && *liveFlag == **flag;
       if (equal && **flag && field.YAMLKey == "vulnerability_alerts_enabled") {
         // Sending the enable request again keeps the Dependency Graph on.

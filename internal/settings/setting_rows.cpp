@@ -2,25 +2,18 @@
 
 #include <algorithm>
 
+#include "internal/config/validate_messages.hpp"
+
 namespace vestak::settings {
 
 namespace {
-
-std::string rowBoolText(bool value) { return value ? "true" : "false"; }
 
 std::vector<std::string> sorted(std::vector<std::string> items) {
   std::sort(items.begin(), items.end());
   return items;
 }
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += items[i];
-  }
-  return out;
-}
+std::string joined(const std::vector<std::string>& items) { return config::joinTexts(items, ", "); }
 
 stage::RepoSettingResult compared(std::string_view key, std::string value, std::string before, bool same) {
   stage::RepoSettingResult row;
@@ -47,7 +40,7 @@ void resultComparer::str(std::string_view key, const std::optional<std::string>&
 void resultComparer::boolean(std::string_view key, const std::optional<bool>& declared,
                              const std::optional<bool>& live) {
   if (!declared) return;
-  add(compared(key, rowBoolText(*declared), live ? rowBoolText(*live) : "", live && *live == *declared));
+  add(compared(key, boolText(*declared), live ? boolText(*live) : "", live && *live == *declared));
 }
 
 void resultComparer::enabled(std::string_view key, const std::optional<bool>& declared,
@@ -80,6 +73,8 @@ void resultComparer::languages(const std::optional<std::vector<std::string>>& de
   if (live) before = live->empty() ? "(none)" : joined(sorted(*live));
   add(compared("languages", value, before, live && equalStringSets(*declared, *live)));
 }
+
+std::string boolText(bool value) { return value ? "true" : "false"; }
 
 std::string enabledText(bool value) { return value ? "enabled" : "disabled"; }
 

@@ -45,6 +45,8 @@ class resultComparer {
   std::vector<stage::RepoSettingResult> rows_;
 };
 
+/// "true" or "false".
+std::string boolText(bool value);
 /// "enabled" or "disabled".
 std::string enabledText(bool value);
 /// The items joined by ", "; "(none)" for an empty list.

@@ -10,8 +10,6 @@ namespace vestak::settings {
 
 namespace {
 
-std::string flagText(bool value) { return value ? "true" : "false"; }
-
 /// Reads, compares and writes one setup through the shared driver.
 template <class Settings, class Read, class Apply>
 stage::RowsResult<stage::RepoSettingResult> processSetupSection(
@@ -81,12 +79,12 @@ stage::RowsResult<stage::RepoSettingResult> ProcessImmutableReleases(const confi
   row.Section = "immutable_releases";
   row.Field = "enabled";
   row.Category = stage::RepoSettingCategory::WouldSet;
-  row.Value = flagText(want);
+  row.Value = boolText(want);
 
   Error err;
   auto live = gh::ReadImmutableReleases(*target.Client, target.Owner, target.Repo);
   if (live.ok()) {
-    row.Before = flagText(*live->Enabled);
+    row.Before = boolText(*live->Enabled);
     if (!want && *live->EnforcedByOwner) {
       row.Category = stage::RepoSettingCategory::WouldSkip;
       row.Annotation = std::string(stage::kEnforcedByOwner);
