@@ -95,6 +95,9 @@ struct SwatchEntry {
   bool operator==(const SwatchEntry&) const = default;
 };
 
+/// The configuration file's name in the project directory.
+inline constexpr std::string_view kConfigFile = ".vestak.yml";
+
 /// The whole parsed `.vestak.yml`.
 struct Config {
   std::optional<model::ImmutableReleasesSettings> ImmutableReleases;  // immutable_releases

@@ -17,8 +17,6 @@ namespace vestak::config {
 
 namespace {
 
-constexpr std::string_view kConfigFile = ".vestak.yml";
-
 Error notRegular() { return Error::New("reading config: " + std::string(kConfigFile) + " is not a regular file"); }
 Error tooLarge() { return Error::New("reading config: " + std::string(kConfigFile) + " exceeds maximum size of 1 MiB"); }
 
@@ -110,15 +108,16 @@ Result<Config> parseAndValidate(std::string_view content, std::string_view sourc
 Error validateSwatches(const Config& cfg, bool admitRetired) {
   for (size_t i = 0; i < cfg.Swatches.size(); ++i) {
     const SwatchEntry& entry = cfg.Swatches[i];
-    const std::string label = "swatch[" + std::to_string(i) + "]";
+    const std::string label = indexedLabel("swatch", i);
     if (entry.Path.empty()) return Error::New(label + ": path must not be empty");
     using swatch::AlterationMode;
     const std::optional<AlterationMode> m = entry.mode();
     if (m && *m != AlterationMode::Triggered) continue;
     if (admitRetired && IsRetiredWorkflowPath(entry.Path) && m == AlterationMode::Triggered) continue;
-    return Error::New(label + ": alteration must be " + platform::Quote(swatch::word(AlterationMode::Always)) + ", " +
-                      platform::Quote(swatch::word(AlterationMode::FirstFit)) + ", or " +
-                      platform::Quote(swatch::word(AlterationMode::Never)) + ", got " +
+    return Error::New(label + ": alteration must be " + quotedAlternatives({std::string(swatch::word(AlterationMode::Always)),
+                                         std::string(swatch::word(AlterationMode::FirstFit)),
+                                         std::string(swatch::word(AlterationMode::Never))}) +
+                      ", got " +
                       platform::Quote(entry.Alteration));
   }
   return Error();

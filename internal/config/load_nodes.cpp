@@ -44,10 +44,6 @@ std::string tagWord(std::string_view tag) {
   return std::string(tag);
 }
 
-std::string at(std::string_view prefix, size_t i) {
-  return std::string(prefix) + "[" + std::to_string(i) + "]";
-}
-
 }  // namespace
 
 Error requireYAMLTag(std::string_view path, const yaml::Node& node, std::string_view tag) {
@@ -59,7 +55,7 @@ Error requireYAMLStringSequence(std::string_view path, const yaml::Node& node) {
   if (!node.IsSequence()) return Error::New(std::string(path) + " must be a sequence");
   const auto& items = node.Children();
   for (size_t i = 0; i < items.size(); ++i) {
-    if (!isStringScalar(*items[i])) return Error::New(at(path, i) + " must be a string");
+    if (!isStringScalar(*items[i])) return Error::New(indexedLabel(path, i) + " must be a string");
   }
   return Error();
 }
@@ -72,7 +68,7 @@ Error validateVariableNodes(const yaml::Node& root) {
   if (!node->IsSequence()) return Error::New("variables must be a sequence");
   const auto& entries = node->Children();
   for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string label = at("variable", i);
+    const std::string label = indexedLabel("variable", i);
     const yaml::Node& entry = *entries[i];
     if (!entry.IsMapping()) return Error::New(label + ": entry must be a mapping");
     bool seenName = false, seenValue = false;

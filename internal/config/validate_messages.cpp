@@ -17,6 +17,10 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
   return out;
 }
 
+std::string indexedLabel(std::string_view label, size_t i) {
+  return std::string(label) + "[" + std::to_string(i) + "]";
+}
+
 Error unrecognisedSettingError(std::string_view section, std::vector<std::string> unrecognised,
                                const std::vector<std::string>& valid) {
   if (unrecognised.empty()) return Error();
@@ -62,7 +66,7 @@ Error validateMembers(std::string_view field, std::string_view noun,
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string& m = values[i];
     bool known = std::find(allowed.begin(), allowed.end(), m) != allowed.end();
-    auto prefix = [&] { return std::string(field) + "[" + std::to_string(i) + "]: "; };
+    auto prefix = [&] { return indexedLabel(field, i) + ": "; };
     if (!known) {
       return Error::New(prefix() + "unrecognised " + std::string(noun) + " " + Quote(m) + "; valid " +
                         std::string(noun) + "s: " + joinTexts(allowed, ", "));

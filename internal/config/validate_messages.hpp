@@ -62,6 +62,9 @@ Error validateMembers(std::string_view field, std::string_view noun,
                       const std::vector<std::string>& values,
                       const std::vector<std::string>& allowed);
 
+/// "<label>[i]", naming the i-th element of a list.
+std::string indexedLabel(std::string_view label, size_t i);
+
 /// Joins texts with a separator.
 std::string joinTexts(const std::vector<std::string>& items, std::string_view sep);
 

@@ -19,48 +19,45 @@ const std::vector<std::string> kPagesKeys{"enabled", "generator", "path", "branc
 // drive or break out of a shell or YAML quote.
 constexpr std::string_view kUnsafePathBytes("\\\n\r\0:$`\"'", 9);
 
-// 0: safe; 1: unsafe start or character; 2: bad component; 3: control.
-int classifyRelativePath(std::string_view path) {
-  switch (platform::CheckLocalPath(path, {kUnsafePathBytes, platform::ControlRule::kRefuseAll})) {
-    case platform::LocalPathFault::kNone:
-      return 0;
-    case platform::LocalPathFault::kEmptyOrAbsolute:
-    case platform::LocalPathFault::kRefusedByte:
-      return 1;
-    case platform::LocalPathFault::kBadElement:
-      return 2;
-    default:
-      return 3;
-  }
+platform::LocalPathFault relativePathFault(std::string_view path) {
+  return platform::CheckLocalPath(path, {kUnsafePathBytes, platform::ControlRule::kRefuseAll});
 }
 
 }  // namespace
 
 Error validateSafeRelativePath(std::string_view field, std::string_view path) {
-  switch (classifyRelativePath(path)) {
-    case 1:
-      return Error::New(std::string(field) + " must be a safe project-relative path");
-    case 2:
-      return Error::New(std::string(field) + " must not contain empty, dot, or traversal components");
-    case 3:
-      return Error::New(std::string(field) + " must not contain control characters");
-    default:
+  using platform::LocalPathFault;
+  switch (relativePathFault(path)) {
+    case LocalPathFault::kNone:
       return Error();
+    case LocalPathFault::kEmptyOrAbsolute:
+    case LocalPathFault::kRefusedByte:
+      return Error::New(std::string(field) + " must be a safe project-relative path");
+    case LocalPathFault::kBadElement:
+      return Error::New(std::string(field) + " must not contain empty, dot, or traversal components");
+    case LocalPathFault::kControl:
+    case LocalPathFault::kInvalidUTF8:
+      break;
   }
+  return Error::New(std::string(field) + " must not contain control characters");
 }
 
 Error validatePagesPath(const std::optional<std::string>& path) {
   if (!path) return Error();
-  switch (classifyRelativePath(*path)) {
-    case 1:
-      return Error::New("pages.path must be a safe project-relative directory");
-    case 2:
-      return Error::New("pages.path must not contain empty, dot, or traversal components");
-    case 3:
-      return Error::New("pages.path must not contain control characters");
-    default:
+  using platform::LocalPathFault;
+  switch (relativePathFault(*path)) {
+    case LocalPathFault::kNone:
       return Error();
+    case LocalPathFault::kEmptyOrAbsolute:
+    case LocalPathFault::kRefusedByte:
+      return Error::New("pages.path must be a safe project-relative directory");
+    case LocalPathFault::kBadElement:
+      return Error::New("pages.path must not contain empty, dot, or traversal components");
+    case LocalPathFault::kControl:
+    case LocalPathFault::kInvalidUTF8:
+      break;
   }
+  return Error::New("pages.path must not contain control characters");
 }
 
 bool isValidGitBranch(std::string_view name) {

@@ -61,10 +61,6 @@ bool isTopic(std::string_view t) {
   return allBytes(t, [&](unsigned char c) { return lowerAlnum(c) || c == '-'; });
 }
 
-std::string indexed(std::string_view name, size_t i) {
-  return std::string(name) + "[" + std::to_string(i) + "]";
-}
-
 }  // namespace
 
 Error ValidatePaths(const Config& cfg) {
@@ -169,7 +165,7 @@ Error ValidateActions(const Config& cfg) {
     const auto& patterns = *a.PatternsAllowed;
     for (size_t i = 0; i < patterns.size(); ++i) {
       if (containsControl(patterns[i])) {
-        return Error::New(indexed("patterns_allowed", i) + ": pattern " + Quote(patterns[i]) +
+        return Error::New(indexedLabel("patterns_allowed", i) + ": pattern " + Quote(patterns[i]) +
                           " contains control characters");
       }
     }
@@ -238,7 +234,7 @@ Error ValidateLabels(const Config& cfg) {
   std::unordered_set<std::string> seen;
   for (size_t i = 0; i < labels.size(); ++i) {
     const auto& l = labels[i];
-    const std::string at = indexed("label", i) + ": ";
+    const std::string at = indexedLabel("label", i) + ": ";
     if (l.Name.empty()) return Error::New(at + "name must not be empty");
     if (platform::RuneCount(l.Name) > kMaxLabelName) {
       return Error::New(at + "name " + Quote(l.Name) + " exceeds 50 characters");

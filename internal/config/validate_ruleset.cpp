@@ -23,10 +23,6 @@ const std::vector<std::string> kRuleGroupKeys{"enabled", "parameters"};
 
 constexpr int64_t kMaxReviewCount = 10;
 
-std::string indexedLabel(std::string_view label, size_t i) {
-  return std::string(label) + "[" + std::to_string(i) + "]";
-}
-
 Error validateRulesetEnforcement(const std::optional<std::string>& enforcement) {
   if (enforcement && *enforcement == "evaluate") {
     return Error::New("invalid ruleset.enforcement " + Quote(*enforcement) +

@@ -80,7 +80,7 @@ Error validateSocialOG(const std::optional<model::SocialOGSettings>& og) {
                         std::to_string(kMaxTerminalLines));
     }
     for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string at = "social.og.terminal[" + std::to_string(i) + "]: ";
+      const std::string at = indexedLabel("social.og.terminal", i) + ": ";
       if (containsControl(lines[i])) return Error::New(at + "line contains control characters");
       if (platform::RuneCount(lines[i]) > kMaxTerminalLine) {
         return Error::New(at + "line exceeds " + std::to_string(kMaxTerminalLine) + " characters");

@@ -1,6 +1,5 @@
 #include "internal/config/validate_text.hpp"
 
-#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::config {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "internal/config/config.hpp"
+#include "internal/config/validate_messages.hpp"
 #include "internal/config/validate_text.hpp"
 #include "internal/platform/quote.hpp"
 
@@ -35,7 +36,7 @@ Error ValidateVariables(const Config& cfg) {
   std::unordered_set<std::string> seen;
   for (size_t i = 0; i < vars.size(); ++i) {
     const auto& v = vars[i];
-    const std::string at = "variable[" + std::to_string(i) + "]: ";
+    const std::string at = indexedLabel("variable", i) + ": ";
     if (!isVariableName(v.Name)) {
       return Error::New(at + "name " + Quote(v.Name) + " must match [A-Za-z_][A-Za-z0-9_]*");
     }

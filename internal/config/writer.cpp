@@ -7,7 +7,6 @@ namespace vestak::config {
 
 namespace {
 
-constexpr std::string_view kWrittenConfigFile = ".vestak.yml";
 constexpr files::publishWords kConfigWords{"temporary config", "config", "config parent", /*namesPath=*/false};
 
 }  // namespace
@@ -17,11 +16,11 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
   if (!root.ok()) return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
 
   mode_t mode = 0644;
-  auto info = root->Lstat(kWrittenConfigFile);
+  auto info = root->Lstat(kConfigFile);
   if (!info.ok()) {
     if (!platform::IsNotExist(info.error())) return Error::Wrap("inspecting config: ", info.error());
   } else if (info->IsSymlink()) {
-    return Error::New("writing config: " + std::string(kWrittenConfigFile) + " is a symbolic link");
+    return Error::New("writing config: " + std::string(kConfigFile) + " is a symbolic link");
   } else if (info->IsRegular()) {
     mode = info->mode & 0777;
   }
@@ -35,14 +34,14 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
       return options.afterTemporaryCreated(*root, name);
     };
   }
-  files::publication published = files::publish(*root, kWrittenConfigFile, text, publishing, kConfigWords);
+  files::publication published = files::publish(*root, kConfigFile, text, publishing, kConfigWords);
   return published.err;
 }
 
 Error RemoveConfigLeftovers(const std::string& projectDir) {
   auto root = platform::RootFS::Open(projectDir);
   if (!root.ok()) return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
-  Error removed = files::removeLeftoverTemporaries(*root, kWrittenConfigFile);
+  Error removed = files::removeLeftoverTemporaries(*root, kConfigFile);
   Error closed = root->Close();
   if (removed) return Error::Wrap("removing leftover config temporaries: ", removed);
   return closed;

@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "internal/config/config.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
 
 namespace vestak::config {
-
-struct Config;
 
 /// Seams of a write. A hook that returns an error fails the write at that
 /// point, and the temporary file is cleaned up as after any failure.
@@ -49,6 +48,6 @@ Error WriteConfigText(const std::string& projectDir, std::string_view text, cons
 Error RemoveConfigLeftovers(const std::string& projectDir);
 
 /// The prefix of every temporary file a write creates beside `.vestak.yml`.
-inline const std::string kTemporaryConfigPrefix = files::temporaryPrefix(".vestak.yml");
+inline const std::string kTemporaryConfigPrefix = files::temporaryPrefix(kConfigFile);
 
 }  // namespace vestak::config

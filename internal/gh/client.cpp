@@ -7,6 +7,7 @@
 
 #include "internal/gh/http_transport.hpp"
 #include "internal/gh/json_decode.hpp"
+#include "internal/gh/json_members.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 
@@ -273,12 +274,6 @@ bool isJSONContentType(std::string_view ct) {
   return false;
 }
 
-std::string textOf(const nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_string()) return "";
-  return it->get<std::string>();
-}
-
 }  // namespace
 
 void HeaderMap::Add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
@@ -344,7 +339,7 @@ HTTPError MakeHTTPError(int status, std::string_view status_line, HeaderMap head
   }
   const nlohmann::json& parsed = *decoded;
   std::vector<std::string> messages;
-  if (std::string m = textOf(parsed, "message"); !m.empty()) messages.push_back(m);
+  if (std::string m = LenientText(parsed, "message"); !m.empty()) messages.push_back(m);
   if (auto it = parsed.find("errors"); it != parsed.end() && it->is_array()) {
     for (const auto& raw : *it) {
       ErrorItem item;
@@ -352,10 +347,10 @@ HTTPError MakeHTTPError(int status, std::string_view status_line, HeaderMap head
         item.message = raw.get<std::string>();
         messages.push_back(item.message);
       } else if (raw.is_object()) {
-        item.resource = textOf(raw, "resource");
-        item.field = textOf(raw, "field");
-        item.code = textOf(raw, "code");
-        item.message = textOf(raw, "message");
+        item.resource = LenientText(raw, "resource");
+        item.field = LenientText(raw, "field");
+        item.code = LenientText(raw, "code");
+        item.message = LenientText(raw, "message");
         messages.push_back(errorItemText(item));
       } else {
         continue;

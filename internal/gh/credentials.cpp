@@ -21,13 +21,6 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-bool hasControl(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
-
 std::string hostsFile() { return ConfigDir() + "/hosts.yml"; }
 
 Error invalidConfigFile(const std::string& path, std::string_view why) {
@@ -56,6 +49,13 @@ std::string scalarText(const yaml::Node& node) {
 }
 
 }  // namespace
+
+bool HasControlByte(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
 
 std::string ConfigDir() {
   if (std::string d = env("GH_CONFIG_DIR"); !d.empty()) return d;
@@ -104,7 +104,7 @@ std::vector<ConfiguredHost> ConfiguredHosts() {
 bool IsPublicHost(std::string_view host) { return platform::LowerASCII(host) == kPublicHost; }
 
 Error CheckTokenText(std::string_view token, std::string_view source) {
-  if (!hasControl(token)) return Error();
+  if (!HasControlByte(token)) return Error();
   return Error::New("the GitHub token from " + std::string(source) +
                     " holds a control character; refusing to send it");
 }
@@ -124,7 +124,7 @@ Token LookupToken(const std::string& host) {
   if (std::string t = env(first); !t.empty()) return checked(t, first, first);
   if (std::string t = env(second); !t.empty()) return checked(t, second, second);
   for (const auto& entry : *configured) {
-    if (platform::LowerASCII(entry.host) == h && !entry.oauth_token.empty()) {
+    if (platform::EqualFoldASCII(entry.host, h) && !entry.oauth_token.empty()) {
       return checked(entry.oauth_token, "oauth_token", platform::Quote(hostsFile()));
     }
   }
@@ -155,7 +155,7 @@ std::vector<std::string> KnownHosts() {
   auto add = [&](const std::string& h) {
     if (h.empty()) return;
     for (const auto& have : out) {
-      if (platform::LowerASCII(have) == platform::LowerASCII(h)) return;
+      if (platform::EqualFoldASCII(have, h)) return;
     }
     out.push_back(h);
   };

@@ -31,6 +31,9 @@ struct Token {
 /// command of the GitHub CLI.
 Token LookupToken(const std::string& host);
 
+/// Whether the text holds an ASCII control byte (below 0x20, or DEL).
+bool HasControlByte(std::string_view s);
+
 /// The refusal of a token that holds a control character, naming its
 /// source; no error for any other token.
 Error CheckTokenText(std::string_view token, std::string_view source);

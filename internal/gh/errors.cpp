@@ -9,10 +9,6 @@
 
 namespace vestak::gh {
 
-namespace {
-
-}  // namespace
-
 std::string ErrInsufficientScope::Message() const {
   if (status_code < 400) return operation.String() + ": " + message;
   return fmt::format("{}: insufficient scope (have: {}, need: {}): {}", operation.String(),

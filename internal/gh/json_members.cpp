@@ -33,6 +33,12 @@ const char* typeName(const nlohmann::json& j) {
 
 const char* JSONTypeName(const nlohmann::json& value) { return typeName(value); }
 
+std::string LenientText(const nlohmann::json& obj, const char* key) {
+  if (!obj.is_object()) return "";
+  auto it = obj.find(key);
+  return it != obj.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 MemberReader::MemberReader(const nlohmann::json& answer, std::string what) : answer_(answer), what_(std::move(what)) {
   if (!answer_.is_object()) {
     err_ = Error::New("decoding " + what_ + ": answer is " + typeName(answer_) + ", expected an object");

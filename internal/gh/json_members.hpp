@@ -19,6 +19,10 @@ namespace vestak::gh {
 /// "a string", "an object", "a number", ... for messages.
 const char* JSONTypeName(const nlohmann::json& value);
 
+/// The member's text when `obj` is an object holding a string at `key`;
+/// empty text otherwise, whatever else is there.
+std::string LenientText(const nlohmann::json& obj, const char* key);
+
 /// Reads the members of one answer; the first mismatch is kept and every
 /// later read gives the empty value.
 class MemberReader {

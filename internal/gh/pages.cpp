@@ -26,12 +26,6 @@ std::string pagesEnvironmentPath(const std::string& owner, const std::string& re
   return RepoPath(owner, repo, std::string("/environments/") + kEnvironment);
 }
 
-std::string pagesTextOf(const nlohmann::json& obj, const char* key) {
-  if (!obj.is_object()) return "";
-  auto it = obj.find(key);
-  return it != obj.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 const HTTPError* httpErrorOf(const Error& err) { return err.As<HTTPError>(); }
 
 int statusOf(const Error& err) {
@@ -184,8 +178,8 @@ Result<std::vector<std::pair<std::string, std::string>>> readPagesEnvironmentPol
     for (const auto& entry : *list) {
       int64_t id =
           entry.is_object() && entry.contains("id") && entry["id"].is_number_integer() ? entry["id"].get<int64_t>() : 0;
-      std::string name = pagesTextOf(entry, "name");
-      std::string type = pagesTextOf(entry, "type");
+      std::string name = LenientText(entry, "name");
+      std::string type = LenientText(entry, "type");
       if (id <= 0 || name.empty() || (type != "branch" && type != "tag") || !ids.insert(id).second) {
         return Error::New("decoding github-pages branch policies: invalid or duplicate entry");
       }
@@ -379,7 +373,7 @@ Result<PagesEnvironmentState> ReadPagesEnvironment(RESTClient& client, const std
     }
     return environmentError(err, OperationKind::kFetchPagesEnvironment);
   }
-  if (!answer.is_object() || pagesTextOf(answer, "name") != kEnvironment ||
+  if (!answer.is_object() || LenientText(answer, "name") != kEnvironment ||
       !answer.contains("deployment_branch_policy")) {
     return Error::New("checking github-pages environment: incomplete response");
   }

@@ -46,13 +46,6 @@ bool validScheme(std::string_view s) {
   return true;
 }
 
-bool hostHasControl(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string RemoteURL::String() const {
@@ -98,7 +91,7 @@ Result<RemoteURL> ParseRemoteURL(std::string_view text) {
   for (char c : u.port) {
     if (c < '0' || c > '9') return bad("invalid port");
   }
-  if (hostHasControl(u.host)) return bad("invalid host");
+  if (HasControlByte(u.host)) return bad("invalid host");
   if (!percentDecode(path, u.path)) return bad("invalid escape in path");
   return u;
 }

@@ -30,11 +30,6 @@ const json* member(const json& obj, const char* key) {
   return it == obj.end() || it->is_null() ? nullptr : &*it;
 }
 
-std::string text(const json& obj, const char* key) {
-  const json* v = member(obj, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
-}
-
 std::optional<bool> optionalFlag(const json& obj, const char* key) {
   const json* v = member(obj, key);
   if (!v || !v->is_boolean()) return std::nullopt;
@@ -87,7 +82,7 @@ RulesetStatusChecks statusChecksFromJSON(const json* parameters) {
     p.RequiredStatusChecks.emplace();
     for (const json& check : *checks) {
       RulesetStatusCheck c;
-      c.Context = text(check, "context");
+      c.Context = LenientText(check, "context");
       c.IntegrationID = optionalInteger(check, "integration_id");
       p.RequiredStatusChecks->push_back(std::move(c));
     }
@@ -105,9 +100,9 @@ RulesetCodeScanning codeScanningFromJSON(const json* parameters) {
     p.CodeScanningTools.emplace();
     for (const json& tool : *tools) {
       RulesetCodeScanningTool t;
-      t.Tool = text(tool, "tool");
-      t.AlertsThreshold = text(tool, "alerts_threshold");
-      t.SecurityAlertsThreshold = text(tool, "security_alerts_threshold");
+      t.Tool = LenientText(tool, "tool");
+      t.AlertsThreshold = LenientText(tool, "alerts_threshold");
+      t.SecurityAlertsThreshold = LenientText(tool, "security_alerts_threshold");
       p.CodeScanningTools->push_back(std::move(t));
     }
   }
@@ -136,7 +131,7 @@ RulesetRules rulesFromList(const json* list) {
   rules.CodeScanning = RulesetCodeScanning{false, std::nullopt, {}};
   if (!list || !list->is_array()) return rules;
   for (const json& rule : *list) {
-    const std::string type = text(rule, "type");
+    const std::string type = LenientText(rule, "type");
     const json* parameters = member(rule, "parameters");
     for (const auto& [name, field] : flagRules()) {
       if (type == name) rules.*field = true;
@@ -271,14 +266,14 @@ Error checkRulesetMembers(const json& answer) {
 
 RulesetSettings rulesetFromResponse(const json& answer) {
   RulesetSettings out;
-  out.Enforcement = text(answer, "enforcement");
+  out.Enforcement = LenientText(answer, "enforcement");
   out.BypassActors.emplace();
   if (const json* actors = member(answer, "bypass_actors"); actors && actors->is_array()) {
     for (const json& actor : *actors) {
       RulesetBypassActor a;
       a.ActorID = optionalInteger(actor, "actor_id");
-      a.ActorType = text(actor, "actor_type");
-      a.BypassMode = text(actor, "bypass_mode");
+      a.ActorType = LenientText(actor, "actor_type");
+      a.BypassMode = LenientText(actor, "bypass_mode");
       out.BypassActors->push_back(std::move(a));
     }
   }

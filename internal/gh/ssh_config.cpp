@@ -205,7 +205,7 @@ std::string ResolveSSHHostName(const std::string& host, const std::vector<std::s
 RemoteURL TranslateSSHAlias(RemoteURL url, const std::vector<std::string>& files) {
   if (url.scheme != "ssh" || url.host.empty()) return url;
   std::string real = ResolveSSHHostName(url.host, files);
-  if (!real.empty() && real != platform::LowerASCII(url.host)) url.host = real;
+  if (!real.empty() && !platform::EqualFoldASCII(real, url.host)) url.host = real;
   return url;
 }
 

@@ -328,12 +328,7 @@ Result<Constraint> Constraint::FromSource(std::string_view content) {
     return c;
   }
   Constraint c;
-  std::string_view header = content.substr(0, end);
-  size_t q = 0;
-  while (q < header.size()) {
-    size_t nl = header.find('\n', q);
-    std::string_view line = header.substr(q, nl == std::string_view::npos ? std::string_view::npos : nl - q);
-    q = nl == std::string_view::npos ? header.size() : nl + 1;
+  for (std::string_view line : platform::Split(content.substr(0, end), '\n')) {
     line = platform::Trim(line);
     std::string_view expr;
     if (line.starts_with("//") && line.find("+build") != std::string_view::npos && splitPlusBuild(line, expr)) {

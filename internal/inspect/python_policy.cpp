@@ -7,6 +7,7 @@
 #include "internal/inspect/policy_dirs.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::inspect {
 
@@ -168,16 +169,9 @@ class pythonSearch {
       if (ruff) return effect::none;
       Result<std::string> bytes = readPolicy(dir, name, file);
       if (!bytes.ok()) return bytes.error();
-      size_t start = 0;
-      while (start <= bytes->size()) {
-        size_t end = bytes->find('\n', start);
-        std::string line = bytes->substr(start, end == std::string::npos ? std::string::npos : end - start);
-        size_t a = line.find_first_not_of(" \t\r\v\f");
-        size_t b = line.find_last_not_of(" \t\r\v\f");
-        std::string trimmed = a == std::string::npos ? "" : line.substr(a, b - a + 1);
+      for (std::string_view line : platform::Split(*bytes, '\n')) {
+        std::string_view trimmed = platform::Trim(line);
         if (trimmed == "[mypy]" || trimmed.starts_with("[mypy-")) return effect::conflict;
-        if (end == std::string::npos) break;
-        start = end + 1;
       }
       return effect::none;
     }

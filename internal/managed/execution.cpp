@@ -75,9 +75,10 @@ Result<std::vector<managedResult>> managedPlannedResults(const std::string& proj
       case managedOperation::None: rows.push_back({path, SC::NoChange, {}}); continue;
       case managedOperation::Remove: rows.push_back({path, SC::WouldRemove, {}}); continue;
       case managedOperation::Preserve:
-        rows.push_back(
-            {path, SC::Skipped,
-             f.Selection.Entry.Policy == managedPolicy::RootBootstrap ? kReasonRootPreserved : kReasonSharedPreserved});
+        rows.push_back({path, SC::Skipped,
+                        f.Selection.Entry.Policy == managedPolicy::RootBootstrap
+                            ? stage::NamedReason::ExistingRootPreserved
+                            : stage::NamedReason::ExistingSharedPreserved});
         continue;
       case managedOperation::Write: {
         Result<platform::FileInfo> info = root->Lstat(path);
@@ -120,7 +121,9 @@ Result<std::vector<managedResult>> appendPreservedManagedRoots(const std::string
     switch (snap->Kind) {
       case managedDestinationKind::Missing: continue;
       case managedDestinationKind::Regular:
-      case managedDestinationKind::Symlink: rows.push_back({e.Path, SC::Skipped, kReasonRootPreserved}); continue;
+      case managedDestinationKind::Symlink:
+        rows.push_back({e.Path, SC::Skipped, stage::NamedReason::ExistingRootPreserved});
+        continue;
       case managedDestinationKind::Directory:
         err = Error::New("managed destination " + Quote(e.Path) + " is a directory");
         break;

@@ -24,9 +24,6 @@ namespace vestak::managed {
 /// "conflict") and, for a skip or conflict, its reason.
 using managedResult = stage::SwatchResult;
 
-inline constexpr stage::NamedReason kReasonRootPreserved = stage::NamedReason::ExistingRootPreserved;
-inline constexpr stage::NamedReason kReasonSharedPreserved = stage::NamedReason::ExistingSharedPreserved;
-
 /// What a run prepares for the owned files: the plan and its rows.
 struct managedExecution {
   managedPlan plan;

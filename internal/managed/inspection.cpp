@@ -2,7 +2,6 @@
 
 #include "internal/files/safe_read.hpp"
 #include "internal/files/toml_read.hpp"
-#include "internal/managed/text.hpp"
 #include "internal/platform/text.hpp"
 
 namespace vestak::managed {

@@ -19,7 +19,7 @@ template <class Members>
 std::string jsonServers(const std::vector<managedMCPNamedDefinition>& defs, Members members) {
   std::string out;
   for (size_t i = 0; i < defs.size(); ++i) {
-    out += "    " + managedMCPJSONString(defs[i].Name) + ": {\n";
+    out += "    " + platform::JSONString(defs[i].Name) + ": {\n";
     std::vector<std::string> lines = members(defs[i].Definition);
     for (size_t j = 0; j < lines.size(); ++j) out += "      " + lines[j] + (j + 1 < lines.size() ? ",\n" : "\n");
     out += std::string("    }") + (i + 1 < defs.size() ? ",\n" : "\n");
@@ -28,39 +28,36 @@ std::string jsonServers(const std::vector<managedMCPNamedDefinition>& defs, Memb
 }
 
 std::string member(std::string_view key, const std::string& value) {
-  return managedMCPJSONString(key) + ": " + value;
+  return platform::JSONString(key) + ": " + value;
+}
+
+// The TOML array "[a, b]" of basic strings.
+std::string tomlArray(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + platform::TOMLString(items[i]);
+  return out + "]";
 }
 
 }  // namespace
 
-std::string managedMCPJSONString(std::string_view text) { return platform::JSONString(text); }
-
-std::string managedMCPTOMLString(std::string_view text) { return platform::TOMLString(text); }
-
 std::string managedMCPJSONArray(const std::vector<std::string>& items, std::string_view indent) {
   std::string out = "[";
   if (indent.empty()) {
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + managedMCPJSONString(items[i]);
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + platform::JSONString(items[i]);
     return out + "]";
   }
   out += "\n";
   for (size_t i = 0; i < items.size(); ++i) {
-    out += std::string(indent) + managedMCPJSONString(items[i]) + (i + 1 < items.size() ? ",\n" : "");
+    out += std::string(indent) + platform::JSONString(items[i]) + (i + 1 < items.size() ? ",\n" : "");
   }
   return out + "\n      ]";
-}
-
-std::string managedMCPTOMLArray(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + managedMCPTOMLString(items[i]);
-  return out + "]";
 }
 
 std::string managedMCPTOMLKey(std::string_view text) {
   bool bare = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
-  return bare ? std::string(text) : managedMCPTOMLString(text);
+  return bare ? std::string(text) : platform::TOMLString(text);
 }
 
 std::vector<managedMCPNamedDefinition> enabledManagedMCPDefinitions(
@@ -83,22 +80,22 @@ std::vector<managedMCPNamedDefinition> enabledManagedMCPDefinitions(
 
 std::string renderManagedMCPClaude(const std::vector<managedMCPNamedDefinition>& defs) {
   return "{\n  \"mcpServers\": {\n" + jsonServers(defs, [](const managedMCPProviderDefinition& d) {
-           return std::vector<std::string>{member("type", managedMCPJSONString(d.Type)),
-                                           member("command", managedMCPJSONString(d.Command)),
+           return std::vector<std::string>{member("type", platform::JSONString(d.Type)),
+                                           member("command", platform::JSONString(d.Command)),
                                            member("args", managedMCPJSONArray(d.Args))};
          }) + "  }\n}\n";
 }
 
 std::string renderManagedMCPPi(const std::vector<managedMCPNamedDefinition>& defs) {
   return "{\n  \"mcpServers\": {\n" + jsonServers(defs, [](const managedMCPProviderDefinition& d) {
-           std::vector<std::string> lines = {member("command", managedMCPJSONString(d.Command)),
+           std::vector<std::string> lines = {member("command", platform::JSONString(d.Command)),
                                              member("args", managedMCPJSONArray(d.Args, "        "))};
            if (d.Type == "stdio") {
              lines.push_back(member("type", "\"stdio\""));
              lines.push_back(member("enabled", "true"));
            } else {
              lines.push_back(member("disabled", boolText(d.Disabled.value_or(false))));
-             lines.push_back(member("lifecycle", managedMCPJSONString(d.Lifecycle)));
+             lines.push_back(member("lifecycle", platform::JSONString(d.Lifecycle)));
              lines.push_back(member("directTools", boolText(d.DirectTools.value_or(false))));
            }
            return lines;
@@ -106,11 +103,11 @@ std::string renderManagedMCPPi(const std::vector<managedMCPNamedDefinition>& def
 }
 
 std::string renderManagedMCPOpenCode(const std::vector<managedMCPNamedDefinition>& defs) {
-  return "{\n  \"$schema\": " + managedMCPJSONString(kOpenCodeSchema) + ",\n  \"mcp\": {\n" +
+  return "{\n  \"$schema\": " + platform::JSONString(kOpenCodeSchema) + ",\n  \"mcp\": {\n" +
          jsonServers(defs, [](const managedMCPProviderDefinition& d) {
            std::vector<std::string> command = {d.Command};
            command.insert(command.end(), d.Args.begin(), d.Args.end());
-           return std::vector<std::string>{member("type", managedMCPJSONString(d.Type)),
+           return std::vector<std::string>{member("type", platform::JSONString(d.Type)),
                                            member("command", managedMCPJSONArray(command)),
                                            member("enabled", boolText(d.Enabled.value_or(false)))};
          }) + "  }\n}\n";
@@ -122,8 +119,8 @@ std::string renderManagedMCPCodex(const std::vector<managedMCPNamedDefinition>& 
     const managedMCPProviderDefinition& d = defs[i].Definition;
     if (i) out += "\n";
     out += "[mcp_servers." + managedMCPTOMLKey(defs[i].Name) + "]\n";
-    out += "command = " + managedMCPTOMLString(d.Command) + "\n";
-    out += "args = " + managedMCPTOMLArray(d.Args) + "\n";
+    out += "command = " + platform::TOMLString(d.Command) + "\n";
+    out += "args = " + tomlArray(d.Args) + "\n";
     out += "enabled = true\n";
   }
   return out;

@@ -30,15 +30,9 @@ std::string renderManagedMCPCodex(const std::vector<managedMCPNamedDefinition>& 
 std::string renderManagedMCPOpenCode(const std::vector<managedMCPNamedDefinition>& defs);
 std::string renderManagedMCPPi(const std::vector<managedMCPNamedDefinition>& defs);
 
-/// A JSON string literal of the text.
-std::string managedMCPJSONString(std::string_view text);
-/// A TOML basic string of the text.
-std::string managedMCPTOMLString(std::string_view text);
 /// "[a, b]" without an indent; with one, one item per line at the indent
 /// and the closing bracket at six spaces.
 std::string managedMCPJSONArray(const std::vector<std::string>& items, std::string_view indent = "");
-/// The TOML array "[a, b]" of basic strings.
-std::string managedMCPTOMLArray(const std::vector<std::string>& items);
 /// A bare TOML key when the text allows it, else its quoted form.
 std::string managedMCPTOMLKey(std::string_view text);
 

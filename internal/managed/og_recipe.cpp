@@ -4,7 +4,6 @@
 #include "internal/config/validate_social.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/managed/render.hpp"
-#include "internal/managed/text.hpp"
 #include "internal/platform/emoji.hpp"
 #include "internal/platform/project_title.hpp"
 #include "internal/platform/repo_address.hpp"

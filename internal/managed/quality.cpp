@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "internal/managed/selection.hpp"
-#include "internal/managed/text.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"

@@ -6,7 +6,6 @@
 #include "internal/managed/text.hpp"
 #include "internal/platform/local_path.hpp"
 #include "internal/platform/quote.hpp"
-#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::managed {

@@ -153,10 +153,10 @@ managedReportAdditions managedReportingFromMCPRegistry(const config::Config* cfg
     if (r.Category == stage::SwatchCategory::WouldCopy &&
         (r.Path.ends_with(".nix") || r.Path.starts_with("nix/patches/"))) {
       newNix.push_back(r.Path);
-    } else if (r.Category == stage::SwatchCategory::Skipped && r.Reason.is(kReasonRootPreserved)) {
+    } else if (r.Category == stage::SwatchCategory::Skipped && r.Reason.is(stage::NamedReason::ExistingRootPreserved)) {
       std::vector<std::string> texts = managedRootGuidance(cfg, projectRoot, r.Path);
       out.guidance.insert(out.guidance.end(), texts.begin(), texts.end());
-    } else if (r.Category == stage::SwatchCategory::Skipped && r.Reason.is(kReasonSharedPreserved)) {
+    } else if (r.Category == stage::SwatchCategory::Skipped && r.Reason.is(stage::NamedReason::ExistingSharedPreserved)) {
       std::vector<std::string> texts = managedMCPAdoptionGuidance(cfg, r.Path, servers, projectRoot);
       out.guidance.insert(out.guidance.end(), texts.begin(), texts.end());
     }

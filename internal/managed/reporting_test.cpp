@@ -4,7 +4,6 @@
 
 #include "internal/managed/test_config.hpp"
 #include "test/support/tempdir.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::managed {
 namespace {

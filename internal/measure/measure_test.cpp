@@ -12,7 +12,6 @@
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
 #include "test/support/scoped_env.hpp"
-#include "internal/measure/health_testing.hpp"
 
 namespace vestak::measure {
 namespace {

@@ -11,7 +11,6 @@
 #include "internal/measure/health.hpp"
 #include "internal/measure/png_header.hpp"
 #include "test/support/process_helpers.hpp"
-#include "internal/measure/health_testing.hpp"
 
 namespace vestak::measure {
 namespace {
