@@ -4,14 +4,7 @@
 
 namespace vestak::config {
 
-bool containsControl(std::string_view text) {
-  while (!text.empty()) {
-    platform::DecodedRune d = platform::DecodeRune(text);
-    if (d.valid && (d.rune <= 0x1F || (d.rune >= 0x7F && d.rune <= 0x9F))) return true;
-    text.remove_prefix(d.size);
-  }
-  return false;
-}
+bool containsControl(std::string_view text) { return platform::ContainsControl(text); }
 
 bool isUnicodeSpace(char32_t r) { return platform::IsSpace(r); }
 

@@ -17,7 +17,6 @@ namespace {
 constexpr publishWords kManagedWords{"temporary managed file", "managed destination", "managed destination parent"};
 constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kTempFileMode = 0600;
-constexpr mode_t kDirMode = 0755;
 constexpr std::string_view kTempInfix = ".tmp-";
 constexpr size_t kTempRandomLength = 26;
 
@@ -61,7 +60,6 @@ Error directoryError(const publishWords& words, std::string_view verb, std::stri
   return wrapFor(std::string(verb) + " directory", "managed destination", path, std::move(cause));
 }
 
-// The last component of a slash-separated path.
 // The directory step in a handle on the destination's parent.
 Error syncIn(const platform::RootFS& dir, std::string_view path, const publishWords& words,
              const managedApplyHooks& hooks) {

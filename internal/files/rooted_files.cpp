@@ -21,7 +21,6 @@ namespace vestak::files {
 
 namespace {
 
-constexpr mode_t kRootedDirMode = 0755;
 constexpr mode_t kFileMode = 0644;
 constexpr publishWords kFileWords{"temporary file", "file", "file parent", /*namesPath=*/false};
 
@@ -160,7 +159,7 @@ Error rootedMkdirAll(const platform::RootFS& root, std::string_view dir, mode_t 
 
 Error writeFileWithParentObserver(const platform::RootFS& root, std::string_view path, std::string_view content,
                                   const parentObserver* observer) {
-  if (Error err = rootedMkdirAll(root, parentDir(path), kRootedDirMode, observer)) {
+  if (Error err = rootedMkdirAll(root, parentDir(path), kDirMode, observer)) {
     return Error::Wrap("creating directories for " + platform::Quote(path) + ": ", err);
   }
   auto wrap = [&](Error err) { return Error::Wrap("writing file " + platform::Quote(path) + ": ", err); };

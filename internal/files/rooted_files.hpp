@@ -16,6 +16,9 @@
 
 namespace vestak::files {
 
+/// The permission bits of a directory this package creates.
+inline constexpr mode_t kDirMode = 0755;
+
 /// The pair of hooks that directory creation offers every directory it is
 /// about to create (`publish`: handled means the caller must not create
 /// it) and has walked (`observe`: with its status and whether this run

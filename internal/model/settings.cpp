@@ -1,9 +1,9 @@
 #include "internal/model/settings.hpp"
 
-#include "internal/platform/text.hpp"
-
 #include <string>
 #include <vector>
+
+#include "internal/platform/text.hpp"
 
 namespace vestak::model {
 
@@ -19,10 +19,6 @@ std::vector<SettingField<CodeScanningSettings>> CodeScanningSettingFields(const 
 std::vector<SettingField<CodeQualitySettings>> CodeQualitySettingFields(const CodeQualitySettings* r) {
   return settingFields<CodeQualitySettings>(r);
 }
-
-namespace {
-
-}  // namespace
 
 // The key lists of the ruleset records, each built once.
 const std::vector<std::string>& RulesetSettingsKeys() { return sortedYAMLKeys<RulesetSettings>(); }

@@ -29,8 +29,6 @@ std::string repeat(std::string_view s, long n) {
   return out;
 }
 
-long width(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
-
 bool quietOutcome(const Item& it) {
   return it.Outcome == word(Outcome::AlreadyMatches) || it.Outcome == word(Outcome::Preserved) ||
          it.Outcome == word(Outcome::Excluded);
@@ -50,6 +48,8 @@ std::string ruleGroup(const Item& it, int inner) {
 }
 
 }  // namespace
+
+long width(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
 
 std::string terminalDomain(const Item& item) {
   if (item.Category == "Security") return "Security";

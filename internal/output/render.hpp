@@ -34,6 +34,9 @@ std::string summaryLine(const Summary& s);
 /// One phrase of the hidden-group summary ("2 files excluded by mode never").
 std::string reasonSummary(int count, std::string_view reason);
 
+/// The terminal cells a line of text takes.
+long width(std::string_view s);
+
 /// The heading colour of an outcome ("7" for an unknown word).
 std::string_view outcomeColour(std::string_view outcome);
 /// The concise heading of an outcome ("" for an unknown word).

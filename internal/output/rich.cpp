@@ -21,8 +21,6 @@ std::string_view badge(std::string_view command) {
   return "";
 }
 
-long richWidth(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
-
 bool isChange(const Item& it) {
   return it.Outcome == word(Outcome::Alteration) || it.Outcome == word(Outcome::Applied) ||
          it.Outcome == word(Outcome::Created);
@@ -31,7 +29,7 @@ bool isChange(const Item& it) {
 void header(const Policy& p, std::string& out, const Document& doc) {
   const std::string left = termtext::EscapeControlText("vestak " + doc.Command);
   const std::string right = termtext::EscapeControlText(doc.Context);
-  const long gap = p.width() - richWidth(left) - richWidth(right);
+  const long gap = p.width() - width(left) - width(right);
   out += p.code(left);
   if (gap >= 2) {
     out.append(static_cast<size_t>(gap), ' ');
@@ -48,7 +46,7 @@ void badgeLine(const Policy& p, std::string& out, std::string_view command) {
   size_t space = b.find(' ');
   std::string word(b.substr(0, space));
   std::string_view rest = b.substr(space + 1);
-  const long plainWidth = richWidth(word) + 1 + richWidth(rest);
+  const long plainWidth = width(word) + 1 + width(rest);
   if (p.colourEnabled()) word = termtext::Style().Bold().Reverse().Render(word);
   if (plainWidth > p.width()) {
     out += word;
@@ -97,7 +95,7 @@ void terminalSummary(const Policy& p, std::string& out, const Summary& s, const 
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string part = parts[i];
     if (i + 1 < parts.size()) part.push_back(',');
-    const long w = richWidth(part);
+    const long w = width(part);
     if (i > 0) {
       if (running + 1 + w > p.width()) {
         out.push_back('\n');

@@ -4,23 +4,16 @@
 
 #include <chrono>
 #include <climits>
-#include <filesystem>
 #include <vector>
 
 #include "internal/platform/git_runner.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::platform {
 
 namespace {
-
-constexpr size_t kMetadataLimit = 16384;
-
-std::string cleanAbsolute(const std::string& p) {
-  std::string clean = std::filesystem::path(p).lexically_normal().string();
-  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-  return clean;
-}
 
 Error unusable(const std::string& dir, GitDirectoryFault fault) {
   return Error::Make<ErrUnusableGitDirectory>(dir, fault);
@@ -37,13 +30,14 @@ std::string ErrUnusableGitDirectory::Message() const {
   return "the Git directory of " + Quote(Dir) + " passes through a symbolic link";
 }
 
-Result<std::string> ReadGitMetadata(const std::string& dir, const std::vector<std::string>& args) {
-  ProcessOptions o = GitCommand(GitPolicy::kMetadata, dir, args, std::chrono::seconds(5), std::chrono::seconds(1));
-  o.stdoutLimit = kMetadataLimit;
+Result<std::string> ReadGitMetadata(const std::string& dir, const std::vector<std::string>& args,
+                                    const GitMetadataOptions& options) {
+  ProcessOptions o = GitCommand(GitPolicy::kMetadata, dir, args, options.timeout, std::chrono::seconds(1));
+  o.stdoutLimit = options.stdoutLimit;
   o.stderrLimit = 0;
   auto r = RunGit(o);
   if (!r.ok()) return r.error();
-  if (r->outTruncated) return Error::New("git metadata output exceeds limit");
+  if (r->outTruncated) return Error::New(options.overflowMessage);
   if (Error exit = CheckExit(*r)) return exit;
   return std::move(r->out);
 }
@@ -54,11 +48,7 @@ Result<std::string> GitDirectoryOf(const std::string& dir, GitDirectoryOptions o
   Result<std::string> out = ReadGitMetadata(dir, args);
   if (!out.ok()) return out.error();
 
-  std::string text;
-  for (size_t i = 0; i < out->size(); i++) {
-    if ((*out)[i] == '\r' && i + 1 < out->size() && (*out)[i + 1] == '\n') continue;
-    text.push_back((*out)[i]);
-  }
+  std::string text = ReplaceAll(*out, "\r\n", "\n");
   if (!text.empty() && text.back() == '\n') text.pop_back();
   std::string gitDir = text;
   if (options.requireWorktreeRoot) {
@@ -67,10 +57,10 @@ Result<std::string> GitDirectoryOf(const std::string& dir, GitDirectoryOptions o
       return unusable(dir, GitDirectoryFault::kNotWorktreeRoot);
     }
     gitDir = text.substr(0, nl);
-    if (cleanAbsolute(text.substr(nl + 1)) != dir) return unusable(dir, GitDirectoryFault::kNotWorktreeRoot);
+    if (CleanSlashPath(text.substr(nl + 1)) != dir) return unusable(dir, GitDirectoryFault::kNotWorktreeRoot);
   }
   if (gitDir.empty() || gitDir[0] != '/') return unusable(dir, GitDirectoryFault::kNotAbsolute);
-  std::string clean = cleanAbsolute(gitDir);
+  std::string clean = CleanSlashPath(gitDir);
   char real[PATH_MAX];
   if (!::realpath(clean.c_str(), real) || clean != real) return unusable(dir, GitDirectoryFault::kThroughLink);
   return clean;

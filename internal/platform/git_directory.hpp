@@ -3,6 +3,8 @@
 // the metadata policy, so that no GIT_* of the caller and no outside
 // configuration can point it elsewhere.
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,20 @@ class ErrUnusableGitDirectory : public ErrorNode {
   GitDirectoryFault Fault;
 };
 
-/// The standard output of `git -C dir ARGS` under the metadata policy, with
-/// 5 seconds and 16 KiB of output at most: a run that fails, exits non-zero
-/// or says more is an error ("git metadata output exceeds limit").
-Result<std::string> ReadGitMetadata(const std::string& dir, const std::vector<std::string>& args);
+/// The bounds of a ReadGitMetadata run.
+struct GitMetadataOptions {
+  std::chrono::milliseconds timeout = std::chrono::seconds(5);
+  size_t stdoutLimit = 16384;
+  /// The error of a run whose output goes past `stdoutLimit`.
+  std::string overflowMessage = "git metadata output exceeds limit";
+};
+
+/// The standard output of `git -C dir ARGS` under the metadata policy,
+/// within the bounds of `options` (by default 5 seconds and 16 KiB of
+/// output): a run that fails, exits non-zero or says more is an error
+/// (`overflowMessage` for too much output).
+Result<std::string> ReadGitMetadata(const std::string& dir, const std::vector<std::string>& args,
+                                    const GitMetadataOptions& options = {});
 
 /// The absolute, cleaned and link-free Git directory of the working tree
 /// at `dir`, from `git -C dir rev-parse --absolute-git-dir` (and

@@ -15,12 +15,7 @@ bool hasControl(std::string_view text, ControlRule rule) {
     }
     return false;
   }
-  while (!text.empty()) {
-    DecodedRune d = DecodeRune(text);
-    if (d.valid && (d.rune <= 0x1F || (d.rune >= 0x7F && d.rune <= 0x9F))) return true;
-    text.remove_prefix(d.size == 0 ? 1 : d.size);
-  }
-  return false;
+  return ContainsControl(text);
 }
 
 }  // namespace

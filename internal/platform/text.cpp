@@ -52,7 +52,7 @@ std::string_view TrimUnicodeSpace(std::string_view s) {
   i = 0;
   while (i < s.size()) {
     DecodedRune r = DecodeRune(s.substr(i));
-    i += r.size == 0 ? 1 : r.size;
+    i += r.size;
     if (!isSpaceRune(r)) end = i;
   }
   return s.substr(0, end);
@@ -131,7 +131,7 @@ std::vector<std::string_view> SplitUnicodeFields(std::string_view text) {
     } else if (start == std::string_view::npos) {
       start = i;
     }
-    i += r.size == 0 ? 1 : r.size;
+    i += r.size;
   }
   if (start != std::string_view::npos) out.push_back(text.substr(start));
   return out;
@@ -160,7 +160,7 @@ std::string EscapeXML(std::string_view text) {
   while (i < text.size()) {
     DecodedRune r = DecodeRune(text.substr(i));
     char32_t c = r.valid ? r.rune : kRuneError;
-    i += r.size == 0 ? 1 : r.size;
+    i += r.size;
     if (c == '\t' || c == '\n' || c == '\r') {
       out.push_back(static_cast<char>(c));
       continue;
@@ -215,7 +215,7 @@ std::string TOMLString(std::string_view text) {
   while (i < text.size()) {
     DecodedRune r = DecodeRune(text.substr(i));
     char32_t c = r.valid ? r.rune : kRuneError;
-    i += r.size == 0 ? 1 : r.size;
+    i += r.size;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

@@ -137,6 +137,15 @@ bool IsPrint(char32_t r) {
 bool IsControl(char32_t r) { return Category(r) == UTF8PROC_CATEGORY_CC; }
 bool IsFormat(char32_t r) { return Category(r) == UTF8PROC_CATEGORY_CF; }
 
+bool ContainsControl(std::string_view s) {
+  while (!s.empty()) {
+    DecodedRune d = DecodeRune(s);
+    if (d.valid && (d.rune <= 0x1F || (d.rune >= 0x7F && d.rune <= 0x9F))) return true;
+    s.remove_prefix(d.size);
+  }
+  return false;
+}
+
 bool IsSpace(char32_t r) {
   switch (r) {
     case '\t':

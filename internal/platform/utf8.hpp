@@ -37,6 +37,10 @@ bool IsPrint(char32_t r);
 /// Unicode general category test helpers.
 bool IsControl(char32_t r);  // Cc
 bool IsFormat(char32_t r);   // Cf
+/// True when the text holds a control character: a code point from U+0000
+/// to U+001F or from U+007F to U+009F. Bytes that are not valid UTF-8 read
+/// as U+FFFD, which is no control character.
+bool ContainsControl(std::string_view s);
 /// True for a code point with the Unicode White_Space property (tab, line
 /// feed, vertical tab, form feed, carriage return, space, U+0085, U+00A0,
 /// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).

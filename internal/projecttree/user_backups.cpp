@@ -14,9 +14,7 @@
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/git_directory.hpp"
-#include "internal/platform/git_runner.hpp"
 #include "internal/platform/paths.hpp"
-#include "internal/platform/process.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::projecttree {
@@ -42,18 +40,12 @@ std::string hex(const unsigned char* bytes, size_t n) {
 // policy of the other reads of the project's git. Paths are relative to
 // the project directory, and literal.
 Result<std::string> listCommitted(const std::string& projectDir, const std::vector<std::string>& paths) {
-  std::vector<std::string> args = {"ls-tree", "-z", "HEAD", "--"};
+  std::vector<std::string> args = {"--literal-pathspecs", "ls-tree", "-z", "HEAD", "--"};
   args.insert(args.end(), paths.begin(), paths.end());
-  platform::ProcessOptions o = platform::GitCommand(platform::GitPolicy::kMetadata, projectDir, args,
-                                                    std::chrono::seconds(10), std::chrono::seconds(1));
-  o.argv.insert(o.argv.begin() + 1, "--literal-pathspecs");
-  o.stdoutLimit = kTreeListingLimit;
-  o.stderrLimit = 0;
-  auto r = platform::RunGit(o);
-  if (!r.ok()) return r.error();
-  if (r->outTruncated) return Error::New("git tree listing exceeds limit");
-  if (Error exit = platform::CheckExit(*r)) return exit;
-  return std::move(r->out);
+  return platform::ReadGitMetadata(
+      projectDir, args,
+      {.timeout = std::chrono::seconds(10), .stdoutLimit = kTreeListingLimit,
+       .overflowMessage = "git tree listing exceeds limit"});
 }
 
 std::string utcStamp() {

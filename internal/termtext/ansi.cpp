@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::termtext {

@@ -6,10 +6,6 @@ namespace vestak::standin {
 
 namespace {
 
-std::string settingsMessage(const std::string& text) {
-  return nlohmann::json{{"message", text}, {"documentation_url", "https://docs.github.com/rest"}}.dump();
-}
-
 nlohmann::json& settingsState(RepoModel& m) {
   if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
   return m.settings;
@@ -18,6 +14,10 @@ nlohmann::json& settingsState(RepoModel& m) {
 bool flag(const nlohmann::json& s, const char* key) { return s.value(key, false); }
 
 }  // namespace
+
+std::string MessageBody(const std::string& message) {
+  return nlohmann::json{{"message", message}, {"documentation_url", "https://docs.github.com/rest"}}.dump();
+}
 
 nlohmann::json DefaultRepoSettingsState() {
   return {
@@ -47,7 +47,7 @@ std::optional<ModelAnswer> ServeRepoSettings(const std::string& id, const nlohma
     return ModelAnswer{204, ""};
   }
   if (id == "repos/check-vulnerability-alerts") {
-    if (!flag(s, "vulnerability_alerts")) return ModelAnswer{404, settingsMessage("Not Found")};
+    if (!flag(s, "vulnerability_alerts")) return ModelAnswer{404, MessageBody("Not Found")};
     return ModelAnswer{204, ""};
   }
   if (id == "repos/enable-vulnerability-alerts") {
@@ -65,7 +65,7 @@ std::optional<ModelAnswer> ServeRepoSettings(const std::string& id, const nlohma
   }
   if (id == "repos/enable-automated-security-fixes") {
     if (!flag(s, "vulnerability_alerts")) {
-      return ModelAnswer{422, settingsMessage("Vulnerability alerts must be enabled to use automated security fixes")};
+      return ModelAnswer{422, MessageBody("Vulnerability alerts must be enabled to use automated security fixes")};
     }
     s["automated_security_fixes"] = true;
     return ModelAnswer{204, ""};

@@ -19,6 +19,9 @@ struct ModelAnswer {
   std::string body;
 };
 
+/// GitHub's error body: the message and the REST documentation link.
+std::string MessageBody(const std::string& message);
+
 /// The starting state: workflow permissions "read" without approval, every
 /// switch off.
 nlohmann::json DefaultRepoSettingsState();

@@ -4,10 +4,6 @@ namespace vestak::standin {
 
 namespace {
 
-std::string rulesetMessage(const std::string& text) {
-  return nlohmann::json{{"message", text}, {"documentation_url", "https://docs.github.com/rest"}}.dump();
-}
-
 nlohmann::json& rulesets(RepoModel& m) {
   if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
   if (!m.settings.contains("rulesets")) m.settings["rulesets"] = nlohmann::json::array();
@@ -75,7 +71,7 @@ std::optional<ModelAnswer> ServeRulesets(const std::string& id, const std::map<s
   if (id == "repos/get-repo-ruleset" || id == "repos/update-repo-ruleset") {
     auto it = pp.find("ruleset_id");
     nlohmann::json* r = it == pp.end() ? nullptr : findRuleset(rulesets(m), it->second);
-    if (!r) return ModelAnswer{404, rulesetMessage("Not Found")};
+    if (!r) return ModelAnswer{404, MessageBody("Not Found")};
     if (id == "repos/update-repo-ruleset" && body.is_object()) {
       for (const auto& [key, value] : body.items()) (*r)[key] = value;
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "internal/platform/text.hpp"
 #include "test/standin/cert.hpp"
 #include "test/standin/actions_model.hpp"
 #include "test/standin/pages_model.hpp"
@@ -19,13 +20,6 @@
 namespace vestak::standin {
 
 namespace {
-
-std::string serverLower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool equalFold(const std::string& a, const std::string& b) { return serverLower(a) == serverLower(b); }
 
 const char* kDocs = "https://docs.github.com/rest";
 
@@ -39,10 +33,6 @@ void waitUntil(std::chrono::steady_clock::time_point deadline) {
   constexpr auto kSpin = std::chrono::milliseconds(2);
   if (std::chrono::steady_clock::now() + kSpin < deadline) std::this_thread::sleep_until(deadline - kSpin);
   while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-}
-
-std::string messageBody(const std::string& message) {
-  return nlohmann::json{{"message", message}, {"documentation_url", kDocs}}.dump();
 }
 
 const char* kMITBody =
@@ -118,14 +108,14 @@ int serverIntParam(const std::multimap<std::string, std::string>& params, const 
 
 std::string LoggedRequest::Header(const std::string& name) const {
   for (const auto& [n, v] : headers) {
-    if (equalFold(n, name)) return v;
+    if (platform::EqualFoldASCII(n, name)) return v;
   }
   return "";
 }
 
 bool LoggedRequest::HasHeader(const std::string& name) const {
   for (const auto& [n, v] : headers) {
-    if (equalFold(n, name)) return true;
+    if (platform::EqualFoldASCII(n, name)) return true;
   }
   return false;
 }
@@ -217,7 +207,7 @@ Error Standin::Start() {
       res.set_header("X-RateLimit-Remaining", "4999");
       std::string content_type = "application/json; charset=utf-8";
       for (const auto& [n, v] : headers) {
-        if (equalFold(n, "Content-Type")) {
+        if (platform::EqualFoldASCII(n, "Content-Type")) {
           content_type = v;
         } else {
           if (res.has_header(n.c_str())) {
@@ -235,7 +225,7 @@ Error Standin::Start() {
       res.status = wiki->status;
       std::string type = "application/octet-stream";
       for (const auto& [n, v] : wiki->headers) {
-        if (equalFold(n, "Content-Type")) type = v;
+        if (platform::EqualFoldASCII(n, "Content-Type")) type = v;
         else res.set_header(n.c_str(), v);
       }
       return res.set_content(wiki->body, type.c_str());
@@ -263,7 +253,7 @@ Error Standin::Start() {
       }
       if (raw_path == "/_standin/script" && method == "POST") {
         auto j = nlohmann::json::parse(req.body, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) return reply(400, messageBody("bad script"));
+        if (j.is_discarded() || !j.is_object()) return reply(400, MessageBody("bad script"));
         std::vector<Response> seq;
         for (const auto& r : j.value("responses", nlohmann::json::array())) {
           Response resp;
@@ -284,7 +274,7 @@ Error Standin::Start() {
         impl->violations.clear();
         return reply(204, "");
       }
-      return reply(404, messageBody("Not Found"));
+      return reply(404, MessageBody("Not Found"));
     }
 
     if (IsSocialWebPath(raw_path)) {
@@ -299,8 +289,8 @@ Error Standin::Start() {
     entry.query = query;
     entry.params = params;
     for (const auto& [n, v] : req.headers) {
-      if (equalFold(n, "REMOTE_ADDR") || equalFold(n, "REMOTE_PORT") || equalFold(n, "LOCAL_ADDR") ||
-          equalFold(n, "LOCAL_PORT")) {
+      if (platform::EqualFoldASCII(n, "REMOTE_ADDR") || platform::EqualFoldASCII(n, "REMOTE_PORT") ||
+          platform::EqualFoldASCII(n, "LOCAL_ADDR") || platform::EqualFoldASCII(n, "LOCAL_PORT")) {
         continue;
       }
       entry.headers.emplace_back(n, v);
@@ -356,8 +346,8 @@ Error Standin::Start() {
     if (options_.latency_ms > 0) waitUntil(arrived + std::chrono::milliseconds(options_.latency_ms));
     if (!found.empty()) {
       std::string text = found.front();
-      if (check.status == 404) return reply(404, messageBody("Not Found"));
-      return reply(check.status ? check.status : 422, messageBody("Invalid request.\n\n" + text));
+      if (check.status == 404) return reply(404, MessageBody("Not Found"));
+      return reply(check.status ? check.status : 422, MessageBody("Invalid request.\n\n" + text));
     }
     if (scripted) {
       if (scripted->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delay_ms));
@@ -372,19 +362,20 @@ Error Standin::Start() {
     // Authorisation.
     if (!options_.token.empty()) {
       std::string auth = req.get_header_value("Authorization");
-      if (auth.empty()) return reply(401, messageBody("Requires authentication"));
+      if (auth.empty()) return reply(401, MessageBody("Requires authentication"));
       std::string given;
       if (auth.rfind("token ", 0) == 0) given = auth.substr(6);
       else if (auth.rfind("Bearer ", 0) == 0) given = auth.substr(7);
-      if (given != options_.token) return reply(401, messageBody("Bad credentials"));
+      if (given != options_.token) return reply(401, MessageBody("Bad credentials"));
     }
 
     // The model.
     const Operation& op = *check.match.operation;
     const auto& pp = check.match.path_params;
     if (pp.count("owner") && pp.count("repo") &&
-        !(equalFold(pp.at("owner"), options_.owner) && equalFold(pp.at("repo"), options_.repo))) {
-      return reply(404, messageBody("Not Found"));
+        !(platform::EqualFoldASCII(pp.at("owner"), options_.owner) &&
+          platform::EqualFoldASCII(pp.at("repo"), options_.repo))) {
+      return reply(404, MessageBody("Not Found"));
     }
     std::lock_guard<std::mutex> lock(impl->mu);
     RepoModel& m = impl->model;
@@ -398,7 +389,7 @@ Error Standin::Start() {
     auto findNamed = [](nlohmann::json& list, const std::string& name, bool fold) -> nlohmann::json* {
       for (auto& item : list) {
         std::string n = item.value("name", "");
-        if (fold ? equalFold(n, name) : n == name) return &item;
+        if (fold ? platform::EqualFoldASCII(n, name) : n == name) return &item;
       }
       return nullptr;
     };
@@ -409,8 +400,8 @@ Error Standin::Start() {
       return reply(200, user.dump());
     }
     if (id == "licenses/get") {
-      auto it = m.licences.find(serverLower(pp.at("license")));
-      if (it == m.licences.end()) return reply(404, messageBody("Not Found"));
+      auto it = m.licences.find(platform::LowerASCII(pp.at("license")));
+      if (it == m.licences.end()) return reply(404, MessageBody("Not Found"));
       nlohmann::json lic = {{"key", it->first}, {"name", it->first}, {"spdx_id", it->first}, {"body", it->second}};
       return reply(200, lic.dump());
     }
@@ -451,7 +442,7 @@ Error Standin::Start() {
     }
     if (id == "issues/get-label" || id == "issues/update-label") {
       nlohmann::json* label = findNamed(m.labels, pp.at("name"), true);
-      if (!label) return reply(404, messageBody("Not Found"));
+      if (!label) return reply(404, MessageBody("Not Found"));
       if (id == "issues/update-label" && body.is_object()) {
         if (body.contains("new_name")) (*label)["name"] = body["new_name"];
         if (body.contains("color")) (*label)["color"] = body["color"];
@@ -467,13 +458,13 @@ Error Standin::Start() {
     }
     if (id == "actions/create-repo-variable") {
       std::string name = body.value("name", "");
-      if (findNamed(m.variables, name, true)) return reply(409, messageBody("Already exists - Variable already exists"));
+      if (findNamed(m.variables, name, true)) return reply(409, MessageBody("Already exists - Variable already exists"));
       m.variables.push_back({{"name", name}, {"value", body.value("value", "")}, {"created_at", nowText()}, {"updated_at", nowText()}});
       return reply(201, "{}");
     }
     if (id == "actions/get-repo-variable" || id == "actions/update-repo-variable") {
       nlohmann::json* var = findNamed(m.variables, pp.at("name"), true);
-      if (!var) return reply(404, messageBody("Not Found"));
+      if (!var) return reply(404, MessageBody("Not Found"));
       if (id == "actions/get-repo-variable") return reply(200, var->dump());
       if (body.contains("name")) (*var)["name"] = body["name"];
       if (body.contains("value")) (*var)["value"] = body["value"];
@@ -488,7 +479,7 @@ Error Standin::Start() {
     if (auto answer = ServePages(id, pp, params, body, m, options_.owner, options_.repo)) {
       return reply(answer->status, answer->body);
     }
-    return reply(404, messageBody("Not Found"));
+    return reply(404, MessageBody("Not Found"));
   };
   impl_->server->Get(".*", handler);
   impl_->server->Post(".*", handler);
@@ -620,7 +611,7 @@ Error Standin::Seed(const nlohmann::json& seed) {
   }
   if (seed.contains("social")) m.social = seed["social"];
   if (seed.contains("licences") && seed["licences"].is_object()) {
-    for (const auto& [k, v] : seed["licences"].items()) m.licences[serverLower(k)] = v.get<std::string>();
+    for (const auto& [k, v] : seed["licences"].items()) m.licences[platform::LowerASCII(k)] = v.get<std::string>();
   }
   return Error();
 }

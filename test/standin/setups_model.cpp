@@ -4,10 +4,6 @@ namespace vestak::standin {
 
 namespace {
 
-std::string setupsMessage(const std::string& text) {
-  return nlohmann::json{{"message", text}, {"documentation_url", "https://docs.github.com/rest"}}.dump();
-}
-
 /// The model's part for `key`, filled from the defaults when missing.
 nlohmann::json& part(RepoModel& m, const char* key) {
   if (!m.settings.is_object()) m.settings = DefaultRepoSettingsState();
@@ -54,7 +50,7 @@ std::optional<ModelAnswer> ServeSetups(const std::string& id, const nlohmann::js
   if (id == "repos/check-immutable-releases") {
     nlohmann::json& state = part(m, "immutable_releases");
     // GitHub answers 404 while the feature is off.
-    if (!state.value("enabled", false)) return ModelAnswer{404, setupsMessage("Not Found")};
+    if (!state.value("enabled", false)) return ModelAnswer{404, MessageBody("Not Found")};
     return ModelAnswer{200, state.dump()};
   }
   if (id == "repos/enable-immutable-releases" || id == "repos/disable-immutable-releases") {

@@ -8,19 +8,15 @@
 #include <set>
 
 #include "internal/platform/process.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::standin {
 
 namespace {
 
-std::string wikiLower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string header(const std::multimap<std::string, std::string>& headers, const std::string& name) {
   for (const auto& [n, v] : headers) {
-    if (wikiLower(n) == wikiLower(name)) return v;
+    if (platform::EqualFoldASCII(n, name)) return v;
   }
   return "";
 }
@@ -174,7 +170,7 @@ std::optional<WikiGitAnswer> WikiGitServer::Serve(const std::string& method, con
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon), value = line.substr(colon + 1);
     while (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    if (wikiLower(name) == "status") {
+    if (platform::LowerASCII(name) == "status") {
       a.status = std::atoi(value.c_str());
     } else {
       a.headers.emplace_back(name, value);
