@@ -12,8 +12,6 @@ namespace vestak::social {
 
 namespace {
 
-constexpr size_t kBodyLimit = 2097152;
-
 std::string withoutTrailingSlashes(std::string s) {
   while (!s.empty() && s.back() == '/') s.pop_back();
   return s;
@@ -81,7 +79,7 @@ discordCounts HTTPLiveFetcher::FetchDiscordInvite(const LiveContext& ctx, std::s
   std::string base = withoutTrailingSlashes(discordAPIBase);
   if (!RE2::FullMatch(code, patterns().discordInvite) || !httpClient || base.empty() || ctx.Done()) return {};
   auto res = httpClient->Get(base + "/invites/" + gh::PathEscape(code) + "?with_counts=true",
-                             {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kBodyLimit);
+                             {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kLiveBodyLimit);
   if (!res.ok() || res->status != 200 || res->truncated) return {};
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
   if (!decoded.ok()) return {};
@@ -100,7 +98,7 @@ countFound HTTPLiveFetcher::FetchTelegramMembers(const LiveContext& ctx, std::st
   LiveContext limited = ctx.WithTimeout(std::chrono::seconds(10));
   if (limited.Done()) return {};
   auto res = httpClient->Get(base + "/" + path, {{"Accept", "text/html"}}, limited.Remaining(std::chrono::seconds(10)),
-                             kBodyLimit);
+                             kLiveBodyLimit);
   if (!res.ok() || res->status != 200) return {};
   return parseTelegramMemberCount(res->body);
 }
@@ -139,7 +137,7 @@ countFound HTTPLiveFetcher::FetchDiscourseStats(const LiveContext& ctx, std::str
   size_t q = url.find('?');
   if (q == std::string::npos) url += "/about.json";
   else url.insert(q, "/about.json");
-  auto res = httpClient->Get(url, {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kBodyLimit);
+  auto res = httpClient->Get(url, {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kLiveBodyLimit);
   if (!res.ok() || res->status != 200 || res->truncated) return {};
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
   if (!decoded.ok()) return {};

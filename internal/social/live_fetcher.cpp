@@ -20,7 +20,6 @@ namespace vestak::social {
 
 namespace {
 
-constexpr size_t kContributorsBodyLimit = 2097152;
 constexpr size_t kAvatarLimit = 262144;
 constexpr size_t kAvatarsShown = 20;
 
@@ -197,7 +196,7 @@ Result<contributorsAnswer> HTTPLiveFetcher::FetchContributors(const LiveContext&
     return Error::New(fmt::format("unexpected HTTP {} from contributors endpoint", res->status_code));
   }
   if (res->body.empty()) return contributorsAnswer{};
-  if (res->body.size() > kContributorsBodyLimit) {
+  if (res->body.size() > kLiveBodyLimit) {
     return Error::New("decoding contributors response: body exceeds 2097152 bytes");
   }
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
@@ -323,7 +322,7 @@ Result<SponsorsData> HTTPLiveFetcher::FetchSponsors(const LiveContext& ctx, std:
   if (httpClient && !base.empty()) {
     auto fetchPublic = [&](const std::string& url, bool requireSponsorsPath) -> std::optional<std::string> {
       auto res = httpClient->Get(url, {{"Accept", "text/html"}}, ctx.Remaining(std::chrono::seconds(10)),
-                                 kContributorsBodyLimit);
+                                 kLiveBodyLimit);
       if (!res.ok() || res->status != 200) return std::nullopt;
       if (requireSponsorsPath && platform::LowerASCII(parseWebAddress(res->finalURL).path).find("/sponsors/") == std::string::npos) {
         return std::nullopt;

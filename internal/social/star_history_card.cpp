@@ -45,10 +45,14 @@ std::tm utcTm(sysTime t) {
   return tm;
 }
 
+}  // namespace
+
 std::string monthYear(sysTime t) {
   std::tm tm = utcTm(t);
   return fmt::format("{} {:04d}", kMonths[tm.tm_mon], tm.tm_year + 1900);
 }
+
+namespace {
 
 double starClimbProgress(double x) {
   if (x <= 0) return 0;

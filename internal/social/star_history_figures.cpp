@@ -19,7 +19,6 @@ constexpr int64_t kMaxPages = 15;
 // million stars, beyond any repository, and small enough that every page
 // and star count derived from it stays far inside the integer range.
 constexpr int64_t kMaxListedPage = 1000000;
-constexpr size_t kStargazersBodyLimit = 2097152;
 
 // The stargazers listing past its pagination limit.
 class errPaginationLimit : public ErrorNode {
@@ -60,7 +59,7 @@ Result<stargazerPage> fetchStargazerPage(gh::RESTClient& client, std::string_vie
   stargazerPage out;
   out.lastPage = parseLinkLastPage(res->headers.Get("Link"));
   if (res->body.empty()) return out;
-  if (res->body.size() > kStargazersBodyLimit) {
+  if (res->body.size() > kLiveBodyLimit) {
     return Error::New("decoding stargazers response: body exceeds 2097152 bytes");
   }
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
