@@ -57,13 +57,6 @@ std::string fillPlaceholders(std::string_view text, const std::vector<placeholde
   return out;
 }
 
-bool neverEntry(const config::Config& cfg, std::string_view path) {
-  for (const config::SwatchEntry& entry : cfg.Swatches) {
-    if (entry.Path == path && entry.mode() == swatch::AlterationMode::Never) return true;
-  }
-  return false;
-}
-
 struct starterFile {
   std::string destination;
   std::string content;
@@ -201,7 +194,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
 
   std::vector<starterFile> starter;
   for (const std::string& path : swatch::PagesStarterPaths()) {
-    if (neverEntry(cfg, path)) {
+    if (config::SwatchSetToNever(cfg, path)) {
       out.err = Error::New("pages starter requires " + path + ", but its alteration mode is never");
       return out;
     }
