@@ -119,7 +119,7 @@ std::string pagesSiteURL(const config::Config& cfg, std::string_view repoURL) {
   if (slash == std::string_view::npos) return "";
   std::string_view owner = path.substr(0, slash);
   std::string_view name = path.substr(slash + 1);
-  if (name.size() >= 4 && name.substr(name.size() - 4) == ".git") name.remove_suffix(4);
+  if (name.ends_with(".git")) name.remove_suffix(4);
   if (owner.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
   return "https://" + platform::LowerASCII(owner) + "." + std::string(kPagesDomain) + "/" + std::string(name) + "/";
 }
