@@ -57,13 +57,10 @@ std::string avatarAddress(std::string_view address) {
   webAddress a = parseWebAddress(address);
   if (!a.ok || !a.user.empty()) return "";
   std::string query;
-  size_t start = 0;
-  while (start <= a.query.size()) {
-    size_t amp = a.query.find('&', start);
-    std::string pair = a.query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-    if (!pair.empty() && pair != "s" && !pair.starts_with("s=")) query += (query.empty() ? "" : "&") + pair;
-    if (amp == std::string::npos) break;
-    start = amp + 1;
+  for (std::string_view pair : platform::Split(a.query, '&')) {
+    if (pair.empty() || pair == "s" || pair.starts_with("s=")) continue;
+    if (!query.empty()) query += '&';
+    query += pair;
   }
   query += (query.empty() ? "" : "&") + std::string("s=64");
   return writeWebAddress(a, a.rawPath.empty() ? "/" : a.rawPath, query);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/json_decode.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_fetcher.hpp"
 #include "internal/social/tables.hpp"
@@ -104,21 +105,16 @@ int64_t parseLinkLastPage(std::string_view header) {
     if (rel != "last") continue;
     webAddress a = parseWebAddress(url);
     if (!a.ok) return 0;
-    size_t start = 0;
-    while (start <= a.query.size()) {
-      size_t amp = a.query.find('&', start);
-      std::string pair = a.query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    for (std::string_view pair : platform::Split(a.query, '&')) {
       if (pair.starts_with("page=")) {
         try {
           size_t used = 0;
-          long long v = std::stoll(pair.substr(5), &used);
+          long long v = std::stoll(std::string(pair.substr(5)), &used);
           if (used == pair.size() - 5 && v > 0) return std::min<int64_t>(v, kMaxListedPage);
         } catch (...) {
         }
         return 0;
       }
-      if (amp == std::string::npos) break;
-      start = amp + 1;
     }
     return 0;
   }
