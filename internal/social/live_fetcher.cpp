@@ -166,7 +166,7 @@ Result<StatsData> HTTPLiveFetcher::FetchRepoStats(const LiveContext& ctx, std::s
   out.OpenPRs = countAt(r, "openPRs");
   out.MergedPRs = countAt(r, "mergedPRs");
   if (r.contains("createdAt") && r["createdAt"].is_string()) {
-    out.CreatedAt = parseRFC3339(std::string(platform::TrimUnicodeSpace(r["createdAt"].get<std::string>())));
+    out.CreatedAt = parseRFC3339(platform::TrimUnicodeSpace(r["createdAt"].get<std::string>()));
   }
   return out;
 }
@@ -344,7 +344,7 @@ Result<SponsorsData> HTTPLiveFetcher::FetchSponsors(const LiveContext& ctx, std:
 std::vector<std::string> extractPublicSponsorHandles(std::string_view page, std::string_view login) {
   std::vector<std::string> out;
   std::set<std::string> seen;
-  seen.insert(platform::LowerASCII(std::string(platform::TrimUnicodeSpace(login))));
+  seen.insert(platform::LowerASCII(platform::TrimUnicodeSpace(login)));
   for (const RE2* re : {&patterns().sponsorHovercard, &patterns().sponsorAlt}) {
     re2::StringPiece input(page.data(), page.size());
     std::string handle;

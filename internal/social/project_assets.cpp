@@ -106,7 +106,7 @@ Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::st
                                            const config::Config* cfg, std::string_view fullName,
                                            std::string_view host) {
   std::string dirText(pagesDir);
-  if (std::string(platform::TrimUnicodeSpace(dirText)).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
+  if (platform::TrimUnicodeSpace(dirText).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
   auto dir = cleanRelativeDir(dirText);
   if (!dir.ok()) return dir.error();
   auto [owner, repo] = parseRepoName(fullName);
