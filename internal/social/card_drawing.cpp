@@ -8,7 +8,6 @@
 
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
-#include "internal/social/text_util.hpp"
 #include "internal/social/theme.hpp"
 
 namespace vestak::social {

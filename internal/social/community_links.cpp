@@ -6,7 +6,6 @@
 
 #include "internal/platform/text.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

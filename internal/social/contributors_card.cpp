@@ -12,7 +12,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/live_cards.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

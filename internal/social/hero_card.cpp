@@ -5,7 +5,6 @@
 #include "internal/social/cards.hpp"
 #include "internal/social/raster_embed.hpp"
 #include "internal/social/svg_sanitizer.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

@@ -14,7 +14,6 @@
 #include "internal/social/community_links.hpp"
 #include "internal/social/raster_embed.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

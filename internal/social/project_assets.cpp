@@ -6,7 +6,6 @@
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/text.hpp"
-#include "internal/platform/utf8.hpp"
 #include "internal/social/root_files.hpp"
 #include "internal/social/tables.hpp"
 #include "internal/social/text_util.hpp"

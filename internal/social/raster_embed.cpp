@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "internal/platform/text.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

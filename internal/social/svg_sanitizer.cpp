@@ -13,7 +13,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/stylesheet_scanner.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
