@@ -232,6 +232,13 @@ Result<swatch::AlterationMode> SwatchMode(const SwatchEntry& entry) {
                     platform::Quote(entry.Path));
 }
 
+bool SwatchSetToNever(const Config& cfg, std::string_view path) {
+  for (const SwatchEntry& entry : cfg.Swatches) {
+    if (entry.Path == path && entry.mode() == swatch::AlterationMode::Never) return true;
+  }
+  return false;
+}
+
 bool SwatchActive(const Config* cfg, std::string_view path) {
   if (path == "ruff.toml" || path == "pyrightconfig.json") return PythonEnabled(cfg);
   if (path == ".editorconfig" || path == ".shellcheckrc") return ShellEnabled(cfg);

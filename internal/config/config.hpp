@@ -237,6 +237,10 @@ bool SwatchActive(const Config* cfg, std::string_view path);
 /// swatch %q" for a word outside the vocabulary.
 Result<swatch::AlterationMode> SwatchMode(const SwatchEntry& entry);
 
+/// Whether any configured swatch entry for `path` (exact comparison) is set
+/// to never.
+bool SwatchSetToNever(const Config& cfg, std::string_view path);
+
 /// The registry rows whose path is active, in registry order.
 std::vector<swatch::Swatch> ActiveDefaultSwatches(const Config* cfg);
 

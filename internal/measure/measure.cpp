@@ -32,12 +32,6 @@ Result<policyOutcome> javaScriptOutcome(const std::string& dir, const std::strin
   return policyOutcome{p->Reason, p->AdoptionRequired, p->Present};
 }
 
-bool setToNever(const config::Config& cfg, const std::string& path) {
-  return std::any_of(cfg.Swatches.begin(), cfg.Swatches.end(), [&](const config::SwatchEntry& e) {
-    return e.Path == path && e.mode() == swatch::AlterationMode::Never;
-  });
-}
-
 void dropNotConfigured(std::vector<DiffResult>& drift, const std::string& path) {
   std::erase_if(drift,
                 [&](const DiffResult& d) { return d.Path == path && d.Category == DiffCategory::NotConfigured; });
@@ -98,7 +92,7 @@ Result<MeasureResult> Measure(const std::string& projectDir) {
     for (const policyTable& table : tables) {
       if (!table.applies) continue;
       for (const std::string& path : table.paths) {
-        if (setToNever(cfg, path)) continue;
+        if (config::SwatchSetToNever(cfg, path)) continue;
         Result<policyOutcome> policy = table.inspector(projectDir, path);
         const std::string detail = policy.ok() ? policy->reason : policy.error().Message();
         HealthStatus status = HealthStatus::Missing;
@@ -112,7 +106,7 @@ Result<MeasureResult> Measure(const std::string& projectDir) {
     }
     if (config::PythonEnabled(&cfg)) {
       for (const std::string path : {"ruff.toml", "pyrightconfig.json"}) {
-        if (!setToNever(cfg, path)) out.health.push_back(pythonRow(projectDir, path, out.drift, out.warnings));
+        if (!config::SwatchSetToNever(cfg, path)) out.health.push_back(pythonRow(projectDir, path, out.drift, out.warnings));
       }
     }
     if (config::SocialEnabled(&cfg) || config::PagesEnabled(&cfg)) {

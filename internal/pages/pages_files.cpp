@@ -10,7 +10,6 @@
 #include "internal/pages/pages_starter.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
-#include "internal/swatch/registry.hpp"
 
 namespace vestak::pages {
 
@@ -19,13 +18,6 @@ using platform::Quote;
 namespace {
 
 constexpr std::string_view kIgnoreFile = ".gitignore";
-
-bool ignoreNever(const config::Config& cfg) {
-  for (const config::SwatchEntry& entry : cfg.Swatches) {
-    if (entry.Path == kIgnoreFile && entry.mode() == swatch::AlterationMode::Never) return true;
-  }
-  return false;
-}
 
 bool holdsLine(std::string_view content, std::string_view line) {
   size_t at = 0;
@@ -97,7 +89,7 @@ Result<std::optional<stage::SwatchResult>> processPagesIgnore(const config::Conf
     return Error::New("unknown Pages generator " + Quote(preparation->Generator));
   }
   std::string path(kIgnoreFile);
-  if (ignoreNever(cfg)) {
+  if (config::SwatchSetToNever(cfg, kIgnoreFile)) {
     return std::optional<stage::SwatchResult>(
         stage::SwatchResult{path, stage::SwatchCategory::Skipped, stage::NamedReason::ModeNever});
   }

@@ -203,7 +203,7 @@ void pagesPendingGuidance(const config::Config& cfg, const gh::PagesState& site,
            "/settings/pages), then rerun vestak alter\n";
   } else if (reason.find("resolve") != std::string::npos || reason.find("dns") != std::string::npos) {
     std::string registrable = registrableDomain(domain);
-    if (registrable.empty() || platform::LowerASCII(domain) == platform::LowerASCII(registrable)) {
+    if (registrable.empty() || platform::EqualFoldASCII(domain, registrable)) {
       line = "pages: configure the apex domain with https://" + std::string(kDocsHost) +
              "/en/pages/configuring-a-custom-domain-for-your-github-pages-site/"
              "managing-a-custom-domain-for-your-github-pages-site\n";
@@ -272,9 +272,10 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
   }
 
   stage::SwatchResult file = prep.Result;
-  const bool writes =
-      file.Category == stage::SwatchCategory::WouldCopy || file.Category == stage::SwatchCategory::WouldOverwrite;
-  if (stage::ShouldWrite(mode) && writes) {
+  auto writes = [](const stage::SwatchResult& r) {
+    return r.Category == stage::SwatchCategory::WouldCopy || r.Category == stage::SwatchCategory::WouldOverwrite;
+  };
+  if (stage::ShouldWrite(mode) && writes(file)) {
     Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
     if (!root.ok()) {
       out.err = root.error();
@@ -285,7 +286,7 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
       return out;
     }
     file = prep.Result;
-    if (file.Category == stage::SwatchCategory::WouldCopy || file.Category == stage::SwatchCategory::WouldOverwrite) {
+    if (writes(file)) {
       if (Error err = files::writeFileWithParentObserver(*root, prep.Entry.Path, prep.Content, observer)) {
         out.err = err;
         return out;

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "internal/model/settings.hpp"
-#include "internal/platform/text.hpp"
 #include "internal/platform/error.hpp"
 
 namespace vestak::pages {

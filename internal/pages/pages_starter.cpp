@@ -57,13 +57,6 @@ std::string fillPlaceholders(std::string_view text, const std::vector<placeholde
   return out;
 }
 
-bool neverEntry(const config::Config& cfg, std::string_view path) {
-  for (const config::SwatchEntry& entry : cfg.Swatches) {
-    if (entry.Path == path && entry.mode() == swatch::AlterationMode::Never) return true;
-  }
-  return false;
-}
-
 struct starterFile {
   std::string destination;
   std::string content;
@@ -126,7 +119,7 @@ std::string pagesSiteURL(const config::Config& cfg, std::string_view repoURL) {
   if (slash == std::string_view::npos) return "";
   std::string_view owner = path.substr(0, slash);
   std::string_view name = path.substr(slash + 1);
-  if (name.size() >= 4 && name.substr(name.size() - 4) == ".git") name.remove_suffix(4);
+  if (name.ends_with(".git")) name.remove_suffix(4);
   if (owner.empty() || name.empty() || name.find('/') != std::string_view::npos) return "";
   return "https://" + platform::LowerASCII(owner) + "." + std::string(kPagesDomain) + "/" + std::string(name) + "/";
 }
@@ -201,7 +194,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
 
   std::vector<starterFile> starter;
   for (const std::string& path : swatch::PagesStarterPaths()) {
-    if (neverEntry(cfg, path)) {
+    if (config::SwatchSetToNever(cfg, path)) {
       out.err = Error::New("pages starter requires " + path + ", but its alteration mode is never");
       return out;
     }

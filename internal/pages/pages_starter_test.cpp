@@ -8,7 +8,6 @@
 
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/swatch/registry.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::pages {
 namespace {

@@ -9,7 +9,6 @@
 #include "internal/platform/process.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/tempdir.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::social {
 namespace {

@@ -8,7 +8,6 @@
 
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
-#include "internal/social/text_util.hpp"
 #include "internal/social/theme.hpp"
 
 namespace vestak::social {
@@ -169,7 +168,7 @@ Palette normalizePalette(const Palette& palette, const Palette& defaults) {
   Palette out;
   for (const paletteRole& role : paletteRoles()) {
     const std::string& v = palette.*role.field;
-    out.*role.field = std::string(platform::TrimUnicodeSpace(v)).empty() ? defaults.*role.field : v;
+    out.*role.field = platform::TrimUnicodeSpace(v).empty() ? defaults.*role.field : v;
   }
   return out;
 }
@@ -204,7 +203,7 @@ std::string contrastOnFill(std::string_view fill) {
 }
 
 glint glintTiming(std::string_view name) {
-  std::string key = platform::ToLowerSimple(std::string(platform::TrimUnicodeSpace(name)));
+  std::string key = platform::ToLowerSimple(platform::TrimUnicodeSpace(name));
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
   double duration = kGlintDurations[bigEndian64(digest) % 12];

@@ -8,7 +8,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -102,7 +101,7 @@ std::string formatCommunityLiveText(std::string_view platform, int64_t online, i
 }
 
 Result<cardPair> RenderCommunityBanner(const CommunityBannerOptions& o) {
-  std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(o.Platform)));
+  std::string key = platform::LowerASCII(platform::TrimUnicodeSpace(o.Platform));
   const communityCopy* copy = nullptr;
   for (const communityCopy& c : kCommunityCopy) {
     if (c.platform == key) copy = &c;

@@ -6,13 +6,10 @@
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_fetcher.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
 namespace {
-
-constexpr size_t kBodyLimit = 2097152;
 
 std::string withoutTrailingSlashes(std::string s) {
   while (!s.empty() && s.back() == '/') s.pop_back();
@@ -81,7 +78,7 @@ discordCounts HTTPLiveFetcher::FetchDiscordInvite(const LiveContext& ctx, std::s
   std::string base = withoutTrailingSlashes(discordAPIBase);
   if (!RE2::FullMatch(code, patterns().discordInvite) || !httpClient || base.empty() || ctx.Done()) return {};
   auto res = httpClient->Get(base + "/invites/" + gh::PathEscape(code) + "?with_counts=true",
-                             {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kBodyLimit);
+                             {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kLiveBodyLimit);
   if (!res.ok() || res->status != 200 || res->truncated) return {};
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
   if (!decoded.ok()) return {};
@@ -100,7 +97,7 @@ countFound HTTPLiveFetcher::FetchTelegramMembers(const LiveContext& ctx, std::st
   LiveContext limited = ctx.WithTimeout(std::chrono::seconds(10));
   if (limited.Done()) return {};
   auto res = httpClient->Get(base + "/" + path, {{"Accept", "text/html"}}, limited.Remaining(std::chrono::seconds(10)),
-                             kBodyLimit);
+                             kLiveBodyLimit);
   if (!res.ok() || res->status != 200) return {};
   return parseTelegramMemberCount(res->body);
 }
@@ -139,7 +136,7 @@ countFound HTTPLiveFetcher::FetchDiscourseStats(const LiveContext& ctx, std::str
   size_t q = url.find('?');
   if (q == std::string::npos) url += "/about.json";
   else url.insert(q, "/about.json");
-  auto res = httpClient->Get(url, {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kBodyLimit);
+  auto res = httpClient->Get(url, {{"Accept", "application/json"}}, ctx.Remaining(std::chrono::seconds(10)), kLiveBodyLimit);
   if (!res.ok() || res->status != 200 || res->truncated) return {};
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
   if (!decoded.ok()) return {};

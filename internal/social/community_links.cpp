@@ -6,7 +6,6 @@
 
 #include "internal/platform/text.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -115,16 +114,9 @@ std::string extractTelegramPath(std::string_view link) {
   if (!known) return "";
   std::string path(platform::Trim(a.path, "/"));
   if (path.empty()) return "";
-  std::vector<std::string> segments;
-  size_t start = 0;
-  while (true) {
-    size_t slash = path.find('/', start);
-    segments.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  std::vector<std::string_view> segments = platform::Split(path, '/');
   if (segments.size() > 2) return "";
-  for (const std::string& s : segments) {
+  for (std::string_view s : segments) {
     if (!RE2::FullMatch(s, patterns().telegramPath)) return "";
   }
   return path;

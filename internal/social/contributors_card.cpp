@@ -12,7 +12,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/live_cards.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -130,7 +129,7 @@ std::string renderContributorsVariant(std::string_view projectTitle, const std::
 }  // namespace
 
 balloonPos contributorBalloonTiming(std::string_view login, int index, int count) {
-  std::string key = fmt::format("{}#{}", platform::ToLowerSimple(std::string(platform::TrimUnicodeSpace(login))), index);
+  std::string key = fmt::format("{}#{}", platform::ToLowerSimple(platform::TrimUnicodeSpace(login)), index);
   unsigned char h[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), h);
   uint64_t A = be64(h), B = be64(h + 8);

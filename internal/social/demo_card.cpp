@@ -6,7 +6,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/raster_embed.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

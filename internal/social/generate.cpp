@@ -16,7 +16,6 @@
 #include "internal/social/root_files.hpp"
 #include "internal/social/static_set.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 #include "internal/social/theme.hpp"
 
 namespace vestak::social {

@@ -5,7 +5,6 @@
 #include "internal/social/cards.hpp"
 #include "internal/social/raster_embed.hpp"
 #include "internal/social/svg_sanitizer.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -20,8 +19,8 @@ struct heroIcon {
 
 Result<heroIcon> prepareHeroIcon(const HeroOptions& o) {
   if (o.IconData.empty()) return heroIcon{};
-  std::string format = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(o.IconFormat)));
-  std::string type = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(o.IconMIME)));
+  std::string format = platform::LowerASCII(platform::TrimUnicodeSpace(o.IconFormat));
+  std::string type = platform::LowerASCII(platform::TrimUnicodeSpace(o.IconMIME));
   bool svg = format == "svg" || type == "image/svg+xml" || (format.empty() && type.empty() && looksLikeSVG(o.IconData));
   if (svg) {
     auto markup = SanitizeInlineSVG(o.IconData, 72);
@@ -49,7 +48,7 @@ std::string renderHeroVariant(const heroIcon& icon, bool dark, const HeroOptions
   std::string title = std::string(platform::TrimUnicodeSpace(o.Title));
   if (title.empty()) title = "Project";
   bool hasIcon = !icon.markup.empty();
-  std::vector<std::string> tagline = wrapTextCells(std::string(platform::TrimUnicodeSpace(o.Description)), hasIcon ? 60 : 72, 2);
+  std::vector<std::string> tagline = wrapTextCells(platform::TrimUnicodeSpace(o.Description), hasIcon ? 60 : 72, 2);
   std::string footer = displayFooterURL(o.FooterURL);
   std::string platforms = std::string(platform::TrimUnicodeSpace(o.Platforms));
   int textX = hasIcon ? 128 : 36;

@@ -5,7 +5,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -39,7 +38,7 @@ std::string renderLinkPillVariant(const std::string& key, const std::string& lab
 }  // namespace
 
 Result<cardPair> RenderLinkPill(std::string_view key, std::string_view label, const Theme& theme) {
-  std::string k = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(key)));
+  std::string k = platform::LowerASCII(platform::TrimUnicodeSpace(key));
   const IconInfo* row = LookupLinkIcon(k);
   if (!row) return Error::New("unknown link pill key " + platform::Quote(key));
   std::string l = std::string(platform::TrimUnicodeSpace(label));

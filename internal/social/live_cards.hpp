@@ -28,6 +28,9 @@ cardPair RenderContributors(std::string_view projectTitle, const std::vector<Con
 int64_t niceAxisMax(int64_t n);
 std::string formatStarDateRange(sysTime first, sysTime last);
 
+/// "Mon YYYY" of a UTC instant, as the statistics and star history cards show it.
+std::string monthYear(sysTime t);
+
 struct balloonPos {
   int cx = 0, cy = 0, row = 0;
   double duration = 0, delay = 0;

@@ -14,13 +14,11 @@
 #include "internal/social/community_links.hpp"
 #include "internal/social/raster_embed.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
 namespace {
 
-constexpr size_t kContributorsBodyLimit = 2097152;
 constexpr size_t kAvatarLimit = 262144;
 constexpr size_t kAvatarsShown = 20;
 
@@ -58,13 +56,10 @@ std::string avatarAddress(std::string_view address) {
   webAddress a = parseWebAddress(address);
   if (!a.ok || !a.user.empty()) return "";
   std::string query;
-  size_t start = 0;
-  while (start <= a.query.size()) {
-    size_t amp = a.query.find('&', start);
-    std::string pair = a.query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-    if (!pair.empty() && pair != "s" && !pair.starts_with("s=")) query += (query.empty() ? "" : "&") + pair;
-    if (amp == std::string::npos) break;
-    start = amp + 1;
+  for (std::string_view pair : platform::Split(a.query, '&')) {
+    if (pair.empty() || pair == "s" || pair.starts_with("s=")) continue;
+    if (!query.empty()) query += '&';
+    query += pair;
   }
   query += (query.empty() ? "" : "&") + std::string("s=64");
   return writeWebAddress(a, a.rawPath.empty() ? "/" : a.rawPath, query);
@@ -170,7 +165,7 @@ Result<StatsData> HTTPLiveFetcher::FetchRepoStats(const LiveContext& ctx, std::s
   out.OpenPRs = countAt(r, "openPRs");
   out.MergedPRs = countAt(r, "mergedPRs");
   if (r.contains("createdAt") && r["createdAt"].is_string()) {
-    out.CreatedAt = parseRFC3339(std::string(platform::TrimUnicodeSpace(r["createdAt"].get<std::string>())));
+    out.CreatedAt = parseRFC3339(platform::TrimUnicodeSpace(r["createdAt"].get<std::string>()));
   }
   return out;
 }
@@ -197,7 +192,7 @@ Result<contributorsAnswer> HTTPLiveFetcher::FetchContributors(const LiveContext&
     return Error::New(fmt::format("unexpected HTTP {} from contributors endpoint", res->status_code));
   }
   if (res->body.empty()) return contributorsAnswer{};
-  if (res->body.size() > kContributorsBodyLimit) {
+  if (res->body.size() > kLiveBodyLimit) {
     return Error::New("decoding contributors response: body exceeds 2097152 bytes");
   }
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
@@ -323,7 +318,7 @@ Result<SponsorsData> HTTPLiveFetcher::FetchSponsors(const LiveContext& ctx, std:
   if (httpClient && !base.empty()) {
     auto fetchPublic = [&](const std::string& url, bool requireSponsorsPath) -> std::optional<std::string> {
       auto res = httpClient->Get(url, {{"Accept", "text/html"}}, ctx.Remaining(std::chrono::seconds(10)),
-                                 kContributorsBodyLimit);
+                                 kLiveBodyLimit);
       if (!res.ok() || res->status != 200) return std::nullopt;
       if (requireSponsorsPath && platform::LowerASCII(parseWebAddress(res->finalURL).path).find("/sponsors/") == std::string::npos) {
         return std::nullopt;
@@ -348,7 +343,7 @@ Result<SponsorsData> HTTPLiveFetcher::FetchSponsors(const LiveContext& ctx, std:
 std::vector<std::string> extractPublicSponsorHandles(std::string_view page, std::string_view login) {
   std::vector<std::string> out;
   std::set<std::string> seen;
-  seen.insert(platform::LowerASCII(std::string(platform::TrimUnicodeSpace(login))));
+  seen.insert(platform::LowerASCII(platform::TrimUnicodeSpace(login)));
   for (const RE2* re : {&patterns().sponsorHovercard, &patterns().sponsorAlt}) {
     re2::StringPiece input(page.data(), page.size());
     std::string handle;

@@ -6,6 +6,7 @@
 // a plain web client.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@
 namespace vestak::social {
 
 using sysTime = std::chrono::sys_seconds;
+
+/// The largest response body a live read accepts, in bytes.
+inline constexpr size_t kLiveBodyLimit = 2097152;
 
 /// Cancellation and deadline of a run's live reads.
 class LiveContext {

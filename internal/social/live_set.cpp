@@ -3,7 +3,6 @@
 #include "internal/social/cards.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_cards.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

@@ -5,7 +5,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -34,7 +33,7 @@ std::string renderPackageCardVariant(const std::string& host, bool dark, const P
 }  // namespace
 
 Result<cardPair> RenderPackageCard(std::string_view host, const Theme& theme) {
-  std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(host)));
+  std::string key = platform::LowerASCII(platform::TrimUnicodeSpace(host));
   const PackageHostInfo* row = LookupPackageHost(key);
   if (!row) return Error::New("unknown Pellorin package host " + platform::Quote(host));
   Palette dark = normalizePalette(theme.Dark, defaultDarkPalette());

@@ -6,7 +6,6 @@
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/text.hpp"
-#include "internal/platform/utf8.hpp"
 #include "internal/social/root_files.hpp"
 #include "internal/social/tables.hpp"
 #include "internal/social/text_util.hpp"
@@ -106,7 +105,7 @@ Result<ProjectAssets> ResolveProjectAssets(const platform::RootFS* root, std::st
                                            const config::Config* cfg, std::string_view fullName,
                                            std::string_view host) {
   std::string dirText(pagesDir);
-  if (std::string(platform::TrimUnicodeSpace(dirText)).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
+  if (platform::TrimUnicodeSpace(dirText).empty() && cfg && cfg->Pages && cfg->Pages->Path) dirText = *cfg->Pages->Path;
   auto dir = cleanRelativeDir(dirText);
   if (!dir.ok()) return dir.error();
   auto [owner, repo] = parseRepoName(fullName);

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "internal/platform/text.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -41,7 +40,7 @@ std::string base64Encode(std::string_view bytes) {
 }
 
 std::string normalizeRasterMIME(std::string_view declaredType, std::string_view bytes) {
-  std::string declared = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(declaredType)));
+  std::string declared = platform::LowerASCII(platform::TrimUnicodeSpace(declaredType));
   if (acceptedRaster(declared)) return declared == "image/jpg" ? "image/jpeg" : declared;
   std::string sniffed = sniffImageType(bytes);
   if (!sniffed.empty()) return sniffed;

@@ -37,8 +37,8 @@ Result<std::string> replaceBlock(const std::string& text, const std::string& nam
   if (s > e) return Error::New("social markers for " + Quote(name) + " are reversed");
   auto [sStart, sEnd] = lineAround(text, s);
   auto [eStart, eEnd] = lineAround(text, e);
-  if (std::string(platform::TrimUnicodeSpace(std::string_view(text).substr(sStart, sEnd - sStart))) != start ||
-      std::string(platform::TrimUnicodeSpace(std::string_view(text).substr(eStart, eEnd - eStart))) != end) {
+  if (platform::TrimUnicodeSpace(std::string_view(text).substr(sStart, sEnd - sStart)) != start ||
+      platform::TrimUnicodeSpace(std::string_view(text).substr(eStart, eEnd - eStart)) != end) {
     return Error::New("social marker " + Quote(name) + " must be on a standalone line");
   }
   size_t innerStart = text.find('\n', s);
@@ -63,8 +63,9 @@ Result<std::string> replaceBlock(const std::string& text, const std::string& nam
 std::string centered(const std::string& element) { return "<p align=\"center\">\n  " + element + "\n</p>"; }
 
 std::string githubPage(const ReadmeBlockRequest& r, std::string_view suffix) {
-  if (std::string(platform::TrimUnicodeSpace(r.Owner)).empty() || std::string(platform::TrimUnicodeSpace(r.Repo)).empty()) return "";
-  return platform::RepoWebURL(r.Host, std::string(platform::TrimUnicodeSpace(r.Owner)), std::string(platform::TrimUnicodeSpace(r.Repo)), suffix);
+  std::string_view owner = platform::TrimUnicodeSpace(r.Owner), repo = platform::TrimUnicodeSpace(r.Repo);
+  if (owner.empty() || repo.empty()) return "";
+  return platform::RepoWebURL(r.Host, owner, repo, suffix);
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ std::pair<std::string, std::string> LiveAssetPair(std::string_view owner, std::s
                                                   std::string_view revision, std::string_view name,
                                                   std::string_view host) {
   auto raw = [&](std::string_view theme) {
-    return platform::RepoRawURL(host, std::string(platform::TrimUnicodeSpace(owner)), std::string(platform::TrimUnicodeSpace(repo)), std::string(platform::TrimUnicodeSpace(revision)),
+    return platform::RepoRawURL(host, platform::TrimUnicodeSpace(owner), platform::TrimUnicodeSpace(repo), platform::TrimUnicodeSpace(revision),
                                 std::string(name) + "-" + std::string(theme) + ".svg");
   };
   return {raw("dark"), raw("light")};
@@ -150,7 +151,7 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   if (r.Header) out["header"] = centered(picture("hero", r.HeaderLink, title));
   std::vector<std::string> pills;
   for (const ReadmeLinkEntry& l : r.Links) {
-    std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(l.Key)));
+    std::string key = platform::LowerASCII(platform::TrimUnicodeSpace(l.Key));
     if (key.empty()) continue;
     std::string alt = std::string(platform::TrimUnicodeSpace(l.Label));
     if (alt.empty()) {
@@ -165,7 +166,7 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
     out["links"] = "<p align=\"center\">\n" + body + "\n</p>";
   }
   if (r.Community) {
-    std::string platform = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(r.Community->Platform)));
+    std::string platform = platform::LowerASCII(platform::TrimUnicodeSpace(r.Community->Platform));
     std::string alt = std::string(platform::TrimUnicodeSpace(r.Community->Alt));
     if (alt.empty()) {
       const IconInfo* row = LookupLinkIcon(platform);
@@ -175,13 +176,13 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   }
   std::vector<std::string> pkgLines;
   for (const ReadmePackageEntry& p : r.Packages) {
-    std::string host = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(p.Host)));
+    std::string host = platform::LowerASCII(platform::TrimUnicodeSpace(p.Host));
     const PackageHostInfo* row = LookupPackageHost(host);
     if (!row) continue;
     std::string link = std::string(platform::TrimUnicodeSpace(p.URL));
     if (link.empty()) {
       link = "https://" + std::string(row->Domain);
-      std::string pkg = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(p.Package)));
+      std::string pkg = platform::LowerASCII(platform::TrimUnicodeSpace(p.Package));
       if (!pkg.empty()) link += "/#" + pkg;
     }
     pkgLines.push_back("  " + picture("pkg-" + host, link, std::string(row->Label)));
@@ -197,8 +198,8 @@ readmeBlockTable FormatReadmeBlocks(const ReadmeBlockRequest& r) {
   }
   if (r.Demo) {
     out["demo"] = centered(picture("demo", "", title + " demo"));
-  } else if (!std::string(platform::TrimUnicodeSpace(r.DemoImage)).empty()) {
-    out["demo"] = centered("<img src=\"" + platform::EscapeHTML(std::string(platform::TrimUnicodeSpace(r.DemoImage))) + "\" alt=\"" + platform::EscapeHTML(title + " demo") + "\">");
+  } else if (!platform::TrimUnicodeSpace(r.DemoImage).empty()) {
+    out["demo"] = centered("<img src=\"" + platform::EscapeHTML(platform::TrimUnicodeSpace(r.DemoImage)) + "\" alt=\"" + platform::EscapeHTML(title + " demo") + "\">");
   }
   if (r.Stats) out["stats"] = centered(picture("stats", githubPage(r, "/pulse"), title + " statistics"));
   if (r.Sponsors) {

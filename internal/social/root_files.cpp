@@ -5,7 +5,6 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

@@ -7,7 +7,6 @@
 #include "internal/platform/utf8.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/cards.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 

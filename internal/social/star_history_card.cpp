@@ -7,7 +7,6 @@
 #include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/live_cards.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -45,10 +44,14 @@ std::tm utcTm(sysTime t) {
   return tm;
 }
 
+}  // namespace
+
 std::string monthYear(sysTime t) {
   std::tm tm = utcTm(t);
   return fmt::format("{} {:04d}", kMonths[tm.tm_mon], tm.tm_year + 1900);
 }
+
+namespace {
 
 double starClimbProgress(double x) {
   if (x <= 0) return 0;

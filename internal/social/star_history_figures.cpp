@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/json_decode.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_fetcher.hpp"
 #include "internal/social/tables.hpp"
@@ -19,7 +20,6 @@ constexpr int64_t kMaxPages = 15;
 // million stars, beyond any repository, and small enough that every page
 // and star count derived from it stays far inside the integer range.
 constexpr int64_t kMaxListedPage = 1000000;
-constexpr size_t kStargazersBodyLimit = 2097152;
 
 // The stargazers listing past its pagination limit.
 class errPaginationLimit : public ErrorNode {
@@ -60,7 +60,7 @@ Result<stargazerPage> fetchStargazerPage(gh::RESTClient& client, std::string_vie
   stargazerPage out;
   out.lastPage = parseLinkLastPage(res->headers.Get("Link"));
   if (res->body.empty()) return out;
-  if (res->body.size() > kStargazersBodyLimit) {
+  if (res->body.size() > kLiveBodyLimit) {
     return Error::New("decoding stargazers response: body exceeds 2097152 bytes");
   }
   Result<nlohmann::json> decoded = gh::DecodeJSON(res->body);
@@ -105,21 +105,16 @@ int64_t parseLinkLastPage(std::string_view header) {
     if (rel != "last") continue;
     webAddress a = parseWebAddress(url);
     if (!a.ok) return 0;
-    size_t start = 0;
-    while (start <= a.query.size()) {
-      size_t amp = a.query.find('&', start);
-      std::string pair = a.query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    for (std::string_view pair : platform::Split(a.query, '&')) {
       if (pair.starts_with("page=")) {
         try {
           size_t used = 0;
-          long long v = std::stoll(pair.substr(5), &used);
+          long long v = std::stoll(std::string(pair.substr(5)), &used);
           if (used == pair.size() - 5 && v > 0) return std::min<int64_t>(v, kMaxListedPage);
         } catch (...) {
         }
         return 0;
       }
-      if (amp == std::string::npos) break;
-      start = amp + 1;
     }
     return 0;
   }

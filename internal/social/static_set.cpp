@@ -96,7 +96,7 @@ std::vector<ReadmeLinkEntry> resolvePreferredLinks(const config::Config* cfg) {
   if (preferred && !preferred->empty()) {
     std::set<std::string> taken;
     for (const std::string& item : *preferred) {
-      std::string key = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(item)));
+      std::string key = platform::LowerASCII(platform::TrimUnicodeSpace(item));
       if (key.empty() || taken.count(key)) continue;
       std::string url = linkAddress(cfg, key);
       const IconInfo* row = LookupLinkIcon(key);
@@ -147,7 +147,7 @@ std::optional<ReadmeCommunityEntry> resolveCommunity(const config::Config* cfg, 
 bool isLiveCommunity(const std::optional<ReadmeCommunityEntry>& entry) {
   if (!entry) return false;
   const std::string& p = entry->Platform;
-  if (p == "forum") return !std::string(platform::TrimUnicodeSpace(entry->URL)).empty();
+  if (p == "forum") return !platform::TrimUnicodeSpace(entry->URL).empty();
   if (p == "discord") return !ExtractDiscordInviteCode(entry->URL).empty();
   if (p == "telegram") return !extractTelegramPath(entry->URL).empty();
   return p == "discussions";
@@ -158,14 +158,14 @@ std::vector<ReadmePackageEntry> resolvePackages(const config::Config* cfg, std::
   std::vector<ReadmePackageEntry> out;
   auto hosts = config::EffectiveSocialPackages(cfg);
   if (!hosts) return out;
-  std::string name = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(repo)));
+  std::string name = platform::LowerASCII(platform::TrimUnicodeSpace(repo));
   if (name.empty()) {
     std::string full = std::string(platform::TrimUnicodeSpace(fullName));
     size_t slash = full.find('/');
     name = platform::LowerASCII(slash == std::string::npos ? full : std::string(platform::TrimUnicodeSpace(std::string_view(full).substr(slash + 1))));
   }
   for (const std::string& h : *hosts) {
-    std::string host = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(h)));
+    std::string host = platform::LowerASCII(platform::TrimUnicodeSpace(h));
     if (LookupPackageHost(host)) out.push_back(ReadmePackageEntry{host, name, ""});
   }
   return out;
@@ -197,7 +197,7 @@ std::string formatRepoFullName(std::string_view owner, std::string_view repo, st
 
 Result<imageSize> decodeDemoImageDimensions(std::string_view b, std::string_view mediaType) {
   using namespace std::string_view_literals;
-  std::string type = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(mediaType)));
+  std::string type = platform::LowerASCII(platform::TrimUnicodeSpace(mediaType));
   if (type == "image/png") {
     if (b.size() < 24 || b.substr(0, 8) != "\x89PNG\r\n\x1a\n"sv || b.substr(12, 4) != "IHDR") {
       return Error::New("invalid PNG header");

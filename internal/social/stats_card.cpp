@@ -1,5 +1,3 @@
-#include <ctime>
-
 #include <fmt/format.h>
 
 #include "internal/platform/text.hpp"
@@ -10,16 +8,6 @@ namespace vestak::social {
 
 namespace {
 
-constexpr const char* kStatsMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string statsMonthYear(sysTime t) {
-  time_t secs = static_cast<time_t>(t.time_since_epoch().count());
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  return fmt::format("{} {:04d}", kStatsMonths[tm.tm_mon], tm.tm_year + 1900);
-}
-
 std::string renderStatsVariant(const StatsData& s, const Palette& p) {
   struct column {
     std::string label, value, cls;
@@ -28,7 +16,7 @@ std::string renderStatsVariant(const StatsData& s, const Palette& p) {
       {"COMMITS", formatCount(s.Commits), "s-val-mono"},
       {"ISSUES", formatCount(s.OpenIssues) + " open \u00b7 " + formatCount(s.ClosedIssues) + " closed", "s-val-sans"},
       {"PULL REQUESTS", formatCount(s.MergedPRs) + " merged \u00b7 " + formatCount(s.OpenPRs) + " open", "s-val-sans"},
-      {"ESTABLISHED", s.CreatedAt ? statsMonthYear(*s.CreatedAt) : "\u2014", "s-val-sans"},
+      {"ESTABLISHED", s.CreatedAt ? monthYear(*s.CreatedAt) : "\u2014", "s-val-sans"},
   };
   std::string out = svgOpen(840, 98, "Project statistics", "Project statistics");
   out += "<defs>" + clipRect("stats-clip", "0.5", "0.5", "839", "97", 12) + "</defs><style>";

@@ -135,7 +135,7 @@ std::optional<selectorClass> classify(std::string_view selector, int enclosing, 
     } else if (hasPrefixFold(rest, ":not(")) {
       size_t close = findMatchingParen(s, i + 5);
       if (close >= n) return std::nullopt;
-      dataThemeAttr attr = parseDataThemeAttr(std::string(platform::TrimUnicodeSpace(std::string_view(s).substr(i + 5, close - i - 5))));
+      dataThemeAttr attr = parseDataThemeAttr(std::string_view(s).substr(i + 5, close - i - 5));
       if (attr == dataThemeAttr::none) return std::nullopt;
       if (attr == dataThemeAttr::bare) B = true;
       if (attr == dataThemeAttr::light) N = kSchemeLight;
@@ -358,12 +358,12 @@ dataThemeAttr parseDataThemeAttr(std::string_view text) {
   if (platform::EqualFoldASCII(inside, "data-theme")) return dataThemeAttr::bare;
   size_t eq = inside.find('=');
   if (eq == std::string::npos) return dataThemeAttr::none;
-  if (!platform::EqualFoldASCII(std::string(platform::TrimUnicodeSpace(std::string_view(inside).substr(0, eq))), "data-theme")) return dataThemeAttr::none;
+  if (!platform::EqualFoldASCII(platform::TrimUnicodeSpace(std::string_view(inside).substr(0, eq)), "data-theme")) return dataThemeAttr::none;
   std::string value = std::string(platform::TrimUnicodeSpace(std::string_view(inside).substr(eq + 1)));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  value = platform::LowerASCII(std::string(platform::TrimUnicodeSpace(value)));
+  value = platform::LowerASCII(platform::TrimUnicodeSpace(value));
   if (value == "dark") return dataThemeAttr::dark;
   if (value == "light") return dataThemeAttr::light;
   return dataThemeAttr::none;

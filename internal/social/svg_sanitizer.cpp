@@ -13,7 +13,6 @@
 #include "internal/social/card_drawing.hpp"
 #include "internal/social/stylesheet_scanner.hpp"
 #include "internal/social/tables.hpp"
-#include "internal/social/text_util.hpp"
 
 namespace vestak::social {
 
@@ -493,7 +492,7 @@ std::string namespaceCSSSelectorIDs(std::string_view selector, std::string_view 
 
 Result<std::string> SanitizeInlineSVG(std::string_view bytes, int size) {
   if (size <= 0) return Error::New(fmt::format("inline SVG size must be positive, got {}", size));
-  if (std::string(platform::TrimUnicodeSpace(bytes)).empty()) return Error::New("inline SVG input is empty");
+  if (platform::TrimUnicodeSpace(bytes).empty()) return Error::New("inline SVG input is empty");
   if (bytes.size() > kMaxInlineSVGBytes) {
     return Error::New(fmt::format("inline SVG input exceeds {} bytes", kMaxInlineSVGBytes));
   }

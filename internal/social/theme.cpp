@@ -39,7 +39,7 @@ std::optional<double> parseScaled(std::string_view text, double max) {
   std::string t = std::string(platform::TrimUnicodeSpace(text));
   std::optional<double> v;
   if (!t.empty() && t.back() == '%') {
-    v = parseNumber(std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 1))));
+    v = parseNumber(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 1)));
     if (v) *v = *v * max / 100;
   } else {
     v = parseNumber(t);
@@ -54,7 +54,7 @@ std::optional<double> parseAlpha(std::string_view s) { return parseScaled(s, 1);
 std::optional<double> parsePercentage(std::string_view text) {
   std::string t = std::string(platform::TrimUnicodeSpace(text));
   if (t.empty() || t.back() != '%') return std::nullopt;
-  auto v = parseNumber(std::string(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 1))));
+  auto v = parseNumber(platform::TrimUnicodeSpace(std::string_view(t).substr(0, t.size() - 1)));
   if (!v || *v < 0 || *v > 100) return std::nullopt;
   return v;
 }
@@ -192,8 +192,8 @@ std::optional<rgbColor> resolveColorMixFunc(std::string_view args, const tokenSt
 // An override colour: absent or blank is none; anything but a hex colour
 // is an error naming the key.
 Result<std::optional<std::string>> overrideColor(const std::optional<std::string>& value, std::string_view key) {
-  if (!value || std::string(platform::TrimUnicodeSpace(*value)).empty()) return std::optional<std::string>();
-  auto c = parseHexColor(std::string(platform::TrimUnicodeSpace(*value)));
+  if (!value || platform::TrimUnicodeSpace(*value).empty()) return std::optional<std::string>();
+  auto c = parseHexColor(platform::TrimUnicodeSpace(*value));
   if (!c) return Error::New("invalid " + std::string(key) + " colour " + platform::Quote(*value));
   return std::optional<std::string>(c->hex());
 }

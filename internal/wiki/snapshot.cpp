@@ -185,7 +185,7 @@ Error ValidateWikiSnapshot(const WikiSnapshot* snapshot) {
 
 bool validWikiRemoteRef(std::string_view ref) {
   if (ref == "HEAD") return true;
-  if (ref.size() >= 3 && ref.substr(ref.size() - 3) == "^{}") ref.remove_suffix(3);
+  if (ref.ends_with("^{}")) ref.remove_suffix(3);
   if (!ref.starts_with("refs/") || ref.back() == '.') return false;
   if (ref.find("..") != std::string_view::npos || ref.find("@{") != std::string_view::npos) return false;
   for (char c : ref) {

@@ -4,7 +4,6 @@
 #include "internal/swatch/registry.hpp"
 #include "internal/wiki/run.hpp"
 #include "test/support/tempdir.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::wiki {
 namespace {
