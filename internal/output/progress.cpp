@@ -85,7 +85,39 @@ class StartTimer {
   std::thread thread_;
 };
 
+// A paused step, run by the loop with the terminal released.
+class promptCommand final : public tui::ExecCommand {
+ public:
+  explicit promptCommand(PausedStep run) : run_(std::move(run)) {}
+  Error Run() override { return run_ ? run_() : Error(); }
+  void SetStdin(int) override {}
+  void SetStdout(int) override {}
+  void SetStderr(int) override {}
+
+ private:
+  PausedStep run_;
+};
+
 }  // namespace
+
+void PromptReply::Put(Error err) {
+  std::lock_guard lock(mu_);
+  if (!err_ && !ended_) err_ = std::move(err);
+  cv_.notify_all();
+}
+
+void PromptReply::End() {
+  std::lock_guard lock(mu_);
+  ended_ = true;
+  cv_.notify_all();
+}
+
+Error PromptReply::Await(Clock& clock) {
+  std::unique_lock lock(mu_);
+  while (!err_ && !ended_) clock.Wait(lock, cv_);
+  if (err_) return std::move(*err_);
+  return Error::New("progress stopped before confirmation");
+}
 
 Spinner UnicodeSpinner() {
   return Spinner{{"\u280b", "\u2819", "\u2839", "\u2838", "\u283c", "\u2834", "\u2826", "\u2827", "\u2807",
@@ -112,6 +144,12 @@ tui::Cmd ProgressModel::Update(const tui::Msg& msg) {
     return tick();
   }
   if (std::any_cast<StopProgress>(&msg) != nullptr) return tui::Cmd::Quit();
+  if (auto* p = std::any_cast<ProgressPrompt>(&msg)) {
+    return tui::Cmd::Exec(std::make_shared<promptCommand>(p->run), [done = p->done](Error err) -> tui::Msg {
+      if (done) done->Put(std::move(err));
+      return {};
+    });
+  }
   if (auto* a = std::any_cast<ActivateSpinner>(&msg)) {
     if (a->id == stage_.ID && a->generation == generation_ && stage_.Phase == kPhaseStart) {
       active_ = true;
@@ -174,8 +212,29 @@ struct Progress::State {
     program = std::make_shared<tui::Program>(std::move(model), writer, clock);
     loop = std::thread([prog = program, this] {
       prog->Run();
+      {
+        std::lock_guard lock(replyMu);
+        loopEnded = true;
+        if (reply) reply->End();
+      }
       done.set_value();
     });
+  }
+
+  // Hands `run` to the running loop and waits for its answer. Called with
+  // `mu` held.
+  Error prompt(const PausedStep& run) {
+    auto answer = std::make_shared<PromptReply>();
+    {
+      std::lock_guard lock(replyMu);
+      if (loopEnded) answer->End();
+      reply = answer;
+    }
+    if (!program->Send(ProgressModel::ProgressPrompt{run, answer})) answer->End();
+    Error err = answer->Await(clock);
+    std::lock_guard lock(replyMu);
+    reply.reset();
+    return err;
   }
 
   void stop() {
@@ -204,6 +263,11 @@ struct Progress::State {
   std::once_flag once;
   std::thread loop;
   std::list<platform::FuncWriter> warningWriters;
+  // The answer a paused step is awaited on, and whether the loop has
+  // ended; shared with the loop's thread, which never takes `mu`.
+  std::mutex replyMu;
+  std::shared_ptr<PromptReply> reply;
+  bool loopEnded = false;
 };
 
 void Progress::Observe(const StageEvent& event) const {
@@ -231,6 +295,30 @@ platform::Writer& Progress::WarningWriter(platform::Writer& w) const {
     s->program->Println(std::string(data));
     return Error();
   });
+}
+
+Error Progress::WithPaused(const PausedStep& run) const {
+  if (!state_) return run ? run() : Error();
+  State& s = *state_;
+  StageEvent kept;
+  bool looping = false;
+  Error result;
+  {
+    std::lock_guard lock(s.mu);
+    ++s.generation;
+    s.timer.Cancel();
+    kept = s.stage;
+    looping = s.program != nullptr;
+    if (!looping || s.stopped) {
+      result = run ? run() : Error();
+    } else {
+      result = s.prompt(run);
+    }
+  }
+  // Before the region is drawn, a stage still in "start" gets its delay
+  // again from now on.
+  if (!looping) Observe(kept);
+  return result;
 }
 
 void Progress::Stop() const {

@@ -7,12 +7,17 @@
 // and the spinner run on a Clock, the steady clock unless one is given.
 //
 // An absent Progress (what StartProgress returns when progress is off)
-// accepts every call: Observe and Stop do nothing and WarningWriter hands
-// back the writer it was given, so callers never test for it.
+// accepts every call: Observe and Stop do nothing, WarningWriter hands back
+// the writer it was given and WithPaused calls its function, so callers
+// never test for it.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +78,28 @@ Spinner UnicodeSpinner();
 /// The four ASCII frames | / - \ at 10 frames per second.
 Spinner ASCIISpinner();
 
+/// A step that needs the terminal to itself, such as a confirmation.
+using PausedStep = std::function<Error()>;
+
+/// A queue with room for one error: the answer to a paused step, or the
+/// end of the loop that was to run it.
+class PromptReply {
+ public:
+  /// Puts the step's error (absent for success); the first answer counts.
+  void Put(Error err);
+  /// The loop has ended: a reader still waiting gets no step's answer.
+  void End();
+  /// Waits, through `clock`, for whichever comes first: the step's error,
+  /// or the loop's end, which gives "progress stopped before confirmation".
+  Error Await(Clock& clock);
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::optional<Error> err_;
+  bool ended_ = false;
+};
+
 /// The model the live region draws. Lives on the loop's thread.
 class ProgressModel : public tui::Model {
  public:
@@ -98,6 +125,11 @@ class ProgressModel : public tui::Model {
     uint64_t generation;
   };
   struct StopProgress {};
+  /// Run `run` with the terminal released and put its error into `done`.
+  struct ProgressPrompt {
+    PausedStep run;
+    std::shared_ptr<PromptReply> done;
+  };
 
  private:
   tui::Cmd tick();
@@ -127,6 +159,16 @@ class Progress {
   /// progress returns `w` itself. The returned writer lives as long as
   /// this Progress (or any copy of it).
   platform::Writer& WarningWriter(platform::Writer& w) const;
+
+  /// Runs `run` with the terminal to itself and returns its error. While
+  /// the live region is shown, the loop clears it, runs the step on its
+  /// own thread and draws again afterwards; an end of the loop before the
+  /// step could run gives "progress stopped before confirmation". Before
+  /// the region is drawn (or after Stop) the step runs at once, and a stage
+  /// still in "start" waits its full delay again afterwards. An absent
+  /// progress calls `run` directly. Events and warnings from other threads
+  /// wait until the step has returned.
+  Error WithPaused(const PausedStep& run) const;
 
   /// Stops the live region and returns once its loop has ended. Acts once;
   /// later calls return at once.

@@ -318,5 +318,105 @@ TEST(ProgressTest, WithoutAnimationNothingStarts) {
   EXPECT_EQ(w.str(), "");
 }
 
+TEST(ProgressPauseTest, AbsentOrIdleProgressRunsTheStepAtOnce) {
+  // Absent, stopped, and armed-but-not-drawn progress: the step runs on the
+  // calling thread and its result comes back as it is.
+  ManualClock clock;
+  platform::StringWriter w;
+  Progress stopped = startProgress(w, ProgressConfig{true, false, true}, clock);
+  stopped.Stop();
+  Progress idle = startProgress(w, ProgressConfig{true, false, true}, clock);
+  for (const Progress* p : std::vector<const Progress*>{nullptr, &stopped, &idle}) {
+    Progress absent;
+    const Progress& progress = p ? *p : absent;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    EXPECT_TRUE(progress.WithPaused([&] {
+      ranOn = std::this_thread::get_id();
+      return Error();
+    }).ok());
+    EXPECT_EQ(ranOn, caller);
+    EXPECT_EQ(progress.WithPaused([] { return Error::New("declined"); }).Message(), "declined");
+  }
+  idle.Stop();
+  EXPECT_EQ(w.str(), "");
+}
+
+TEST(ProgressPauseTest, AStepBeforeTheRegionIsDrawnRestartsTheDelay) {
+  ManualClock clock;
+  platform::StringWriter w;
+  Progress p = startProgress(w, ProgressConfig{true, false, true}, clock);
+  p.Observe(Event("a", "A", kPhaseStart));
+  clock.WaitForSleepers(1);  // the start timer
+  clock.Advance(milliseconds(200));
+  EXPECT_TRUE(p.WithPaused([] { return Error(); }).ok());
+  clock.WaitForSleepers(1);  // the timer, armed again
+  clock.Advance(milliseconds(200));
+  EXPECT_EQ(w.str(), "") << "the stage's delay counts from the end of the step";
+  clock.Advance(milliseconds(100));
+  clock.WaitForSleepers(1);  // the loop
+  EXPECT_EQ(w.str(), "|  A");
+  p.Stop();
+}
+
+TEST(ProgressPauseTest, TheLoopReleasesTheTerminalForTheStepAndDrawsAgain) {
+  ManualClock clock;
+  platform::StringWriter w;
+  Progress p = startProgress(w, ProgressConfig{true, false, true}, clock);
+  p.Observe(Event("a", "A", kPhaseStart));
+  clock.WaitForSleepers(1);
+  clock.Advance(kProgressDelay);
+  clock.WaitForSleepers(1);  // the loop, waiting for the next frame
+  ASSERT_EQ(w.str(), "|  A");
+
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id ranOn;
+  std::string shownBefore;
+  Error err = p.WithPaused([&] {
+    ranOn = std::this_thread::get_id();
+    shownBefore = w.str();
+    (void)w.Write("Proceed? ");
+    return Error::New("declined");
+  });
+  EXPECT_EQ(err.Message(), "declined");
+  EXPECT_NE(ranOn, caller) << "the step runs on the loop's thread";
+  EXPECT_EQ(shownBefore, "|  A\r\x1b[2K") << "the region is cleared before the step";
+  EXPECT_EQ(w.str(), "|  A\r\x1b[2KProceed? |  A") << "and drawn again after it";
+
+  EXPECT_TRUE(p.WithPaused([] { return Error(); }).ok());
+  p.Stop();
+}
+
+TEST(ProgressPauseTest, TheReplyIsTheFirstAnswerOrTheLoopsEnd) {
+  ManualClock clock;
+  {
+    PromptReply reply;
+    reply.End();
+    EXPECT_EQ(reply.Await(clock).Message(), "progress stopped before confirmation");
+  }
+  {
+    PromptReply reply;
+    reply.Put(Error::New("declined"));
+    reply.End();
+    reply.Put(Error::New("later"));
+    EXPECT_EQ(reply.Await(clock).Message(), "declined");
+  }
+  {
+    PromptReply reply;
+    reply.Put(Error());
+    EXPECT_TRUE(reply.Await(clock).ok());
+  }
+  {
+    // A reader waiting when the loop ends is woken with the error.
+    PromptReply reply;
+    std::thread loop([&] {
+      clock.WaitForSleepers(1);
+      reply.End();
+    });
+    EXPECT_EQ(reply.Await(clock).Message(), "progress stopped before confirmation");
+    loop.join();
+  }
+}
+
 }  // namespace
 }  // namespace vestak::output

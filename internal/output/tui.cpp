@@ -85,7 +85,31 @@ void Program::schedule(Cmd cmd) {
     case Cmd::Kind::After:
       timers_.push_back(Timer{clock_.Now() + cmd.delay, timerSeq_++, std::move(cmd.msg)});
       break;
+    case Cmd::Kind::Exec:
+      runReleased(std::move(cmd));
+      break;
   }
+}
+
+void Program::release() {
+  std::string out = clearRegion();
+  linesDrawn_ = 0;
+  lastView_.clear();
+  if (!out.empty()) (void)out_.Write(out);
+}
+
+void Program::runReleased(Cmd cmd) {
+  release();
+  Error err;
+  if (cmd.exec) {
+    cmd.exec->SetStdin(-1);
+    cmd.exec->SetStdout(out_.Fd());
+    cmd.exec->SetStderr(out_.Fd());
+    err = cmd.exec->Run();
+  }
+  render(true);
+  Msg reply = cmd.onExit ? cmd.onExit(std::move(err)) : Msg();
+  if (reply.has_value()) schedule(model_->Update(reply));
 }
 
 int Program::columns() const { return platform::TerminalColumns(out_.Fd()); }
@@ -156,9 +180,8 @@ void Program::Run() {
       break;
     }
     if (auto* print = std::any_cast<PrintAbove>(&msg)) {
-      std::string out = clearRegion();
-      linesDrawn_ = 0;
-      lastView_.clear();
+      release();
+      std::string out;
       std::string_view text = print->text;
       if (text.ends_with('\n')) text.remove_suffix(1);
       for (std::string_view l : termtext::SplitLines(text)) {

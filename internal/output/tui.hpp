@@ -1,7 +1,8 @@
 #pragma once
 // A small terminal-UI loop. It owns a model, delivers messages to it one at
 // a time on its own thread, runs the commands the model returns (a message
-// after a delay, or quit), and redraws the model's view in place on its
+// after a delay, an external command with the terminal released, or quit),
+// and redraws the model's view in place on its
 // output with carriage return and erase-line. Text can be printed above the
 // live region. It reads no input and installs no signal handler. Delays run
 // on a Clock, and the loop and its senders block through it.
@@ -11,12 +12,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "internal/output/clock.hpp"
+#include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
 
 namespace vestak::output::tui {
@@ -24,19 +27,57 @@ namespace vestak::output::tui {
 /// A message for the model: any value; the model tells them apart by type.
 using Msg = std::any;
 
+/// An external command that the loop runs with the terminal released.
+/// Before Run the loop hands it its streams: no input (-1) and the loop's
+/// output for both output streams.
+class ExecCommand {
+ public:
+  virtual ~ExecCommand() = default;
+  virtual Error Run() = 0;
+  virtual void SetStdin(int fd) = 0;
+  virtual void SetStdout(int fd) = 0;
+  virtual void SetStderr(int fd) = 0;
+};
+
+/// Turns the error of an external command into a message for the model;
+/// an empty message delivers nothing.
+using ExecCallback = std::function<Msg(Error)>;
+
 /// What the model asks of the loop after an update.
 struct Cmd {
-  enum class Kind { None, Quit, After };
+  enum class Kind { None, Quit, After, Exec };
   Kind kind = Kind::None;
   std::chrono::nanoseconds delay{0};
   Msg msg;
+  std::shared_ptr<ExecCommand> exec;
+  ExecCallback onExit;
 
   /// Nothing to do.
   static Cmd None() { return Cmd{}; }
   /// End the loop.
-  static Cmd Quit() { return Cmd{Kind::Quit, {}, {}}; }
+  static Cmd Quit() {
+    Cmd c;
+    c.kind = Kind::Quit;
+    return c;
+  }
   /// Deliver `msg` to the model once `delay` has passed.
-  static Cmd After(std::chrono::nanoseconds delay, Msg msg) { return Cmd{Kind::After, delay, std::move(msg)}; }
+  static Cmd After(std::chrono::nanoseconds delay, Msg msg) {
+    Cmd c;
+    c.kind = Kind::After;
+    c.delay = delay;
+    c.msg = std::move(msg);
+    return c;
+  }
+  /// Clear the live region and stop drawing, run `command` on the loop's
+  /// thread, draw again, then hand its error to `onExit` and deliver the
+  /// message that gives (if any).
+  static Cmd Exec(std::shared_ptr<ExecCommand> command, ExecCallback onExit) {
+    Cmd c;
+    c.kind = Kind::Exec;
+    c.exec = std::move(command);
+    c.onExit = std::move(onExit);
+    return c;
+  }
 };
 
 class Model {
@@ -89,6 +130,8 @@ class Program {
   struct QuitLoop {};
 
   void schedule(Cmd cmd);
+  void runReleased(Cmd cmd);
+  void release();
   void render(bool force);
   std::string clearRegion() const;
   int columns() const;
