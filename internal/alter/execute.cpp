@@ -343,6 +343,10 @@ ExecuteOutcome run::execute() {
     for (const config::SwatchEntry& entry : cfg_->Swatches) paths.push_back(entry.Path);
     backups_->consider(paths);
   }
+  // A killed run may have left part of a backup.
+  if (stage::ShouldWrite(mode_)) {
+    if (Error err = backups_->removeLeftovers()) return fail(err);
+  }
 
   start("config", "Checking configuration", "Preparing configuration");
   if (Error err = stageConfig()) return fail(err);

@@ -81,9 +81,11 @@ bool isLocalPath(std::string_view path) {
   return !(clean == ".." || clean.starts_with("../"));
 }
 
-Error sharedFileError(std::string_view path, uint64_t links) {
-  return Error::New(platform::Quote(path) + " has " + std::to_string(links) +
-                    " hard links; refusing to overwrite a file shared with another path");
+Error sharedFileError(std::string_view path, uint64_t links, std::string_view known) {
+  std::string message = platform::Quote(path) + " has " + std::to_string(links) +
+                        " hard links; refusing to overwrite a file shared with another path";
+  if (!known.empty()) message += " (one is the backup " + platform::Quote(known) + ")";
+  return Error::New(message);
 }
 
 Error checkParents(const platform::RootFS& root, std::string_view path, std::string_view label) {

@@ -72,7 +72,8 @@ Result<std::string> contentHashFile(const platform::RootFS& root, std::string_vi
 std::string contentHash(std::string_view content);
 
 /// The error for a regular file at `path` that has `links` names; writing
-/// it in place would change the file under every other name too.
-Error sharedFileError(std::string_view path, uint64_t links);
+/// it in place would change the file under every other name too. A
+/// `known` other name (a backup) is named in the message.
+Error sharedFileError(std::string_view path, uint64_t links, std::string_view known = {});
 
 }  // namespace vestak::files

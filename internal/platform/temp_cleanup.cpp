@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,8 @@ enum SlotState : int { kFree = 0, kClaimed = 1, kLive = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
   int dirfd = -1;
+  // Removed only while the file has another name.
+  bool whileShared = false;
   char path[PATH_MAX] = {0};
 };
 
@@ -31,7 +34,12 @@ Slot slots[kSlotCount];
 void onFatalSignal(int sig) {
   const int saved = errno;
   for (Slot& slot : slots) {
-    if (slot.state.load(std::memory_order_acquire) == kLive) ::unlinkat(slot.dirfd, slot.path, 0);
+    if (slot.state.load(std::memory_order_acquire) != kLive) continue;
+    struct stat st;
+    if (slot.whileShared && (::fstatat(slot.dirfd, slot.path, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_nlink < 2)) {
+      continue;
+    }
+    ::unlinkat(slot.dirfd, slot.path, 0);
   }
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -93,6 +101,14 @@ TempFileRegistration& TempFileRegistration::operator=(TempFileRegistration&& o) 
 }
 
 Result<TempFileRegistration> TempFileRegistration::Register(int dirfd, std::string_view path) {
+  return registerSlot(dirfd, path, false);
+}
+
+Result<TempFileRegistration> TempFileRegistration::RegisterSecondName(int dirfd, std::string_view path) {
+  return registerSlot(dirfd, path, true);
+}
+
+Result<TempFileRegistration> TempFileRegistration::registerSlot(int dirfd, std::string_view path, bool whileShared) {
   if (path.empty() || path.size() >= PATH_MAX) {
     return Error::New("registering temporary file: path of " + std::to_string(path.size()) + " bytes");
   }
@@ -107,6 +123,7 @@ Result<TempFileRegistration> TempFileRegistration::Register(int dirfd, std::stri
       return Error::New("registering temporary file: duplicating directory handle: " + ErrnoText(err));
     }
     slots[i].dirfd = fd;
+    slots[i].whileShared = whileShared;
     std::memcpy(slots[i].path, path.data(), path.size());
     slots[i].path[path.size()] = '\0';
     slots[i].state.store(kLive, std::memory_order_release);
@@ -141,6 +158,19 @@ Result<File> CreateRegisteredTemporary(const RootFS& root, std::string_view path
   }
   registration = std::move(*reg);
   return created;
+}
+
+Error LinkRegisteredSecondName(const RootFS& from, std::string_view path, const RootFS& to, std::string_view target,
+                               TempFileRegistration& registration) {
+  SignalHold hold;
+  if (Error err = from.LinkInto(path, to, target)) return err;
+  auto reg = TempFileRegistration::RegisterSecondName(to.Fd(), target);
+  if (!reg.ok()) {
+    (void)to.RemoveFile(target);
+    return reg.error();
+  }
+  registration = std::move(*reg);
+  return Error();
 }
 
 size_t RegisteredTemporaryCount() {

@@ -30,12 +30,18 @@ class TempFileRegistration {
   /// duplicated and kept until the release) for removal on a fatal signal.
   static Result<TempFileRegistration> Register(int dirfd, std::string_view path);
 
+  /// Registers `path` as Register does, for a second name of a file that
+  /// is removed on a fatal signal only while the file still has another
+  /// name: once the other one is gone it holds the only copy and stays.
+  static Result<TempFileRegistration> RegisterSecondName(int dirfd, std::string_view path);
+
   /// Forgets the file: it was published or removed.
   void Release();
   bool Active() const { return slot_ >= 0; }
 
  private:
   explicit TempFileRegistration(int slot) : slot_(slot) {}
+  static Result<TempFileRegistration> registerSlot(int dirfd, std::string_view path, bool whileShared);
   int slot_ = -1;
 };
 
@@ -44,6 +50,12 @@ class TempFileRegistration {
 /// back in between, so that no signal can strike between the two steps.
 Result<File> CreateRegisteredTemporary(const RootFS& root, std::string_view path, mode_t mode,
                                        TempFileRegistration& registration);
+
+/// Links the file at `path` below `from` to `target` below `to` (as
+/// RootFS::LinkInto) and registers the new name with RegisterSecondName,
+/// with the cleanup signals held back in between.
+Error LinkRegisteredSecondName(const RootFS& from, std::string_view path, const RootFS& to, std::string_view target,
+                               TempFileRegistration& registration);
 
 /// The number of files registered now.
 size_t RegisteredTemporaryCount();

@@ -60,6 +60,29 @@ TEST_P(TempCleanupTest, AFatalSignalRemovesRegisteredFilesAndStillEndsTheProcess
 
 INSTANTIATE_TEST_SUITE_P(Signals, TempCleanupTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
+// A second name goes on a signal only while the file has another one.
+TEST(TempCleanup, ASecondNameIsRemovedOnlyWhileTheFileHasAnother) {
+  TempDir dir;
+  dir.WriteFile("shared", "bytes");
+  dir.WriteFile("moved", "old bytes");
+  int status = runChild([&] {
+    auto root = RootFS::Open(dir.path());
+    TempFileRegistration shared, alone;
+    if (!root.ok() || LinkRegisteredSecondName(*root, "shared", *root, "shared.second", shared) ||
+        LinkRegisteredSecondName(*root, "moved", *root, "moved.second", alone)) {
+      std::_Exit(11);
+    }
+    // The replace of "moved": its second name now holds the old bytes alone.
+    if (root->RemoveFile("moved")) std::_Exit(12);
+    ::kill(::getpid(), SIGINT);
+    std::_Exit(13);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_FALSE(dir.Exists("shared.second"));
+  EXPECT_EQ(dir.ReadFile("shared"), "bytes");
+  EXPECT_EQ(dir.ReadFile("moved.second"), "old bytes");
+}
+
 TEST(TempCleanup, AnIgnoredSignalStaysIgnored) {
   TempDir dir;
   int status = runChild([&] {

@@ -55,6 +55,7 @@ stage::RowsResult<stage::SwatchResult> ProcessRetiredWorkflows(const std::string
           if (backups) backups->dropLinked(*root, path);
           return Error::Wrap("removing retired workflow " + platform::Quote(path) + ": ", err);
         }
+        if (backups) backups->settle(path);
       }
       out.value.push_back(stage::SwatchResult{path, stage::SwatchCategory::WouldRemove, {}});
     }

@@ -34,15 +34,37 @@ Result<stage::SwatchResult> replaceSwatch(const platform::RootFS& root, std::str
   return stage::SwatchResult{std::string(path), stage::SwatchCategory::WouldOverwrite, {}};
 }
 
+// replaceSwatch after the backup of the file it replaces was kept.
+Result<stage::SwatchResult> replaceKept(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                        bool write, userBackups* backups) {
+  Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, write);
+  if (backups) {
+    if (replaced.ok())
+      backups->settle(path);
+    else
+      backups->dropLinked(root, path);
+  }
+  return replaced;
+}
+
 // A swatch that would be rewritten in place must have no other name: the
 // write would change that file too, possibly outside the project. Asked
-// in a preview as well, so that it reports what the apply would meet.
-Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
+// in a preview as well, so that it reports what the apply would meet. A
+// second name in the backup storage was left by a run killed before its
+// replace: it is vestak's, and removed when `write`.
+Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path, userBackups* backups, bool write) {
   auto info = root.Lstat(path);
   if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
   if (info->IsRegular() && info->nlink > 1) {
+    std::string leftover;
+    if (backups) {
+      Result<std::string> found = backups->leftoverLink(root, path, *info, write && info->nlink == 2);
+      if (!found.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", found.error());
+      leftover = *found;
+    }
+    if (!leftover.empty() && info->nlink == 2) return Error();
     return Error::Wrap("checking swatch " + platform::Quote(path) + ": swatch destination ",
-                       files::sharedFileError(path, info->nlink));
+                       files::sharedFileError(path, info->nlink, leftover));
   }
   return Error();
 }
@@ -55,13 +77,11 @@ Result<stage::SwatchResult> processAlways(const platform::RootFS& root, std::str
   if (!onDisk.ok()) return onDisk.error();
   if (*onDisk == files::contentHash(content))
     return stage::SwatchResult{std::string(path), stage::SwatchCategory::NoChange, {}};
-  if (Error err = refuseSharedSwatch(root, path)) return err;
+  if (Error err = refuseSharedSwatch(root, path, backups, stage::ShouldWrite(mode))) return err;
   if (backups) {
     if (Error err = backups->keepBeforeReplace(root, path, stage::ShouldWrite(mode))) return err;
   }
-  Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, stage::ShouldWrite(mode));
-  if (!replaced.ok() && backups) backups->dropLinked(root, path);
-  return replaced;
+  return replaceKept(root, path, content, stage::ShouldWrite(mode), backups);
 }
 
 }  // namespace
@@ -99,7 +119,7 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
   if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
   if (mode == stage::ApplyMode::ModeRecut) {
     if (!*present) return writeSwatch(root, path, content, true, stage::SwatchCategory::WouldCopy);
-    if (Error err = refuseSharedSwatch(root, path)) return err;
+    if (Error err = refuseSharedSwatch(root, path, backups, true)) return err;
     if (backups) {
       // A file that already holds the swatch's bytes loses nothing.
       auto onDisk = files::contentHashFile(root, path);
@@ -108,9 +128,7 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
         if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
       }
     }
-    Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, true);
-    if (!replaced.ok() && backups) backups->dropLinked(root, path);
-    return replaced;
+    return replaceKept(root, path, content, true, backups);
   }
   if (alteration != AlterationMode::Always && alteration != AlterationMode::FirstFit) {
     return Error::New("unknown alteration mode " + platform::Quote(swatch::word(alteration)) + " for swatch " +

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/git_directory.hpp"
 #include "internal/platform/paths.hpp"
@@ -57,19 +58,62 @@ std::string utcStamp() {
   return buf;
 }
 
-// Writes `content` to a new file `path` (0600) below `root` and makes it
-// durable, so that the copy survives a crash of the replace that follows.
-Error createDurable(const platform::RootFS& root, const std::string& path, std::string_view content) {
-  Result<platform::File> out = root.CreateExclusive(path, 0600);
-  if (!out.ok()) return out.error();
-  Error wrote = out->Write(content);
-  Error synced = wrote ? Error() : out->Sync();
-  Error closed = out->Close();
-  if (Error err = Join({std::move(wrote), std::move(synced), std::move(closed)})) {
-    (void)root.RemoveFile(path);
-    return err;
+constexpr files::publishWords kBackupWords{"temporary backup", "backup", "backup parent", /*namesPath=*/false};
+constexpr mode_t kBackupMode = 0600;
+
+// Publishes `content` as a new file `path` (0600) below `root`, made
+// durable so that the copy survives a crash of the replace that follows.
+// An entry already at `path` stays and is an error (EEXIST).
+Error publishCopy(const platform::RootFS& root, const std::string& path, std::string_view content) {
+  files::publishOptions options;
+  options.createOnly = true;
+  options.mode = kBackupMode;
+  options.createParents = false;
+  files::publication p = files::publish(root, path, content, options, kBackupWords);
+  if (p.err) return p.err;
+  if (p.appeared) return p.conflict;
+  return Error();
+}
+
+// Removes `dir` below `root` and its parents up to and including `last`
+// while they are empty.
+void removeEmptyDirs(const platform::RootFS& root, std::string dir, const std::string& last) {
+  while (dir == last || dir.starts_with(last + "/")) {
+    if (root.RemoveDir(dir)) return;
+    if (dir == last) return;
+    dir = files::parentDir(dir);
   }
-  return root.SyncDir(files::parentDir(path));
+}
+
+// Below `dir` of `root`: removes the regular files named as temporaries
+// and then every directory left empty; true when `dir` holds nothing.
+Result<bool> sweep(const platform::RootFS& root, const std::string& dir) {
+  Result<std::vector<platform::DirEntry>> entries = root.ReadDir(dir);
+  if (!entries.ok()) return entries.error();
+  bool empty = true;
+  for (const platform::DirEntry& e : *entries) {
+    const std::string path = dir + "/" + e.name;
+    Result<platform::FileInfo> info = root.Lstat(path);
+    if (!info.ok()) {
+      if (platform::IsNotExist(info.error())) continue;
+      return info.error();
+    }
+    if (info->IsDir()) {
+      Result<bool> inner = sweep(root, path);
+      if (!inner.ok()) return inner.error();
+      if (*inner) {
+        Error err = root.RemoveDir(path);
+        if (!err || platform::IsNotExist(err)) continue;
+        if (!platform::IsExist(err)) return err;
+      }
+    } else if (info->IsRegular() && files::isTemporaryName(e.name)) {
+      Error err = root.RemoveFile(path);
+      if (!err || platform::IsNotExist(err)) continue;
+      return err;
+    }
+    empty = false;
+  }
+  return empty;
 }
 
 }  // namespace
@@ -173,9 +217,9 @@ Error userBackups::keep(const platform::RootFS& root, std::string_view path, std
 void userBackups::locate() {
   if (located_) return;
   located_ = true;
-  struct stat st;
-  if (::lstat((projectDir_ + "/.git").c_str(), &st) != 0) return;
-  // One that is not absolute or passes through a link is none.
+  // The Git directory git names for the project, also from a subdirectory
+  // of a working tree; one that is not absolute or passes through a link
+  // is none.
   Result<std::string> git = platform::GitDirectoryOf(projectDir_);
   if (git.ok()) gitDir_ = *git;
 }
@@ -189,21 +233,24 @@ std::string userBackups::shown(const std::string& absolute) const {
   return absolute;
 }
 
-namespace {
-
 // The copy at `target` below `to`; without room for one, a second name of
-// the original at `path` below `from` (when `linkable`).
-Error storeAt(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
-              const std::string& target, std::string_view content, bool linkable, bool& linked) {
-  Error copied = createDurable(to, target, content);
+// the original at `path` below `from` (when `linkable`), removed again on a
+// fatal signal until the replace has been made.
+Error userBackups::storeAt(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
+                           const std::string& target, std::string_view content, bool linkable, bool& linked) {
+  Error copied = publishCopy(to, target, content);
   int cause = platform::ErrnoOf(copied);
   if (!copied || !linkable || (cause != ENOSPC && cause != EDQUOT)) return copied;
-  if (from.LinkInto(path, to, target)) return copied;
+  platform::TempFileRegistration registration;
+  if (platform::LinkRegisteredSecondName(from, path, to, target, registration)) return copied;
+  if (Error err = to.SyncDir(files::parentDir(target))) {
+    (void)to.RemoveFile(target);
+    return err;
+  }
+  link_ = std::move(registration);
   linked = true;
-  return to.SyncDir(files::parentDir(target));
+  return Error();
 }
-
-}  // namespace
 
 Error userBackups::storeCopy(const platform::RootFS& root, std::string_view path, std::string_view content,
                              bool linkable, userBackup& backup) {
@@ -231,6 +278,7 @@ Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view 
                                  bool linkable, userBackup& backup) {
   Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_);
   if (!git.ok()) return git.error();
+  std::string target;
   auto body = [&]() -> Error {
     if (Error err = files::checkParents(*git, std::string(kStorage) + "/run", "recovery storage")) return err;
     for (const char* d : {"vestak", "vestak/backups"}) {
@@ -252,7 +300,7 @@ Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view 
       }
       if (runDir_.empty()) return Error::New("too many backup directories for " + stamp);
     }
-    std::string target = runDir_ + "/" + std::string(path);
+    target = runDir_ + "/" + std::string(path);
     if (Error err = files::rootedMkdirAll(*git, files::parentDir(target), 0700)) return err;
     if (Error err = storeAt(root, path, *git, target, content, linkable, backup.linked)) return err;
     backup.stored = target;
@@ -260,6 +308,11 @@ Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view 
     return Error();
   };
   Error stored = body();
+  if (stored && !runDir_.empty()) {
+    // No directory of a failed backup stays empty, the run's own included.
+    removeEmptyDirs(*git, target.empty() ? runDir_ : files::parentDir(target), runDir_);
+    if (!git->Lstat(runDir_).ok()) runDir_.clear();
+  }
   Error closed = git->Close();
   if (stored) return stored;
   if (closed) return closed;
@@ -270,15 +323,119 @@ Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view 
 void userBackups::dropLinked(const platform::RootFS& root, std::string_view path) {
   if (kept_.empty() || kept_.back().path != path || !kept_.back().linked) return;
   const userBackup& b = kept_.back();
+  // Only while the original still has its own name: a replace can fail
+  // after the new file is in place, and the backup then holds the bytes.
+  auto drop = [&](const platform::RootFS& at) {
+    Result<platform::FileInfo> info = at.Lstat(b.stored);
+    if (info.ok() && info->IsRegular() && info->nlink > 1) (void)at.RemoveFile(b.stored);
+  };
   if (b.inGitDir) {
     if (Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_); git.ok()) {
-      (void)git->RemoveFile(b.stored);
+      drop(*git);
+      removeEmptyDirs(*git, files::parentDir(b.stored), runDir_);
+      if (!git->Lstat(runDir_).ok()) runDir_.clear();
       (void)git->Close();
     }
   } else {
-    (void)root.RemoveFile(b.stored);
+    drop(root);
   }
+  link_.Release();
   kept_.pop_back();
+}
+
+void userBackups::settle(std::string_view path) {
+  if (!link_.Active() || kept_.empty() || kept_.back().path != path || !kept_.back().linked) return;
+  const userBackup& b = kept_.back();
+  Result<platform::RootFS> at = platform::RootFS::Open(b.inGitDir ? *gitDir_ : projectDir_);
+  if (at.ok()) {
+    // The only name now: private from here on. With another name left
+    // (a link of the user's own) the mode is that file's and stays.
+    if (Result<platform::File> f = at->OpenRead(b.stored); f.ok()) {
+      Result<platform::FileInfo> info = f->Stat();
+      if (info.ok() && info->IsRegular() && info->nlink == 1) (void)f->Chmod(kBackupMode);
+      (void)f->Close();
+    }
+    (void)at->Close();
+  }
+  link_.Release();
+}
+
+Result<std::string> userBackups::leftoverLink(const platform::RootFS& root, std::string_view path,
+                                              const platform::FileInfo& info, bool remove) {
+  locate();
+  std::string found;
+  auto look = [&](const platform::RootFS& at, const std::string& candidate) -> Result<bool> {
+    if (files::checkParents(at, candidate, "recovery storage")) return false;
+    Result<platform::FileInfo> other = at.Lstat(candidate);
+    if (!other.ok()) {
+      if (platform::IsNotExist(other.error())) return false;
+      return other.error();
+    }
+    if (!other->IsRegular() || !platform::SameFile(*other, info)) return false;
+    found = candidate;
+    if (!remove) return true;
+    if (Error err = at.RemoveFile(candidate)) return Error::Wrap("removing " + Quote(candidate) + ": ", err);
+    return true;
+  };
+  if (gitDir_) {
+    Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_);
+    if (!git.ok()) return git.error();
+    auto body = [&]() -> Error {
+      if (files::checkParents(*git, std::string(kStorage) + "/run", "recovery storage")) return Error();
+      Result<platform::FileInfo> storage = git->Lstat(kStorage);
+      if (!storage.ok() || !storage->IsDir()) return Error();
+      Result<std::vector<platform::DirEntry>> runs = git->ReadDir(kStorage);
+      if (!runs.ok()) return runs.error();
+      for (const platform::DirEntry& run : *runs) {
+        const std::string dir = std::string(kStorage) + "/" + run.name;
+        Result<bool> hit = look(*git, dir + "/" + std::string(path));
+        if (!hit.ok()) return hit.error();
+        if (!*hit) continue;
+        if (remove) removeEmptyDirs(*git, files::parentDir(found), dir);
+        return Error();
+      }
+      return Error();
+    };
+    Error err = body();
+    (void)git->Close();
+    if (err) return Error::Wrap("looking for an earlier backup of " + Quote(path) + ": ", err);
+    return found.empty() ? found : shown(*gitDir_ + "/" + found);
+  }
+  // Hidden files beside the original.
+  std::string dir = files::parentDir(path);
+  std::string hidden = "." + platform::BaseName(path) + ".vestak-backup";
+  Result<std::vector<platform::DirEntry>> entries = root.ReadDir(dir);
+  if (!entries.ok()) return Error::Wrap("looking for an earlier backup of " + Quote(path) + ": ", entries.error());
+  for (const platform::DirEntry& e : *entries) {
+    if (!e.name.starts_with(hidden)) continue;
+    Result<bool> hit = look(root, dir == "." ? e.name : dir + "/" + e.name);
+    if (!hit.ok()) return Error::Wrap("looking for an earlier backup of " + Quote(path) + ": ", hit.error());
+    if (*hit) return found;
+  }
+  return found;
+}
+
+Error userBackups::removeLeftovers() {
+  locate();
+  if (!gitDir_) return Error();
+  Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_);
+  if (!git.ok()) return Error();
+  auto body = [&]() -> Error {
+    // Storage that is missing or not a real directory holds nothing of ours.
+    if (files::checkParents(*git, std::string(kStorage) + "/run", "recovery storage")) return Error();
+    Result<platform::FileInfo> storage = git->Lstat(kStorage);
+    if (!storage.ok() || !storage->IsDir()) return Error();
+    Result<bool> swept = sweep(*git, std::string(kStorage));
+    return swept.ok() ? Error() : swept.error();
+  };
+  Error err = body();
+  (void)git->Close();
+  if (err) {
+    return Error::Wrap("removing what an interrupted run left in " + Quote(shown(*gitDir_ + "/" + std::string(kStorage))) +
+                           ": ",
+                       err);
+  }
+  return Error();
 }
 
 std::string userBackups::guidance(bool apply) const {

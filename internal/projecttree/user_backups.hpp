@@ -13,6 +13,7 @@
 
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/temp_cleanup.hpp"
 
 namespace vestak::projecttree {
 
@@ -29,7 +30,8 @@ struct userBackup {
   std::string location;
   /// Without room for a copy, the backup is a second name of the original
   /// file: it holds the old bytes once the replace has moved a new file
-  /// into place (or removed the original), and is dropped when it fails.
+  /// into place (or removed the original), and is dropped when it fails
+  /// or a fatal signal comes first.
   bool linked = false;
   /// The backup's path below the Git directory or the project.
   std::string stored;
@@ -63,6 +65,22 @@ class userBackups {
   /// name of the original, which keeps its bytes itself.
   void dropLinked(const platform::RootFS& root, std::string_view path);
 
+  /// After a replace or removal of `path` that succeeded: a backup that is
+  /// a second name of the original is now its only name, and private
+  /// (0600) like every other backup.
+  void settle(std::string_view path);
+
+  /// For the regular file at `path` (`info`) with more than one name: the
+  /// name of it that a run killed before its replace left in the backup
+  /// storage, as shown to the user; "" when there is none. With `remove`
+  /// that name is removed (the file keeps its bytes under `path`).
+  Result<std::string> leftoverLink(const platform::RootFS& root, std::string_view path,
+                                   const platform::FileInfo& info, bool remove);
+
+  /// Removes what a killed run left in the recovery storage: temporary
+  /// files of backups it was writing and directories left empty.
+  Error removeLeftovers();
+
   const std::vector<userBackup>& kept() const { return kept_; }
 
   /// The report's words for the backups: a preview says which files will
@@ -77,6 +95,8 @@ class userBackups {
                   userBackup& backup);
   Error storeInGitDir(const platform::RootFS& root, std::string_view path, std::string_view content, bool linkable,
                       userBackup& backup);
+  Error storeAt(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
+                const std::string& target, std::string_view content, bool linkable, bool& linked);
 
   std::string projectDir_;
   std::vector<std::string> candidates_;
@@ -89,6 +109,8 @@ class userBackups {
   /// The run's directory below the recovery storage, once created.
   std::string runDir_;
   std::vector<userBackup> kept_;
+  /// The last backup while it is a second name of its original.
+  platform::TempFileRegistration link_;
 };
 
 /// The Git blob id (SHA-1, hexadecimal) of `content`.

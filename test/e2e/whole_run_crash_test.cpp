@@ -2,14 +2,16 @@
 // A fitted project with every section on (the wiki imported from the
 // stand-in's wiki, the Pages starter, the social workflow, the Go
 // swatches of a small module, a licence, the Dependabot file, the owned
-// fragments and an `always` swatch over a file of the user's) is altered
+// fragments and an `always` swatch over a file of the user's whose bytes
+// Git does not hold, so that a backup is kept) is altered
 // once under strace to list the binary's own file-system steps in the
 // project: creating opens, writes, flushes, directory creations, renames,
 // links and removals. Then, for each step, a fresh copy is altered with
 // the step killed:
 //   - SIGKILL: every file holds its old bytes or its new ones (never empty,
-//     never partial), and the next `vestak alter` leaves the project equal
-//     to a complete run's, with no temporary anywhere;
+//     never partial), every backup holds the user's whole bytes, and the
+//     next `vestak alter` leaves the project equal to a complete run's,
+//     with no temporary anywhere and no empty backup directory;
 //   - SIGTERM (at each creating open, rename and link): the same, and no
 //     temporary is left even before the next run.
 // The steps are shared out among the tests of a suite (KillSet shards), so
@@ -51,6 +53,8 @@ constexpr const char* kKillSteps =
 constexpr const char* kTermSteps = "openat,openat2,open,creat,rename,renameat,renameat2,link,linkat";
 
 const std::vector<std::string> kAlter = {"--format", "plain", "alter"};
+// SUPPORT.md as the user left it after the commit.
+constexpr const char* kUserSupport = "# Support\n\nAsk on the forum, or ask me.\n";
 
 // `text` with the first `from` replaced by `to`; fails the test when
 // `from` is not there (the fitted configuration changed its shape).
@@ -92,6 +96,7 @@ class WholeRunCrashTest : public standin::StandinTest, public ::testing::WithPar
       ASSERT_TRUE(after.count(path)) << "a complete run wrote no " << path << "\n" << done.out;
     }
     ASSERT_NE(after.at("SUPPORT.md"), before.at("SUPPORT.md"));
+    ASSERT_EQ(testsupport::BackupFiles(first->Join(".git")).size(), 1u) << done.out;
 
     auto probe = testsupport::CopyTree(project);
     const std::string log = logs.Join("probe.log");
@@ -118,8 +123,8 @@ class WholeRunCrashTest : public standin::StandinTest, public ::testing::WithPar
 
   // A fitted project: `vestak fit`'s configuration with the wiki, Pages,
   // social assets and Go turned on and the Go swatches added, a Go module
-  // with one command, and a SUPPORT.md of the user's that its `always`
-  // swatch replaces.
+  // with one command, and a SUPPORT.md of the user's, changed since the
+  // commit, that its `always` swatch replaces.
   void makeProject() {
     RunOutput fit = testsupport::RunBinary({"--format", "plain", "fit", "p", "--license", "MIT"}, userEnv(), work.path());
     ASSERT_EQ(fit.status, 0) << fit.out << fit.err;
@@ -142,6 +147,7 @@ class WholeRunCrashTest : public standin::StandinTest, public ::testing::WithPar
     ASSERT_TRUE(testsupport::InitGitRepo(project));
     ASSERT_TRUE(testsupport::SetRemote(project, "origin", server.remote_url()));
     ASSERT_TRUE(testsupport::CommitAll(project, "fitted"));
+    work.WriteFile("p/SUPPORT.md", kUserSupport);
   }
 
   // The binary's temporary directories go below the test's own.
@@ -190,10 +196,19 @@ TEST_P(WholeRunKillTest, EveryKillLeavesOldOrNewFilesAndTheNextAlterFinishes) {
     for (const std::string& p : testsupport::NeitherOldNorNew(testsupport::ReadTree(dir->path()), before, after, false)) {
       ADD_FAILURE() << "killed at " << when << "\n  " << p;
     }
+    for (const std::string& p : testsupport::BackupProblems(dir->Join(".git"), {kUserSupport, true, true})) {
+      ADD_FAILURE() << "killed at " << when << "\n  " << p;
+    }
     RunOutput next = testsupport::RunBinary(kAlter, userEnv(), dir->path());
     EXPECT_EQ(next.status, 0) << "killed at " << when << ", then alter:\n" << next.out << next.err;
     for (const std::string& d : testsupport::TreeDifferences(testsupport::ReadTree(dir->path()), after)) {
       ADD_FAILURE() << "killed at " << when << ", then alter:\n  " << d;
+    }
+    for (const std::string& p : testsupport::BackupProblems(dir->Join(".git"), {kUserSupport})) {
+      ADD_FAILURE() << "killed at " << when << ", then alter:\n  " << p;
+    }
+    if (testsupport::BackupFiles(dir->Join(".git")).empty()) {
+      ADD_FAILURE() << "killed at " << when << ", then alter: no backup of SUPPORT.md";
     }
   }
   EXPECT_GT(tried, 0);
@@ -211,6 +226,10 @@ TEST_P(WholeRunTermTest, EveryTerminationLeavesOldOrNewFilesAndNoTemporary) {
     EXPECT_EQ(stopped.status, 128 + SIGTERM) << when << "\n" << stopped.out << stopped.err;
     tried++;
     for (const std::string& p : testsupport::NeitherOldNorNew(testsupport::ReadTree(dir->path()), before, after, true)) {
+      ADD_FAILURE() << "terminated at " << when << "\n  " << p;
+    }
+    for (const std::string& p :
+         testsupport::BackupProblems(dir->Join(".git"), {kUserSupport, false, /*emptyDirectories=*/true})) {
       ADD_FAILURE() << "terminated at " << when << "\n  " << p;
     }
     for (const std::string& left : testsupport::EntriesBelow(scratch.path())) {

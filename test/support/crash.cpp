@@ -221,4 +221,49 @@ std::vector<std::string> EntriesBelow(const std::string& root) {
   return out;
 }
 
+namespace {
+
+constexpr const char* kBackupStorage = "vestak/backups";
+
+bool temporaryName(const std::string& name) { return name.find(".tmp-") != std::string::npos; }
+
+}  // namespace
+
+std::vector<std::string> BackupProblems(const std::string& gitDir, const BackupRules& rules) {
+  std::vector<std::string> out;
+  const fs::path storage = fs::path(gitDir) / kBackupStorage;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(storage, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string rel = fs::relative(it->path(), gitDir).string();
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (!rules.emptyDirectories && fs::is_empty(it->path(), ec)) out.push_back(rel + " is an empty directory");
+    } else if (temporaryName(it->path().filename().string())) {
+      if (!rules.temporaries) out.push_back(rel + " is a temporary file left over");
+    } else if (!S_ISREG(st.st_mode)) {
+      out.push_back(rel + " is no regular file");
+    } else if (std::string held = slurp(it->path()); held != rules.bytes) {
+      out.push_back(rel + " holds \"" + held + "\" instead of \"" + rules.bytes + "\"");
+    } else if ((st.st_mode & 07777) != 0600 || (st.st_nlink != 1 && !rules.temporaries)) {
+      out.push_back(rel + " has mode " + modeText(st.st_mode) + " and " + std::to_string(st.st_nlink) + " names");
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> BackupFiles(const std::string& gitDir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(fs::path(gitDir) / kBackupStorage, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (!it->is_directory() && !temporaryName(it->path().filename().string())) {
+      out.push_back(fs::relative(it->path(), gitDir).string());
+    }
+  }
+  return out;
+}
+
 }  // namespace vestak::testsupport

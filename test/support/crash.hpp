@@ -114,4 +114,22 @@ std::vector<std::string> EntriesWithPrefix(const std::string& dir, const std::st
 /// Every entry below `root` (relative paths, `.git` left out).
 std::vector<std::string> EntriesBelow(const std::string& root);
 
+/// What a run's backups in the recovery storage of the Git directory
+/// `gitDir` should be, and what of a killed run's may be left there.
+struct BackupRules {
+  /// The bytes every backup holds (privately: 0600, a single name).
+  std::string bytes;
+  /// Temporary files beside them (which may be other names of them);
+  /// directories that hold nothing.
+  bool temporaries = false;
+  bool emptyDirectories = false;
+};
+
+/// The entries of the recovery storage below `gitDir` that break `rules`,
+/// one line each.
+std::vector<std::string> BackupProblems(const std::string& gitDir, const BackupRules& rules);
+
+/// The backups below `gitDir` (temporary files left out), relative to it.
+std::vector<std::string> BackupFiles(const std::string& gitDir);
+
 }  // namespace vestak::testsupport
