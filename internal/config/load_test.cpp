@@ -158,6 +158,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "swatch[0]: alteration must be \"always\", \"first-fit\", or \"never\", got \"fired\""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
+// Every configured path the tool writes to or reads from stays out of Git's
+// own directory: a cloned `.vestak.yml` must not be able to aim a write at
+// refs, hooks or objects.
+TEST(Load, NoConfiguredPathReachesIntoAGitDirectory) {
+  struct Row {
+    std::string yaml, want;
+  } rows[] = {
+      {"pages:\n  path: .git/refs/tags\n", "pages.path \".git/refs/tags\" must not reach into a .git directory"},
+      {"pages:\n  path: .git\n", "pages.path \".git\" must not reach into a .git directory"},
+      {"pages:\n  path: .GIT/vestak\n", "pages.path \".GIT/vestak\" must not reach into a .git directory"},
+      {"pages:\n  path: site/.Git/x\n", "pages.path \"site/.Git/x\" must not reach into a .git directory"},
+      {"pages:\n  path: ./.git/x\n", "pages.path must not contain empty, dot, or traversal components"},
+      {"social:\n  og:\n    output: .git/hooks/og.png\n",
+       "social.og.output \".git/hooks/og.png\" must not reach into a .git directory"},
+      {"social:\n  og:\n    output: .gIt/og.png\n",
+       "social.og.output \".gIt/og.png\" must not reach into a .git directory"},
+      {"social:\n  og:\n    image: .git/x.png\n",
+       "social.og.image \".git/x.png\" must not reach into a .git directory"},
+      // Names that only begin with ".git" are ordinary.
+      {"pages:\n  path: .github/site\nsocial:\n  og:\n    output: .gitlab/og.png\n    image: a.git/x.png\n", ""},
+  };
+  for (const Row& row : rows) {
+    Result<Config> cfg = parseAndValidate(row.yaml, "config");
+    EXPECT_EQ(cfg.ok() ? std::string() : cfg.error().Message(), row.want) << row.yaml;
+  }
+}
+
 // Failures whose tail is the YAML reader's own wording: only the prefix and
 // the gist are fixed.
 TEST(Load, ReaderFailuresCarryTheParsingPrefix) {

@@ -7,6 +7,7 @@
 #include "internal/config/validate_messages.hpp"
 #include "internal/config/web_address.hpp"
 #include "internal/platform/local_path.hpp"
+#include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 
 namespace vestak::config {
@@ -23,13 +24,25 @@ platform::LocalPathFault relativePathFault(std::string_view path) {
   return platform::CheckLocalPath(path, {kUnsafePathBytes, platform::ControlRule::kRefuseAll});
 }
 
+// A path that passed the local-path rules and still leads into a Git
+// directory, in any letter case (case-insensitive file systems map ".GIT"
+// onto ".git"): writing there would corrupt the repository.
+Error gitDirectoryFault(std::string_view field, std::string_view path) {
+  for (std::string_view element : platform::Split(path, '/')) {
+    if (platform::EqualFoldASCII(element, ".git")) {
+      return Error::New(std::string(field) + " " + platform::Quote(path) + " must not reach into a .git directory");
+    }
+  }
+  return Error();
+}
+
 }  // namespace
 
 Error validateSafeRelativePath(std::string_view field, std::string_view path) {
   using platform::LocalPathFault;
   switch (relativePathFault(path)) {
     case LocalPathFault::kNone:
-      return Error();
+      return gitDirectoryFault(field, path);
     case LocalPathFault::kEmptyOrAbsolute:
     case LocalPathFault::kRefusedByte:
       return Error::New(std::string(field) + " must be a safe project-relative path");
@@ -47,7 +60,7 @@ Error validatePagesPath(const std::optional<std::string>& path) {
   using platform::LocalPathFault;
   switch (relativePathFault(*path)) {
     case LocalPathFault::kNone:
-      return Error();
+      return gitDirectoryFault("pages.path", *path);
     case LocalPathFault::kEmptyOrAbsolute:
     case LocalPathFault::kRefusedByte:
       return Error::New("pages.path must be a safe project-relative directory");

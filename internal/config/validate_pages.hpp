@@ -19,7 +19,9 @@ struct Config;
 /// `pages`: known keys, generator, path, branch, custom domain and links.
 Error ValidatePages(const Config& cfg);
 
-/// A declared site directory must be a safe project-relative path.
+/// A declared site directory must be a safe project-relative path that
+/// does not lead into a .git directory ("pages.path %q must not reach into
+/// a .git directory").
 Error validatePagesPath(const std::optional<std::string>& path);
 /// A declared publishing branch must be a valid branch name.
 Error validatePagesBranch(const std::optional<std::string>& branch);
@@ -40,7 +42,9 @@ bool isValidGitBranch(std::string_view name);
 /// The safe project-relative path test with the field name in each message:
 /// "<field> must be a safe project-relative path", "<field> must not contain
 /// empty, dot, or traversal components", "<field> must not contain control
-/// characters". An empty text fails.
+/// characters", and, for a path that passes those, "<field> %q must not
+/// reach into a .git directory" when any element is ".git" in any letter
+/// case. An empty text fails.
 Error validateSafeRelativePath(std::string_view field, std::string_view path);
 
 }  // namespace vestak::config

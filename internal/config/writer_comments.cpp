@@ -105,6 +105,12 @@ commentedConfig KeepUserComments(std::string_view previous, std::string_view ren
   // repair removed are not the user's.
   if (Result<Config> before = parseAndValidate(previous, "config"); before.ok()) {
     if (Result<std::string> text = RenderConfig(*before, "", "Fitted"); text.ok()) writerComments(*text, own);
+    // The examples the writer puts in place of an empty variables list are
+    // its own too: they go once the list is declared.
+    if (!before->Variables.empty()) {
+      before->Variables.clear();
+      if (Result<std::string> text = RenderConfig(*before, "", "Fitted"); text.ok()) writerComments(*text, own);
+    }
   }
   auto userComment = [&](std::string_view comment) {
     return !own.count(std::string(platform::Trim(comment, platform::kBlanks)));

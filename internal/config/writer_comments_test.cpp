@@ -96,5 +96,34 @@ TEST(KeepUserCommentsTest, AFittedFileRefittedGainsAndLosesNoComment) {
   EXPECT_THAT(kept.dropped, IsEmpty());
 }
 
+// The examples the writer puts in place of an empty variables list belong
+// to the empty list: declared below them, the list comes out without them;
+// emptied again, it gets them back once.
+TEST(KeepUserCommentsTest, TheVariablesExamplesStayOnlyWhileTheListIsEmpty) {
+  Result<Config> fitted = DefaultConfig("MIT");
+  ASSERT_TRUE(fitted.ok()) << fitted.error().Message();
+  Result<std::string> empty = RenderConfig(*fitted, "", "Fitted");
+  ASSERT_TRUE(empty.ok());
+  const std::string examplesEnd = "#     value: \"\"\n";
+  ASSERT_NE(empty->find(examplesEnd), std::string::npos);
+  std::string declared = *empty;
+  declared.insert(declared.find(examplesEnd) + examplesEnd.size(),
+                  "# the region we deploy to\nvariables:\n  - name: REGION\n    value: \"eu\"\n");
+  Config withVariable = *fitted;
+  withVariable.Variables.push_back(model::VariableEntry{"REGION", "eu"});
+  Result<std::string> rendered = RenderConfig(withVariable, "", "Fitted");
+  ASSERT_TRUE(rendered.ok());
+
+  commentedConfig kept = KeepUserComments(declared, *rendered);
+  EXPECT_THAT(kept.text, ::testing::Not(::testing::HasSubstr("DEPLOY_REGION")));
+  EXPECT_THAT(kept.text, ::testing::Not(::testing::HasSubstr("# Repository Actions variables")));
+  EXPECT_THAT(kept.text, ::testing::HasSubstr("# the region we deploy to\nvariables:\n  - name: REGION\n"));
+  EXPECT_THAT(kept.dropped, IsEmpty());
+
+  commentedConfig emptied = KeepUserComments(kept.text, *empty);
+  EXPECT_EQ(emptied.text, *empty);
+  EXPECT_THAT(emptied.dropped, ::testing::ElementsAre("# the region we deploy to"));
+}
+
 }  // namespace
 }  // namespace vestak::config

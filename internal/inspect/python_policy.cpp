@@ -45,6 +45,19 @@ class notRegularError : public ErrorNode {
   std::string message_;
 };
 
+// A pyproject.toml that is not valid TOML (or nests too deeply to read).
+class invalidError : public ErrorNode {
+ public:
+  invalidError(const std::string& file, Error cause) : file_(platform::Quote(file)), cause_(std::move(cause)) {}
+  std::string Message() const override { return "reading Python policy " + file_ + ": " + cause_.Message(); }
+  std::vector<Error> Causes() const override { return {cause_}; }
+  const Error& cause() const { return cause_; }
+
+ private:
+  std::string file_;
+  Error cause_;
+};
+
 Error unsafeParent(const std::string& dir) { return Error::New("unsafe Python policy parent " + platform::Quote(dir)); }
 
 /// The search of one project: the target and what it found so far.
@@ -131,6 +144,15 @@ class pythonSearch {
                              e.error().Message());
           continue;
         }
+        // Below the project a broken pyproject.toml is most often a test
+        // fixture: it sets no policy for the project.
+        if (where == place::below) {
+          if (const invalidError* invalid = e.error().As<invalidError>()) {
+            warnings.push_back("Python policy search skipped invalid " + platform::Quote(file) + ": " +
+                               invalid->cause().Message());
+            continue;
+          }
+        }
         return e.error();
       }
       if (*e == effect::preserved && reason.empty()) reason = "existing Python policy preserved: " + file;
@@ -179,7 +201,7 @@ class pythonSearch {
     Result<std::string> bytes = readPolicy(dir, name, file);
     if (!bytes.ok()) return bytes.error();
     Result<toml::table> doc = files::readTOMLDocument(*bytes);
-    if (!doc.ok()) return Error::Wrap("reading Python policy " + platform::Quote(file) + ": ", doc.error());
+    if (!doc.ok()) return Error::Make<invalidError>(file, doc.error());
     const toml::table* tool = (*doc)["tool"].as_table();
     if (!tool) return effect::none;
     auto has = [&](const char* key) { return tool->contains(key); };

@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The TOML reader's depth bound: a deep pyproject.toml is an invalid one,
-// wherever it stands.
+// wherever it stands. In the project's root or above it that ends the
+// search; below the root it is passed over with a warning.
 TEST(PythonPolicy, ADeeplyNestedPyprojectIsInvalidNotACrash) {
   std::string deep;
   for (int i = 0; i < 50000; ++i) deep += i ? ".a" : "a";
@@ -129,9 +130,28 @@ TEST(PythonPolicy, ADeeplyNestedPyprojectIsInvalidNotACrash) {
     SCOPED_TRACE(at);
     ConfinedTree tree;
     tree.Add({{"work/project", "@dir"}, {at, "[" + deep + "]\n"}});
+    const std::string file = std::string("\"/") + at + "\": TOML nesting exceeds 128 levels";
     EXPECT_EQ(tree.Run([] { return show(InspectPythonPolicy(kProject, "ruff.toml")); }),
-              std::string("error: reading Python policy \"/") + at + "\": TOML nesting exceeds 128 levels");
+              std::string(at).starts_with("work/project/src/")
+                  ? "|-\nwarning: Python policy search skipped invalid " + file
+                  : "error: reading Python policy " + file);
   }
+}
+
+// A broken pyproject.toml below the project sets nothing and hides nothing:
+// the policies beside and after it still count.
+TEST(PythonPolicy, AnInvalidPyprojectBelowTheProjectIsPassedOverWithAWarning) {
+  ConfinedTree tree;
+  tree.Add({{"work/project/a/pyproject.toml", "[tool\n"},
+            {"work/project/a/ruff.toml", ""},
+            {"work/project/b/pyproject.toml", "[tool.mypy]\n"}});
+  const std::string warning =
+      "\nwarning: Python policy search skipped invalid \"/work/project/a/pyproject.toml\": Error while parsing "
+      "table header: expected ']', saw '\\n'";
+  EXPECT_EQ(tree.Run([] { return show(InspectPythonPolicy(kProject, "ruff.toml")); }),
+            kept("/work/project/a/ruff.toml") + warning);
+  EXPECT_EQ(tree.Run([] { return show(InspectPythonPolicy(kProject, "pyrightconfig.json")); }),
+            adopt("/work/project/b/pyproject.toml") + warning);
 }
 
 // A directory below the project that cannot be searched or listed (a

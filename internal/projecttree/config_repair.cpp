@@ -11,6 +11,7 @@
 #include "internal/config/writer_comments.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {
@@ -80,6 +81,28 @@ Result<bool> prepareAlterConfig(config::Config& cfg, stage::ApplyMode mode, plat
 
 namespace vestak::projecttree {
 
+namespace {
+
+// Why the old file is kept although Git may hold it: "the rewrite of
+// ".vestak.yml" [drops the retired swatch entry %q and] has no place for
+// the comment %q" (or "for %d comments, the first %q"). There is at least
+// one comment that found no place.
+std::string refitBackupReason(const refittedConfig& refit) {
+  std::string out = "the rewrite of " + platform::Quote(config::kConfigFile);
+  for (size_t i = 0; i < refit.retiredEntries.size(); ++i) {
+    out += i == 0 ? (refit.retiredEntries.size() == 1 ? " drops the retired swatch entry "
+                                                       : " drops the retired swatch entries ")
+                  : " and ";
+    out += platform::Quote(refit.retiredEntries[i]);
+  }
+  if (!refit.retiredEntries.empty()) out += " and";
+  const std::string first = platform::Quote(platform::Trim(refit.dropped.front(), platform::kBlanks));
+  if (refit.dropped.size() == 1) return out + " has no place for the comment " + first;
+  return out + " has no place for " + std::to_string(refit.dropped.size()) + " comments, the first " + first;
+}
+
+}  // namespace
+
 Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const config::Config& cfg) {
   Result<std::string> rendered = config::RenderConfig(cfg, config::TodayDate(), "Refitted");
   if (!rendered.ok()) return Error::Wrap("writing refitted config: rendering config template: ", rendered.error());
@@ -98,8 +121,13 @@ Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const c
   }
   config::commentedConfig kept = config::KeepUserComments(*previous, *rendered);
   out.text = std::move(kept.text);
-  out.previous = std::move(*previous);
   out.dropped = std::move(kept.dropped);
+  if (Result<config::Config> before = config::parseAndValidate(*previous, "config"); before.ok()) {
+    for (const config::SwatchEntry& entry : before->Swatches) {
+      if (config::IsRetiredWorkflowPath(entry.Path)) out.retiredEntries.push_back(entry.Path);
+    }
+  }
+  out.previous = std::move(*previous);
   return out;
 }
 
@@ -113,7 +141,8 @@ Result<std::string> applyRefittedConfig(const std::string& projectDir, const con
     if (!root.ok()) {
       return Error::Wrap("opening project root " + platform::Quote(projectDir) + ": ", root.error());
     }
-    Error kept = backups.keepBytes(*root, ".vestak.yml", refit->previous, stage::ShouldWrite(mode));
+    Error kept =
+        backups.keepBytes(*root, ".vestak.yml", refit->previous, stage::ShouldWrite(mode), refitBackupReason(*refit));
     Error closed = root->Close();
     if (kept) return kept;
     if (closed) return Error::Wrap("closing project root " + platform::Quote(projectDir) + ": ", closed);

@@ -34,11 +34,13 @@ inline constexpr std::string_view kReasonCommentsKept = "comments it could not k
 
 /// The rewrite of `.vestak.yml`: the repaired configuration in the
 /// writer's layout with the user's comments placed back, the file it
-/// replaces, and the comments that found no place.
+/// replaces, the comments that found no place, and the paths of the
+/// retired swatch entries of the old file that the rewrite leaves out.
 struct refittedConfig {
   std::string text;
   std::string previous;
   std::vector<std::string> dropped;
+  std::vector<std::string> retiredEntries;
 };
 Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const config::Config& cfg);
 

@@ -178,6 +178,13 @@ Error userBackups::keepBeforeReplace(const platform::RootFS& root, std::string_v
   Result<std::string> content = root.ReadFileLimited(path, kUserBackupLimit);
   if (!content.ok()) return Error::Wrap("keeping a backup of " + Quote(path) + ": ", content.error());
 
+  Result<bool> held = heldByGit(path, *content);
+  if (!held.ok()) return held.error();
+  if (*held) return Error();
+  return keep(root, path, *content, write, /*linkable=*/true);
+}
+
+Result<bool> userBackups::heldByGit(std::string_view path, std::string_view content) {
   const std::string p(path);
   if (!committed_.count(p)) {
     consider({p});
@@ -189,18 +196,19 @@ Error userBackups::keepBeforeReplace(const platform::RootFS& root, std::string_v
     if (Error err = learnCommitted(ask)) return err;
   }
   const std::string& blob = committed_[p];
-  if (!blob.empty() && blob == gitBlobID(*content)) return Error();
-  return keep(root, path, *content, write, /*linkable=*/true);
+  return !blob.empty() && blob == gitBlobID(content);
 }
 
 Error userBackups::keepBytes(const platform::RootFS& root, std::string_view path, std::string_view content,
-                             bool write) {
-  return keep(root, path, content, write, /*linkable=*/false);
+                             bool write, std::string_view reason) {
+  Result<bool> held = heldByGit(path, content);
+  if (!held.ok()) return held.error();
+  return keep(root, path, content, write, /*linkable=*/false, *held ? std::string(reason) : std::string());
 }
 
 Error userBackups::keep(const platform::RootFS& root, std::string_view path, std::string_view content, bool write,
-                        bool linkable) {
-  userBackup backup{std::string(path), "", false, "", false};
+                        bool linkable, std::string reason) {
+  userBackup backup{std::string(path), "", false, "", false, std::move(reason)};
   if (!write) {
     locate();
     backup.location = gitDir_ ? Quote(shown(*gitDir_ + "/" + std::string(kStorage) + "/")) : "a hidden file beside it";
@@ -441,7 +449,9 @@ Error userBackups::removeLeftovers() {
 std::string userBackups::guidance(bool apply) const {
   std::string out;
   for (const userBackup& b : kept_) {
-    if (!apply) {
+    if (!apply && !b.reason.empty()) {
+      out += "Backup: " + b.reason + "; a copy will be kept in " + b.location + " before it is replaced.\n";
+    } else if (!apply) {
       out += "Backup: Git does not hold the current bytes of " + Quote(b.path) + "; a copy will be kept in " +
              b.location + " before it is replaced or removed.\n";
     } else {

@@ -36,6 +36,9 @@ struct userBackup {
   /// The backup's path below the Git directory or the project.
   std::string stored;
   bool inGitDir = false;
+  /// Why bytes that Git holds are kept all the same; empty when Git does
+  /// not hold them.
+  std::string reason;
 };
 
 /// The backups of one run.
@@ -54,11 +57,16 @@ class userBackups {
   Error keepBeforeReplace(const platform::RootFS& root, std::string_view path, bool write);
 
   /// Keeps a copy of `content`, the current bytes at `path`, whatever Git
-  /// holds; `write` as above.
-  Error keepBytes(const platform::RootFS& root, std::string_view path, std::string_view content, bool write);
+  /// holds; `write` as above. When the last commit holds those very bytes,
+  /// `reason` says why they are kept all the same.
+  Error keepBytes(const platform::RootFS& root, std::string_view path, std::string_view content, bool write,
+                  std::string_view reason);
 
  private:
-  Error keep(const platform::RootFS& root, std::string_view path, std::string_view content, bool write, bool linkable);
+  Error keep(const platform::RootFS& root, std::string_view path, std::string_view content, bool write, bool linkable,
+             std::string reason = {});
+  /// Whether the last commit holds exactly `content` at `path`.
+  Result<bool> heldByGit(std::string_view path, std::string_view content);
 
  public:
   /// After a failed replace of `path`: drops a backup that is only a second

@@ -85,11 +85,9 @@ Result<std::optional<SwatchResult>> DecideOwnedFile(const OwnedFileRequest& requ
   if (alteration == AlterationMode::Never ||
       (alteration == AlterationMode::FirstFit && request.Mode != ApplyMode::ModeRecut)) {
     Result<bool> same = SameYAMLValues(state.Content, *request.Content);
-    if (!same.ok()) return Error::New(request.Name + " is incompatible with " + request.Compatibility);
-    if (!*same) {
-      return Error::New(request.Name + " is incompatible with " + request.Compatibility + " under mode " +
-                        std::string(swatch::word(alteration)));
-    }
+    const std::string incompatible = request.Name + " is incompatible with " + request.Compatibility;
+    if (!same.ok() && !request.ModeWhenUndecodable) return Error::New(incompatible);
+    if (!same.ok() || !*same) return Error::New(incompatible + " under mode " + std::string(swatch::word(alteration)));
     return Row(row(request, SwatchCategory::Skipped,
                    alteration == AlterationMode::Never ? NamedReason::ModeNever : NamedReason::FirstFitExists));
   }

@@ -47,6 +47,9 @@ struct OwnedFileRequest {
   /// What a kept file must match, for the incompatibility message
   /// ("the default branch").
   std::string Compatibility;
+  /// The incompatibility message names the mode also when a kept file does
+  /// not decode as YAML; otherwise only a decoded file that differs does.
+  bool ModeWhenUndecodable = false;
   /// The reason of the "skipped" row of an unowned file while the feature
   /// is off.
   std::string UnownedReason;

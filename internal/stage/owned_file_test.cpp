@@ -108,6 +108,12 @@ TEST(OwnedFileTest, TheRowFollowsStateOwnershipAlterationAndRecut) {
     request.Mode = c.mode;
     EXPECT_EQ(outcome(DecideOwnedFile(request, *c.state)), c.want) << c.name;
   }
+  // A feature whose wording names the mode whatever the cause.
+  OwnedFileRequest request = demoRequest();
+  request.ModeWhenUndecodable = true;
+  request.Alteration = swatch::AlterationMode::FirstFit;
+  EXPECT_EQ(outcome(DecideOwnedFile(request, notYAML)),
+            "error: demo workflow is incompatible with the default branch under mode first-fit");
 }
 
 TEST(OwnedFileTest, OnlyTheExactMarkerLineOwnsTheFile) {

@@ -21,6 +21,7 @@ Result<std::optional<stage::SwatchResult>> wikiWorkflow(const platform::RootFS& 
   request.Mode = mode;
   request.Content = run.content;
   request.Compatibility = "the default branch";
+  request.ModeWhenUndecodable = true;
   request.UnownedReason = "not managed by Vestak, remove manually to stop publishing";
   return stage::PlanOwnedFile(root, request);
 }

@@ -2,8 +2,9 @@
 // them against the stand-in GitHub server: licence texts that are not
 // text, TOML and icons nested deep enough to break a parser, owned files
 // too large together, a file system without the no-replace rename, a
-// project reached through a link, and a Python policy search that meets
-// what it cannot or must not read.
+// project reached through a link, a Python policy search that meets
+// what it cannot or must not read, and a cloned configuration that aims
+// its outputs into Git's own directory.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,10 +118,9 @@ TEST_F(HostileFilesTest, ALicenceBodyThatIsNotTextIsRefusedAndNothingIsWritten) 
   EXPECT_EQ(work.ReadFile("project/LICENSE"), body);
 }
 
-TEST_F(HostileFilesTest, ADeepPyprojectAnywhereSearchedIsInvalidNotACrash) {
+TEST_F(HostileFilesTest, ADeepPyprojectInTheRootOrAboveIsInvalidNotACrash) {
   configure(kPythonConfig);
-  for (const std::string& at : {std::string("project/pyproject.toml"), std::string("project/src/pkg/pyproject.toml"),
-                                std::string("pyproject.toml")}) {
+  for (const std::string& at : {std::string("project/pyproject.toml"), std::string("pyproject.toml")}) {
     SCOPED_TRACE(at);
     for (const std::string& text : {kDeepKey, kDeepTable}) {
       work.WriteFile(at, text);
@@ -137,6 +137,48 @@ TEST_F(HostileFilesTest, ADeepPyprojectAnywhereSearchedIsInvalidNotACrash) {
   }
   RunOutput fine = vestak({"--format", "plain", "baste"});
   EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// Below the project a broken pyproject.toml is most often a test fixture:
+// the search passes over it with one warning and the run goes on; in the
+// project's root the same file still ends the run.
+TEST_F(HostileFilesTest, ABrokenPyprojectBelowTheProjectIsPassedOverWithOneWarning) {
+  configure(kPythonConfig);
+  write("src/ruff.toml", "");
+  const std::string fixture = "tests/fixtures/pyproject.toml";
+  struct Case {
+    std::string text, cause;
+  } cases[] = {
+      {kDeepTable, "TOML nesting exceeds 128 levels"},
+      {"[tool\n", "Error while parsing table header: expected ']', saw '\\n'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    write(fixture, c.text);
+    ASSERT_TRUE(testsupport::CommitAll(project, "fixture"));
+    const std::string warning =
+        "warning: Python policy search skipped invalid \"" + path(fixture) + "\": " + c.cause + "\n";
+    for (const char* command : {"baste", "alter"}) {
+      SCOPED_TRACE(command);
+      RunOutput r = vestak({"--format", "plain", command});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(count(r.err, warning), 1u) << r.err;
+      EXPECT_THAT(r.err, Not(HasSubstr("reading Python policy")));
+      // The rest of the tree still counts.
+      EXPECT_THAT(r.out, HasSubstr("existing Python policy preserved: " + path("src/ruff.toml")));
+    }
+    EXPECT_FALSE(work.Exists("project/ruff.toml"));
+  }
+
+  ASSERT_EQ(::rename(path(fixture).c_str(), path("pyproject.toml").c_str()), 0);
+  for (const char* command : {"baste", "alter"}) {
+    SCOPED_TRACE(command);
+    RunOutput r = vestak({"--format", "plain", command});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("vestak: error: reading Python policy \"" + path("pyproject.toml") +
+                                 "\": Error while parsing table header"));
+    EXPECT_THAT(r.err, Not(HasSubstr("skipped")));
+  }
 }
 
 TEST_F(HostileFilesTest, ADeepCommittedCodexConfigIsAnInvalidClientFile) {
@@ -282,6 +324,37 @@ TEST_F(HostileFilesTest, AnUnreadableSubdirectoryIsPassedOverWithOneWarning) {
   EXPECT_THAT(baste.out, HasSubstr("existing Python policy preserved: " + path("src/ruff.toml")));
   RunOutput measure = vestak({"--format", "plain", "measure"}, asUser, env, {"SSL_CERT_FILE"});
   EXPECT_EQ(count(measure.err, warning), 1u) << measure.err;
+}
+
+TEST_F(HostileFilesTest, AConfigurationAimedIntoGitsDirectoryIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string config, message, target;
+  } cases[] = {
+      {"pages:\n  enabled: true\n  path: .git/refs/tags\n",
+       "pages.path \".git/refs/tags\" must not reach into a .git directory", ".git/refs/tags/index.html"},
+      {"pages:\n  enabled: true\n  path: .GIT/vestak\n",
+       "pages.path \".GIT/vestak\" must not reach into a .git directory", ".GIT"},
+      {"social:\n  enabled: true\n  og:\n    output: .git/hooks/og.png\n",
+       "social.og.output \".git/hooks/og.png\" must not reach into a .git directory", ".git/hooks/og.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    configure("license: none\n" + c.config + "swatches:\n" + kNeverConfig);
+    const std::string head = testsupport::RunGit(project, {"rev-parse", "HEAD"}).out;
+    for (const char* command : {"baste", "alter"}) {
+      SCOPED_TRACE(command);
+      RunOutput r = vestak({"--format", "plain", command});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_THAT(r.err, HasSubstr("vestak: error: .vestak.yml is missing or malformed: " + c.message + ". Run "));
+      EXPECT_FALSE(work.Exists("project/" + c.target));
+      EXPECT_EQ(testsupport::RunGit(project, {"status", "--porcelain", "--ignored"}).out, "");
+      EXPECT_EQ(testsupport::RunGit(project, {"rev-parse", "HEAD"}).out, head);
+      RunOutput fsck = testsupport::RunGit(project, {"fsck", "--strict"});
+      EXPECT_EQ(fsck.status, 0) << fsck.out << fsck.err;
+      EXPECT_EQ(fsck.out + fsck.err, "") << "the repository is damaged";
+      EXPECT_EQ(testsupport::RunGit(project, {"tag", "--list"}).out, "");
+    }
+  }
 }
 
 }  // namespace

@@ -187,6 +187,73 @@ TEST_F(UserFilesTest, ARewrittenConfigKeepsTheUsersCommentsOrKeepsTheOldFile) {
   }
 }
 
+// A committed `.vestak.yml` whose comments the rewrite cannot all place is
+// kept all the same: the notice says why, and which entry goes.
+TEST_F(UserFilesTest, TheBackupNoticeOfARewrittenConfigGivesItsReason) {
+  const std::string retired = "  - path: .github/workflows/vestak.yml\n    alteration: triggered\n";
+  const std::string rest = "  - path: CONTRIBUTING.md\n    alteration: never\n";
+  const std::string storage = "; a copy will be kept in \".git/vestak/backups/\" before it is replaced.\n";
+  const std::string drops =
+      "Backup: the rewrite of \".vestak.yml\" drops the retired swatch entry \".github/workflows/vestak.yml\" and ";
+  struct Case {
+    std::string swatches, notice;
+  } cases[] = {
+      {"  # the old workflow\n" + retired + rest,
+       drops + "has no place for the comment \"# the old workflow\"" + storage},
+      {"  # the old workflow\n  - path: .github/workflows/vestak.yml  # retired\n    alteration: triggered\n" + rest,
+       drops + "has no place for 2 comments, the first \"# the old workflow\"" + storage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.swatches);
+    const std::string config = "license: MIT\nswatches:\n" + c.swatches;
+    repo.WriteFile(".vestak.yml", config);
+    ASSERT_TRUE(testsupport::CommitAll(repo.path(), "configure"));
+    RunOutput committed = vestak({"baste"});
+    ASSERT_EQ(committed.status, 0) << committed.err;
+    EXPECT_THAT(committed.out, HasSubstr(c.notice));
+    EXPECT_THAT(committed.out, Not(HasSubstr("Git does not hold")));
+    EXPECT_EQ(PlainRowOf(committed.out, ".vestak.yml"),
+              "would update: .vestak.yml (comments it could not keep are in the backup)");
+
+    // Edited since the commit, the bytes are not Git's: that notice holds.
+    repo.WriteFile(".vestak.yml", config + "# edited\n");
+    RunOutput edited = vestak({"baste"});
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    EXPECT_THAT(edited.out, HasSubstr("Backup: Git does not hold the current bytes of \".vestak.yml\"; a copy will be "
+                                      "kept in \".git/vestak/backups/\" before it is replaced or removed.\n"));
+    EXPECT_THAT(edited.out, Not(HasSubstr("has no place")));
+  }
+  EXPECT_FALSE(repo.Exists(".git/vestak/backups"));
+}
+
+// The writer's examples for an empty variables list stand in for the list:
+// once the user declares one below them, a rewrite leaves them out.
+TEST_F(UserFilesTest, TheVariablesExamplesGoOnceTheListIsDeclared) {
+  const std::string examples =
+      "# Repository Actions variables are non-secret values.\n"
+      "# Vestak creates or updates only declared variables and leaves others unchanged.\n";
+  repo.WriteFile(".vestak.yml", "license: MIT\n\n" + examples +
+                                    "variables:\n  - name: REGION\n    value: \"eu\"\n\n"
+                                    "swatches:\n  - path: .github/workflows/vestak.yml\n    alteration: triggered\n");
+  ASSERT_TRUE(testsupport::CommitAll(repo.path(), "configure"));
+  RunOutput applied = vestak({"alter"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(PlainRowOf(applied.out, ".vestak.yml"), "updated: .vestak.yml");
+  const std::string text = repo.ReadFile(".vestak.yml");
+  EXPECT_THAT(text, Not(HasSubstr(examples)));
+  EXPECT_THAT(text, HasSubstr("\nvariables:\n  - name: REGION\n    value: \"eu\"\n"));
+  EXPECT_THAT(applied.out, Not(HasSubstr("Backup:")));
+
+  // Emptied again, the examples are back, once.
+  repo.WriteFile(".vestak.yml", "license: MIT\nswatches:\n  - path: .github/workflows/vestak.yml\n"
+                                "    alteration: triggered\n");
+  RunOutput emptied = vestak({"alter"});
+  ASSERT_EQ(emptied.status, 0) << emptied.err;
+  const std::string again = repo.ReadFile(".vestak.yml");
+  EXPECT_THAT(again, HasSubstr(examples + "# variables:\n"));
+  EXPECT_EQ(again.find(examples), again.rfind(examples));
+}
+
 TEST_F(UserFilesTest, CardsWrittenBeforePagesLeaveRoomForTheStarterSite) {
   repo.WriteFile(".vestak.yml", "license: MIT\nswatches: []\n");
   ASSERT_TRUE(testsupport::CommitAll(repo.path(), "start"));

@@ -328,6 +328,25 @@ TEST_F(WikiTest, DeclaredOffTheOwnedWorkflowIsRemovedAndNothingRemoteIsRead) {
   EXPECT_EQ(server.wiki_git().Requests(), 0);
 }
 
+TEST_F(WikiTest, AKeptOwnedWorkflowThatIsNotYAMLNamesTheMode) {
+  repo.WriteFile(".github/workflows/vestak-wiki.yml", "# Managed by Vestak: wiki\nname: [unclosed\n");
+  for (const char* alteration : {"never", "first-fit"}) {
+    SCOPED_TRACE(alteration);
+    std::string config = kWikiConfig;
+    config.replace(config.rfind("always"), 6, alteration);
+    repo.WriteFile(".vestak.yml", config);
+    ASSERT_TRUE(testsupport::CommitAll(repo.path(), std::string("keep the workflow: ") + alteration));
+    for (const char* command : {"baste", "alter"}) {
+      SCOPED_TRACE(command);
+      RunOutput r = vestak({command});
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_THAT(r.err, HasSubstr("vestak: error: wiki workflow is incompatible with the default branch under mode " +
+                                   std::string(alteration) + "\n"));
+      EXPECT_EQ(status(), "");
+    }
+  }
+}
+
 TEST_F(WikiTest, APrivateRepositoryGetsOneSkipRow) {
   ASSERT_FALSE(server.Seed({{"repository", {{"private", true}, {"visibility", "private"}}}}));
   RunOutput baste = vestak({"baste"});
