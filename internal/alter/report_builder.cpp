@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/alter/plain_text.hpp"
+#include "internal/model/settings.hpp"
 
 namespace vestak::alter {
 
@@ -112,15 +113,17 @@ std::pair<std::string, std::string> swatchReportDecision(std::string_view path, 
   return {reportOutcomeWord(O::AlreadyMatches), "match"};
 }
 
-std::pair<std::string, std::string> repoDomain(std::string_view section, std::string_view field) {
-  if (section == "pages") return {"Pages", "Publishing"};
-  if (section == "actions") return {"Actions", "Policy"};
-  if (section == "ruleset") return {"Ruleset", "Branch rules"};
-  if (section == "code_quality") return {"Code analysis", "Code quality"};
-  if (section == "code_scanning") return {"Code analysis", "Code scanning"};
-  auto has = [&](std::string_view part) { return field.find(part) != std::string_view::npos; };
-  if (has("vulnerability") || has("security") || has("secret_scanning")) return {"Repository", "Security"};
-  return {"Repository", "Settings"};
+std::pair<std::string, output::Section> repoDomain(std::string_view section, std::string_view field) {
+  using S = output::Section;
+  if (section == "pages") return {"Pages", S::Publishing};
+  if (section == "actions") return {"Actions", S::Policy};
+  if (section == "ruleset") return {"Ruleset", S::BranchRules};
+  if (section == "code_quality") return {"Code analysis", S::CodeQuality};
+  if (section == "code_scanning") return {"Code analysis", S::CodeScanning};
+  if (section.empty() || section == "repository") {
+    return {"Repository", model::ReportSection<model::RepositorySettings>(field)};
+  }
+  return {"Repository", S::Settings};
 }
 
 stage::ExecuteResult buildReport(std::string_view command, std::string_view context,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/output/section.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_report.hpp"
 #include "internal/stage/run_mode.hpp"
@@ -27,7 +28,7 @@ stage::ExecuteResult buildReport(std::string_view command, std::string_view cont
 std::pair<std::string, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
                                                          const stage::SwatchReason& reason, stage::ApplyMode mode);
 
-/// The report domain and category of a settings row.
-std::pair<std::string, std::string> repoDomain(std::string_view section, std::string_view field);
+/// The report domain and section of a settings row.
+std::pair<std::string, output::Section> repoDomain(std::string_view section, std::string_view field);
 
 }  // namespace vestak::alter

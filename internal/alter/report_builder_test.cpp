@@ -1,4 +1,5 @@
 #include "internal/alter/report_builder.hpp"
+#include "internal/output/section_testing.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
 #include <gmock/gmock.h>
@@ -176,16 +177,34 @@ TEST(SwatchReportDecision, Table) {
 }
 
 TEST(RepoDomain, Table) {
-  using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(repoDomain("pages", "cname"), P("Pages", "Publishing"));
-  EXPECT_EQ(repoDomain("actions", "enabled"), P("Actions", "Policy"));
-  EXPECT_EQ(repoDomain("ruleset", "enforcement"), P("Ruleset", "Branch rules"));
-  EXPECT_EQ(repoDomain("code_quality", "state"), P("Code analysis", "Code quality"));
-  EXPECT_EQ(repoDomain("code_scanning", "state"), P("Code analysis", "Code scanning"));
-  EXPECT_EQ(repoDomain("immutable_releases", "enabled"), P("Repository", "Settings"));
-  EXPECT_EQ(repoDomain("", "secret_scanning_push_protection"), P("Repository", "Security"));
-  EXPECT_EQ(repoDomain("", "vulnerability_alerts_enabled"), P("Repository", "Security"));
-  EXPECT_EQ(repoDomain("", "has_wiki"), P("Repository", "Settings"));
+  using P = std::pair<std::string, output::Section>;
+  using S = output::Section;
+  EXPECT_EQ(repoDomain("pages", "cname"), P("Pages", S::Publishing));
+  EXPECT_EQ(repoDomain("actions", "enabled"), P("Actions", S::Policy));
+  EXPECT_EQ(repoDomain("ruleset", "enforcement"), P("Ruleset", S::BranchRules));
+  EXPECT_EQ(repoDomain("code_quality", "state"), P("Code analysis", S::CodeQuality));
+  EXPECT_EQ(repoDomain("code_scanning", "state"), P("Code analysis", S::CodeScanning));
+  EXPECT_EQ(repoDomain("immutable_releases", "enabled"), P("Repository", S::Settings));
+  EXPECT_EQ(repoDomain("", "secret_scanning_push_protection"), P("Repository", S::Security));
+  EXPECT_EQ(repoDomain("", "vulnerability_alerts_enabled"), P("Repository", S::Security));
+  EXPECT_EQ(repoDomain("", "has_wiki"), P("Repository", S::Settings));
+}
+
+// The section is the field's own, from the repository field table: every
+// security switch and secret scanning state is Security, a key that names
+// no field is Settings whatever its words.
+TEST(RepoDomain, SectionComesFromTheFieldTable) {
+  using S = output::Section;
+  for (const char* key : {"private_vulnerability_reporting_enabled", "vulnerability_alerts_enabled",
+                          "automated_security_fixes_enabled", "secret_scanning", "secret_scanning_push_protection",
+                          "secret_scanning_non_provider_patterns"}) {
+    EXPECT_EQ(repoDomain("repository", key).second, S::Security) << key;
+    EXPECT_EQ(repoDomain("", key).second, S::Security) << key;
+  }
+  for (const char* key : {"description", "topics", "default_workflow_permissions", "web_commit_signoff_required",
+                          "security_contact", "vulnerability_notes", ""}) {
+    EXPECT_EQ(repoDomain("", key).second, S::Settings) << key;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ inline constexpr const char* kNone = "(none)";
 enum class AuthState {
   NotAuthenticated,
   Authenticated,
+  kCount,
 };
 
 inline constexpr platform::WordTable<AuthState, 2> kAuthStateWords{{{

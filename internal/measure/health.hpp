@@ -23,6 +23,7 @@ enum class HealthStatus {
   Present,
   Missing,
   Warning,
+  kCount,
 };
 
 inline constexpr platform::WordTable<HealthStatus, 3> kHealthStatusWords{{{
@@ -50,6 +51,7 @@ enum class DiffCategory {
   NotConfigured,
   ConfigOnly,
   ModeDiffers,
+  kCount,
 };
 
 inline constexpr platform::WordTable<DiffCategory, 3> kDiffCategoryWords{{{

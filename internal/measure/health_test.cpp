@@ -106,10 +106,10 @@ config::Config withSwatches(std::vector<config::SwatchEntry> entries) {
 
 TEST(CheckConfigDiff, ComparesTheEntriesWithTheCatalogue) {
   const std::vector<swatch::Swatch> registry = {
-      {"SECURITY.md", swatch::AlterationMode::FirstFit, "health"},
-      {"CONTRIBUTING.md", swatch::AlterationMode::FirstFit, "health"},
-      {"ruff.toml", swatch::AlterationMode::FirstFit, "development"},
-      {".github/dependabot.yml", swatch::AlterationMode::Always, "health"},
+      {"SECURITY.md", swatch::AlterationMode::FirstFit, swatch::Category::Health},
+      {"CONTRIBUTING.md", swatch::AlterationMode::FirstFit, swatch::Category::Health},
+      {"ruff.toml", swatch::AlterationMode::FirstFit, swatch::Category::Development},
+      {".github/dependabot.yml", swatch::AlterationMode::Always, swatch::Category::Health},
   };
   config::Config cfg = withSwatches({
       {".github/dependabot.yml", "always"},

@@ -129,7 +129,7 @@ output::Document measureDocument(const std::string& context, const MeasureResult
   for (const HealthResult& r : result.health) {
     output::Item item;
     item.Domain = "Files";
-    item.Category = "Community health";
+    item.Category = output::Section::CommunityHealth;
     item.Outcome = std::string(r.Status == HealthStatus::Present ? output::word(output::Outcome::AlreadyMatches)
                                                                  : output::word(output::Outcome::NeedsAttention));
     item.Action = std::string(word(r.Status));
@@ -141,7 +141,7 @@ output::Document measureDocument(const std::string& context, const MeasureResult
   for (const DiffResult& r : result.drift) {
     output::Item item;
     item.Domain = "Configuration";
-    item.Category = "Swatches";
+    item.Category = output::Section::Swatches;
     item.Outcome = std::string(output::word(output::Outcome::NeedsAttention));
     item.Action = std::string(word(r.Category));
     item.Name = r.Path;

@@ -9,6 +9,7 @@
 
 #include "internal/inspect/confined_tree.hpp"
 #include "internal/output/policy.hpp"
+#include "internal/output/section_testing.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
 #include "test/support/scoped_env.hpp"

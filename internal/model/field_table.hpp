@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "internal/output/section.hpp"
 #include "internal/yaml/value.hpp"
 
 namespace vestak::yaml {
@@ -48,7 +49,8 @@ concept SettingsRecord = requires { RecordTraits<R>::Fields(); };
 
 /// One static field description: configuration key (empty for fields that
 /// are no key, such as internal ones), position among all fields of the
-/// record (counted from 0, unlisted fields included) and the member.
+/// record (counted from 0, unlisted fields included), the member and the
+/// report section its rows are filed under.
 template <class R, class T>
 struct FieldDef {
   using Record = R;
@@ -56,6 +58,14 @@ struct FieldDef {
   std::string_view Key;
   int Index;
   T R::*Member;
+  output::Section Section = output::Section::Settings;
+
+  /// The same field, reported under `section`.
+  constexpr FieldDef In(output::Section section) const {
+    FieldDef def = *this;
+    def.Section = section;
+    return def;
+  }
 };
 
 template <class R, class T>
@@ -67,6 +77,17 @@ constexpr FieldDef<R, T> Def(std::string_view key, int index, T R::*member) {
 template <SettingsRecord R, class F>
 void ForEachFieldDef(F&& f) {
   std::apply([&](const auto&... defs) { (f(defs), ...); }, RecordTraits<R>::Fields());
+}
+
+/// The report section of the field whose configuration key is `key`;
+/// Settings for a key that names no field.
+template <SettingsRecord R>
+output::Section ReportSection(std::string_view key) {
+  output::Section section = output::Section::Settings;
+  ForEachFieldDef<R>([&](const auto& def) {
+    if (!def.Key.empty() && def.Key == key) section = def.Section;
+  });
+  return section;
 }
 
 template <class T>

@@ -246,6 +246,7 @@ struct RecordTraits<RepositorySettings> {
   static constexpr bool kCatchAll = true;
   static constexpr auto Fields() {
     using R = RepositorySettings;
+    using S = output::Section;
     return std::make_tuple(
         Def("description", 0, &R::Description),
         Def("homepage", 1, &R::Homepage),
@@ -264,15 +265,15 @@ struct RecordTraits<RepositorySettings> {
         Def("allow_update_branch", 14, &R::AllowUpdateBranch),
         Def("allow_auto_merge", 15, &R::AllowAutoMerge),
         Def("web_commit_signoff_required", 16, &R::WebCommitSignoffRequired),
-        Def("private_vulnerability_reporting_enabled", 17, &R::PrivateVulnerabilityReportEnabled),
-        Def("vulnerability_alerts_enabled", 18, &R::VulnerabilityAlertsEnabled),
-        Def("automated_security_fixes_enabled", 19, &R::AutomatedSecurityFixesEnabled),
+        Def("private_vulnerability_reporting_enabled", 17, &R::PrivateVulnerabilityReportEnabled).In(S::Security),
+        Def("vulnerability_alerts_enabled", 18, &R::VulnerabilityAlertsEnabled).In(S::Security),
+        Def("automated_security_fixes_enabled", 19, &R::AutomatedSecurityFixesEnabled).In(S::Security),
         Def("topics", 20, &R::Topics),
         Def("default_workflow_permissions", 21, &R::DefaultWorkflowPermissions),
         Def("can_approve_pull_request_reviews", 22, &R::CanApprovePullRequestReviews),
-        Def("secret_scanning", 23, &R::SecretScanning),
-        Def("secret_scanning_push_protection", 24, &R::SecretScanningPushProtection),
-        Def("secret_scanning_non_provider_patterns", 25, &R::SecretScanningNonProviderPatterns));
+        Def("secret_scanning", 23, &R::SecretScanning).In(S::Security),
+        Def("secret_scanning_push_protection", 24, &R::SecretScanningPushProtection).In(S::Security),
+        Def("secret_scanning_non_provider_patterns", 25, &R::SecretScanningNonProviderPatterns).In(S::Security));
   }
 };
 

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
 
+#include "internal/output/named_reason.hpp"
 #include "internal/output/render.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
@@ -36,6 +38,9 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
+// The outcome of a row; none for a word outside the table.
+std::optional<Outcome> outcomeOf(const Item& it) { return kOutcomeWords.find(it.Outcome); }
+
 bool isBlank(std::string_view s) {
   return s.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
 }
@@ -44,12 +49,13 @@ bool isBlank(std::string_view s) {
 void item(const Policy& p, std::string& out, const Item& it) {
   std::string label = it.Provenance.empty() ? it.Name : it.Provenance;
   std::string verb = it.Action;
-  if (it.Outcome == word(Outcome::Alteration) && !verb.empty()) {
+  const std::optional<Outcome> outcome = outcomeOf(it);
+  if (outcome == Outcome::Alteration && !verb.empty()) {
     verb = "would " + verb;
-  } else if (it.Outcome == word(Outcome::Applied) || it.Outcome == word(Outcome::Created)) {
+  } else if (outcome == Outcome::Applied || outcome == Outcome::Created) {
     verb = pastTense(verb);
   }
-  if (verb == "match" || (it.Action == "set" && it.Outcome == word(Outcome::Alteration))) verb.clear();
+  if (verb == "match" || (it.Action == "set" && outcome == Outcome::Alteration)) verb.clear();
   if (!verb.empty()) label += ": " + verb;
   std::string value = it.After;
   if (!it.Before.empty() && it.Action != "reapply") value = it.Before + " -> " + it.After;
@@ -68,10 +74,10 @@ std::string_view banner(std::string_view command) {
 
 // One line per hidden outcome group: its items counted by reason.
 void reasonSummaries(const Policy& p, std::string& out, const std::vector<Item>& items) {
-  for (std::string_view outcome : {word(Outcome::Preserved), word(Outcome::Excluded)}) {
+  for (Outcome outcome : {Outcome::Preserved, Outcome::Excluded}) {
     std::map<std::string, int> counts;  // byte order
     for (const Item& it : items) {
-      if (it.Outcome == outcome && !it.Reason.empty()) ++counts[it.Reason];
+      if (outcomeOf(it) == outcome && !it.Reason.empty()) ++counts[it.Reason];
     }
     if (counts.empty()) continue;
     std::string phrases;
@@ -168,8 +174,9 @@ std::string summaryLine(const Summary& s) {
 }
 
 std::string reasonSummary(int count, std::string_view reason) {
-  if (reason == "mode never") return fmt::format("{} file{} excluded by mode never", count, plural(count));
-  if (reason == "first-fit, exists") {
+  const std::optional<NamedReason> named = kNamedReasonWords.find(reason);
+  if (named == NamedReason::ModeNever) return fmt::format("{} file{} excluded by mode never", count, plural(count));
+  if (named == NamedReason::FirstFitExists) {
     if (count == 1) return "1 first-fit file already exists";
     return fmt::format("{} first-fit files already exist", count);
   }
@@ -186,17 +193,17 @@ std::string concise(const Policy& p, const Document& doc) {
     out.push_back('\n');
   }
   for (const Notice& n : doc.Notices) line(p, out, n.Level + ": " + n.Text, "", "  ");
-  for (std::string_view outcome : OutcomeOrder()) {
-    if (p.quiet() && outcome != word(Outcome::NeedsAttention)) continue;
-    if (!p.verbose() && (outcome == word(Outcome::Preserved) || outcome == word(Outcome::Excluded) ||
-                         (outcome == word(Outcome::AlreadyMatches) && doc.Command != "docket"))) {
+  for (const auto& [outcome, outcomeWord] : kOutcomeWords.Entries) {
+    if (p.quiet() && outcome != Outcome::NeedsAttention) continue;
+    if (!p.verbose() && (outcome == Outcome::Preserved || outcome == Outcome::Excluded ||
+                         (outcome == Outcome::AlreadyMatches && doc.Command != "docket"))) {
       continue;
     }
     bool headed = false;
     for (const Item& it : doc.Items) {
-      if (it.Outcome != outcome) continue;
+      if (outcomeOf(it) != outcome) continue;
       if (!headed) {
-        out += p.style(outcomeHeading(outcome), outcomeColour(outcome));
+        out += p.style(outcomeHeading(outcomeWord), outcomeColour(outcomeWord));
         out.push_back('\n');
         headed = true;
       }

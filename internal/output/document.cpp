@@ -9,6 +9,7 @@
 namespace vestak::output {
 
 std::ostream& operator<<(std::ostream& os, Outcome o) { return os << word(o); }
+std::ostream& operator<<(std::ostream& os, Section s) { return os << word(s); }
 
 const std::vector<std::string_view>& OutcomeOrder() {
   static const std::vector<std::string_view> order = [] {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/output/policy.hpp"
+#include "internal/output/section.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/word_table.hpp"
 
@@ -24,6 +25,7 @@ enum class Outcome {
   Preserved,
   Excluded,
   AlreadyMatches,
+  kCount,
 };
 
 /// The outcome words in their fixed report order.
@@ -48,8 +50,8 @@ const std::vector<std::string_view>& OutcomeOrder();
 struct Item {
   /// The area of the row ("Repository", "Labels", "Files", ...).
   std::string Domain;
-  /// A finer group inside the domain ("Settings", "Security", ...).
-  std::string Category;
+  /// A finer group inside the domain (Settings, Security, ...).
+  Section Category = Section::None;
   /// A free wording of the outcome; no rendering shows it.
   std::string OutcomeLabel;
   /// The verb of the step in its base form ("set", "copy", "reapply", ...).

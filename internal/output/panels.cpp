@@ -52,7 +52,7 @@ std::string ruleGroup(const Item& it, int inner) {
 long width(std::string_view s) { return static_cast<long>(termtext::LineWidth(s)); }
 
 std::string terminalDomain(const Item& item) {
-  if (item.Category == "Security") return "Security";
+  if (item.Category == Section::Security) return std::string(word(Section::Security));
   if (!item.Domain.empty()) return item.Domain;
   return "Results";
 }
@@ -163,8 +163,9 @@ void terminalItem(const Policy& inner, std::string& out, int align, const Item& 
     label = friendly.empty() ? it.Name : std::string(friendly);
   }
   if (label.empty()) label = it.Name;
-  if (!verbose && !it.Category.empty() && it.Category != "Settings" && it.Category != "Security") {
-    label = it.Category + ": " + label;
+  if (!verbose && it.Category != Section::None && it.Category != Section::Settings &&
+      it.Category != Section::Security) {
+    label = std::string(word(it.Category)) + ": " + label;
   }
   label = termtext::EscapeControlText(label);
 

@@ -103,9 +103,9 @@ TEST_F(PanelTest, ValueListsWrapAfterACommaWithinTheInnerWidth) {
 
 TEST_F(PanelTest, RowLabelsVerbsAndValues) {
   Item policyRow = Make("allowed actions", "actions.allowed_actions", "alteration", "set", "", "selected");
-  policyRow.Category = "Policy";
+  policyRow.Category = Section::Policy;
   Item settingsRow = Make("has issues", "repository.has_issues", "alteration", "set", "", "true");
-  settingsRow.Category = "Settings";
+  settingsRow.Category = Section::Settings;
   Item https = Make("https enforced", "pages.https_enforced", "applied", "set", "false", "true");
   Item same = Make("has wiki", "repository.has_wiki", "already matches", "match", "true", "true");
   Item differs = Make("has wiki", "repository.has_wiki", "already matches", "match", "true", "false");
@@ -212,7 +212,7 @@ TEST(ClassifyTest, DomainRankAndStatus) {
   EXPECT_EQ(render::terminalDomain(it), "Results");
   it.Domain = "Repository";
   EXPECT_EQ(render::terminalDomain(it), "Repository");
-  it.Category = "Security";
+  it.Category = Section::Security;
   EXPECT_EQ(render::terminalDomain(it), "Security");
 
   struct {

@@ -54,7 +54,7 @@ std::string pastTense(std::string_view verb);
 
 // Rich panels.
 
-/// "Security" for the category "Security", else the domain, else "Results".
+/// "Security" for the section Security, else the domain, else "Results".
 std::string terminalDomain(const Item& item);
 /// Sort rank inside and between panels (lower first).
 int terminalRank(const Item& item);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "internal/output/document.hpp"
 #include "internal/output/render.hpp"
@@ -29,11 +30,11 @@ std::string Golden(const std::string& name) {
   return ss.str();
 }
 
-Item Row(std::string domain, std::string category, std::string outcome, std::string action, std::string name,
+Item Row(std::string domain, std::string_view category, std::string outcome, std::string action, std::string name,
          std::string provenance, std::string before = "", std::string after = "", std::string reason = "") {
   Item it;
   it.Domain = std::move(domain);
-  it.Category = std::move(category);
+  it.Category = kSectionWords.find(category).value();
   it.Outcome = std::move(outcome);
   it.Action = std::move(action);
   it.Name = std::move(name);

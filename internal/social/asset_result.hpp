@@ -17,6 +17,7 @@ enum class AssetStatus {
   Updated,
   Unchanged,
   Skipped,
+  kCount,
 };
 
 inline constexpr platform::WordTable<AssetStatus, 4> kAssetStatusWords{{{

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "internal/output/named_reason.hpp"
 #include "internal/platform/word_table.hpp"
 
 namespace vestak::stage {
@@ -22,6 +23,7 @@ enum class SwatchCategory {
   NoChange,
   Skipped,
   Conflict,
+  kCount,
 };
 
 inline constexpr platform::WordTable<SwatchCategory, 7> kSwatchCategoryWords{{{
@@ -44,6 +46,7 @@ enum class RepoSettingCategory {
   NoChange,
   WouldSkip,
   WouldSkipScope,
+  kCount,
 };
 
 inline constexpr platform::WordTable<RepoSettingCategory, 4> kRepoSettingCategoryWords{{{
@@ -63,6 +66,7 @@ enum class LabelCategory {
   WouldUpdate,
   NoChange,
   WouldSkipScope,
+  kCount,
 };
 
 inline constexpr platform::WordTable<LabelCategory, 4> kLabelCategoryWords{{{
@@ -76,31 +80,11 @@ inline constexpr platform::WordTable<LabelCategory, 4> kLabelCategoryWords{{{
 constexpr std::string_view word(LabelCategory c) { return kLabelCategoryWords.word(c); }
 std::ostream& operator<<(std::ostream& os, LabelCategory c);
 
-/// The reasons a file row gives by name.
-enum class NamedReason {
-  ModeNever,
-  NotConfigured,
-  NotOwned,
-  ExistingRootPreserved,
-  ExistingSharedPreserved,
-  FirstFitExists,
-  /// A swatch whose placeholders name the repository, in a project without
-  /// a remote: written by the first run that knows the repository.
-  WaitsForRemote,
-};
-
-inline constexpr platform::WordTable<NamedReason, 7> kNamedReasonWords{{{
-    {NamedReason::ModeNever, "mode never"},
-    {NamedReason::NotConfigured, "not configured or mode never"},
-    {NamedReason::NotOwned, "not owned by Vestak"},
-    {NamedReason::ExistingRootPreserved, "existing root preserved"},
-    {NamedReason::ExistingSharedPreserved, "existing shared settings preserved"},
-    {NamedReason::FirstFitExists, "first-fit, exists"},
-    {NamedReason::WaitsForRemote, "waits for a remote"},
-}}};
-
-/// The text of `r` ("mode never", ...).
-constexpr std::string_view word(NamedReason r) { return kNamedReasonWords.word(r); }
+/// The reasons a file row gives by name, shared with the report that
+/// sums them up.
+using output::kNamedReasonWords;
+using output::NamedReason;
+using output::word;
 
 /// Why a file row has its category: nothing, a named reason, or a text
 /// made at run time (a policy's own words, a conflict's cause).

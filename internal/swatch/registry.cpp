@@ -16,8 +16,11 @@ namespace {
 struct Row {
   std::string_view path;
   AlterationMode alteration;
-  std::string_view category;
+  Category category;
 };
+
+constexpr Category kDevelopment = Category::Development;
+constexpr Category kHealth = Category::Health;
 
 // Default entries are merged in this order; keep it.
 constexpr std::array<Row, 37> kRegistry = {{
@@ -83,12 +86,13 @@ bool isEmbeddedDirectory(std::string_view p) {
 }
 
 Swatch toSwatch(const Row& r) {
-  return Swatch{std::string(r.path), r.alteration, std::string(r.category)};
+  return Swatch{std::string(r.path), r.alteration, r.category};
 }
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, AlterationMode m) { return os << word(m); }
+std::ostream& operator<<(std::ostream& os, Category c) { return os << word(c); }
 
 Result<std::string> ReadCatalogueFile(std::string_view fullPath) {
   std::string p(fullPath);

@@ -20,6 +20,7 @@ enum class AlterationMode {
   FirstFit,
   Never,
   Triggered,
+  kCount,
 };
 
 inline constexpr platform::WordTable<AlterationMode, 4> kAlterationModeWords{{{
@@ -33,11 +34,22 @@ inline constexpr platform::WordTable<AlterationMode, 4> kAlterationModeWords{{{
 constexpr std::string_view word(AlterationMode m) { return kAlterationModeWords.word(m); }
 std::ostream& operator<<(std::ostream& os, AlterationMode m);
 
-/// "development" or "health" (the community-health files `measure` checks).
-using Category = std::string;
+/// What a swatch is for: development tooling, or one of the
+/// community-health files `measure` checks.
+enum class Category {
+  Development,
+  Health,
+  kCount,
+};
 
-inline constexpr std::string_view kDevelopment = "development";
-inline constexpr std::string_view kHealth = "health";
+inline constexpr platform::WordTable<Category, 2> kCategoryWords{{{
+    {Category::Development, "development"},
+    {Category::Health, "health"},
+}}};
+
+/// The registry word of `c` ("development" or "health").
+constexpr std::string_view word(Category c) { return kCategoryWords.word(c); }
+std::ostream& operator<<(std::ostream& os, Category c);
 
 /// One registry row.
 struct Swatch {

@@ -26,6 +26,16 @@ TEST(AlterationModeWords, EveryModeHasItsConfigurationWord) {
   for (const Swatch& s : All()) EXPECT_NE(s.DefaultAlteration, AlterationMode::Triggered) << s.Path;
 }
 
+TEST(CategoryWords, EveryCategoryHasItsRegistryWord) {
+  platform::ExpectExactDistinctWords(kCategoryWords, {
+                                                         {Category::Development, "development"},
+                                                         {Category::Health, "health"},
+                                                     });
+  for (std::string_view text : {"Health", "community health", ""}) {
+    EXPECT_FALSE(kCategoryWords.find(text).has_value()) << text;
+  }
+}
+
 TEST(Registry, PathsAreTheSortedRegistryPaths) {
   auto paths = Paths();
   ASSERT_EQ(paths.size(), 37u);
@@ -43,9 +53,9 @@ TEST(Registry, PathsAreTheSortedRegistryPaths) {
 TEST(Registry, AllKeepsRegistryOrderAndTotals) {
   auto all = All();
   ASSERT_EQ(all.size(), 37u);
-  EXPECT_EQ(all.front(), (Swatch{".gitignore", AlterationMode::FirstFit, "development"}));
-  EXPECT_EQ(all[27], (Swatch{".github/workflows/vestak-pages.yml", AlterationMode::Always, "development"}));
-  EXPECT_EQ(all.back(), (Swatch{".vestak.yml", AlterationMode::Always, "development"}));
+  EXPECT_EQ(all.front(), (Swatch{".gitignore", AlterationMode::FirstFit, Category::Development}));
+  EXPECT_EQ(all[27], (Swatch{".github/workflows/vestak-pages.yml", AlterationMode::Always, Category::Development}));
+  EXPECT_EQ(all.back(), (Swatch{".vestak.yml", AlterationMode::Always, Category::Development}));
   int health = 0, always = 0, firstFit = 0, never = 0;
   for (const auto& s : all) {
     health += s.Category == "health";

@@ -1,6 +1,6 @@
 #pragma once
-// For tests only: an alteration mode compared with its word, so an
-// assertion can name the word a user writes. Product code compares
+// For tests only: an alteration mode or a swatch category compared with
+// its word, so an assertion can name the word a user writes. Product code compares
 // enumerators.
 
 #include <string_view>
@@ -10,5 +10,6 @@
 namespace vestak::swatch {
 
 inline bool operator==(AlterationMode m, std::string_view text) { return word(m) == text; }
+inline bool operator==(Category c, std::string_view text) { return word(c) == text; }
 
 }  // namespace vestak::swatch
