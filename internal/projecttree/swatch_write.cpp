@@ -4,6 +4,7 @@
 
 #include "internal/projecttree/shell_starter.hpp"
 #include "internal/projecttree/swatch_stage.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
@@ -24,25 +25,35 @@ constexpr files::publishWords kSwatchWords{"temporary swatch file", "swatch dest
 
 // An existing swatch file is replaced through a temporary sibling and a
 // rename, keeping its permission bits: a failed write (a full disk) leaves
-// the old bytes in place.
+// the old bytes in place. Only the file `read` describes is replaced; one
+// that took its place or changed since is left as it is.
 Result<stage::SwatchResult> replaceSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                          bool write) {
+                                          bool write, const platform::FileInfo& read) {
   if (write) {
-    files::managedChange replaced = files::publishFile(root, path, content, /*createOnly=*/false, kSwatchWords);
+    files::publishOptions options;
+    options.recheck = files::unchangedSince(
+        read, "swatch destination " + platform::Quote(path) + " changed meanwhile and was left as it is");
+    files::publication replaced = files::publish(root, path, content, options, kSwatchWords);
     if (replaced.err) return replaced.err;
   }
   return stage::SwatchResult{std::string(path), stage::SwatchCategory::WouldOverwrite, {}};
 }
 
+// What stands at a swatch destination that is about to be read and
+// replaced.
+Result<platform::FileInfo> swatchToReplace(const platform::RootFS& root, std::string_view path) {
+  auto info = root.Lstat(path);
+  if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
+  return info;
+}
+
 // A swatch that would be rewritten in place must have no other name: the
 // write would change that file too, possibly outside the project. Asked
 // in a preview as well, so that it reports what the apply would meet.
-Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
-  auto info = root.Lstat(path);
-  if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
-  if (info->IsRegular() && info->nlink > 1) {
+Error refuseSharedSwatch(std::string_view path, const platform::FileInfo& info) {
+  if (info.IsRegular() && info.nlink > 1) {
     return Error::Wrap("checking swatch " + platform::Quote(path) + ": swatch destination ",
-                       files::sharedFileError(path, info->nlink));
+                       files::sharedFileError(path, info.nlink));
   }
   return Error();
 }
@@ -51,15 +62,17 @@ Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path) {
 // when its bytes differ.
 Result<stage::SwatchResult> processAlways(const platform::RootFS& root, std::string_view path, std::string_view content,
                                           stage::ApplyMode mode, userBackups* backups) {
+  auto read = swatchToReplace(root, path);
+  if (!read.ok()) return read.error();
   auto onDisk = files::contentHashFile(root, path);
   if (!onDisk.ok()) return onDisk.error();
   if (*onDisk == files::contentHash(content))
     return stage::SwatchResult{std::string(path), stage::SwatchCategory::NoChange, {}};
-  if (Error err = refuseSharedSwatch(root, path)) return err;
+  if (Error err = refuseSharedSwatch(path, *read)) return err;
   if (backups) {
     if (Error err = backups->keepBeforeReplace(root, path, stage::ShouldWrite(mode))) return err;
   }
-  Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, stage::ShouldWrite(mode));
+  Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, stage::ShouldWrite(mode), *read);
   if (!replaced.ok() && backups) backups->dropLinked(root, path);
   return replaced;
 }
@@ -99,7 +112,9 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
   if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
   if (mode == stage::ApplyMode::ModeRecut) {
     if (!*present) return writeSwatch(root, path, content, true, stage::SwatchCategory::WouldCopy);
-    if (Error err = refuseSharedSwatch(root, path)) return err;
+    auto read = swatchToReplace(root, path);
+    if (!read.ok()) return read.error();
+    if (Error err = refuseSharedSwatch(path, *read)) return err;
     if (backups) {
       // A file that already holds the swatch's bytes loses nothing.
       auto onDisk = files::contentHashFile(root, path);
@@ -108,7 +123,7 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
         if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
       }
     }
-    Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, true);
+    Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, true, *read);
     if (!replaced.ok() && backups) backups->dropLinked(root, path);
     return replaced;
   }
