@@ -264,10 +264,11 @@ TEST_F(UserFilesTest, SwatchesThatNameTheRepositoryWaitForARemote) {
               Not(HasSubstr("{{")));
 }
 
-// `alter` with the publication of `path` held back for a moment (strace
-// delays the link or rename onto its name), while `meanwhile` runs as soon
-// as the file's temporary exists: as when another program writes the file
-// after vestak looked at it.
+// `alter` with the publication of `path` held back (strace delays every
+// look at its name, and longer the link or rename onto it), while
+// `meanwhile` runs as soon as the file's temporary exists: as when another
+// program writes the file after vestak looked at it and before the last
+// look.
 class UserFilesRaceTest : public UserFilesTest {
  protected:
   RunOutput alterWhile(const std::string& path, const std::function<void()>& meanwhile) {
@@ -285,9 +286,9 @@ class UserFilesRaceTest : public UserFilesTest {
       }
     });
     RunOutput r = testsupport::RunCommand(
-        {"strace", "-f", "-qq", "-o", "/dev/null", "-b", "execve", "-P", name, "-e", "trace=linkat,renameat,renameat2",
-         "-e", "inject=linkat,renameat,renameat2:delay_enter=700000", testsupport::VestakBinary(), "--format", "plain",
-         "alter"},
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-b", "execve", "-P", name, "-e",
+         "trace=linkat,renameat,renameat2,newfstatat", "-e", "inject=linkat,renameat,renameat2:delay_enter=700000", "-e",
+         "inject=newfstatat:delay_enter=200000", testsupport::VestakBinary(), "--format", "plain", "alter"},
         testsupport::StandinUserEnv(server, home), repo.path());
     done = true;
     watcher.join();
