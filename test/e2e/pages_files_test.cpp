@@ -300,6 +300,8 @@ struct StarterStop {
   int shard;
 };
 
+void PrintTo(const StarterStop& s, std::ostream* os) { *os << s.signal << " shard " << s.shard; }
+
 class CardsThenStarterTest : public PagesFilesTest, public ::testing::WithParamInterface<StarterStop> {};
 
 TEST_P(CardsThenStarterTest, AStoppedStarterBesideTheCardsIsFinished) {
