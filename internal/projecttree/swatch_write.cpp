@@ -132,6 +132,11 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
                       platform::Quote(path));
   }
   if (!*present) return writeSwatch(root, path, content, stage::ShouldWrite(mode), stage::SwatchCategory::WouldCopy);
+  // A new file is linked into place; a run killed right after that may have
+  // left its temporary beside a file that now needs nothing.
+  if (stage::ShouldWrite(mode)) {
+    if (Error err = files::removeLeftoversBeside(root, path)) return err;
+  }
   if (alteration == AlterationMode::FirstFit) {
     return stage::SwatchResult{p, stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists};
   }
