@@ -293,6 +293,17 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
   return out;
 }
 
+publishRecheck unchangedSince(const platform::FileInfo& read, std::string message) {
+  return [read, message = std::move(message)](const platform::RootFS& dir, std::string_view name) -> Error {
+    auto now = dir.Lstat(name);
+    if (!now.ok() || !now->IsRegular() || !platform::SameFile(*now, read) || now->size != read.size ||
+        now->mtimeNanos != read.mtimeNanos) {
+      return Error::New(message);
+    }
+    return Error();
+  };
+}
+
 managedChange writeManagedFile(const platform::RootFS& root, std::string_view path, std::string_view content,
                                bool createOnly, const managedApplyHooks& hooks) {
   return publishFile(root, path, content, createOnly, kManagedWords, hooks);

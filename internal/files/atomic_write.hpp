@@ -86,6 +86,13 @@ managedChange publishFile(const platform::RootFS& root, std::string_view path, s
 /// stops the publication with that error.
 using publishRecheck = std::function<Error(const platform::RootFS& dir, std::string_view name)>;
 
+/// A last look that lets a replacing publication go ahead only while the
+/// destination is still the regular file `read` describes (device, inode,
+/// size and modification time): what the writer read or backed up is what
+/// it replaces. Otherwise the publication stops with `message`, and the
+/// destination keeps the bytes that are there.
+publishRecheck unchangedSince(const platform::FileInfo& read, std::string message);
+
 /// What a writer asks of a publication beyond its content.
 struct publishOptions {
   /// Link into place, never replacing: an entry that appeared meanwhile

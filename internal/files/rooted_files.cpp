@@ -178,11 +178,17 @@ Error writeFileWithParentObserver(const platform::RootFS& root, std::string_view
     if (!info->IsRegular()) return wrap(Error::Make<platform::ErrNotRegular>(p));
     if (info->nlink > 1) return wrap(sharedFileError(path, info->nlink));
     options.mode = static_cast<mode_t>(info->mode & 0777);
+    // Only the file looked at here is replaced.
+    options.recheck = unchangedSince(*info, "the file changed meanwhile and was left as it is");
   } else if (!platform::IsNotExist(info.error())) {
     return wrap(info.error());
+  } else {
+    // A missing file is created without replacing one that appears.
+    options.createOnly = true;
   }
   publication published = publish(root, path, content, options, kFileWords);
   if (published.err) return wrap(published.err);
+  if (published.appeared) return wrap(Error::New("another file appeared there meanwhile and was left as it is"));
   return Error();
 }
 

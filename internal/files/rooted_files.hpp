@@ -58,9 +58,12 @@ Error rootedMkdirAll(const platform::RootFS& root, std::string_view dir, mode_t 
 
 /// Creates the missing parents of `path` (0755) and publishes `content`
 /// there through a temporary sibling (atomic_write.hpp): a new file gets
-/// 0644, a replaced one keeps its permission bits. A link at `path` is
-/// refused, and so is a regular file with more than one hard link, whose
-/// other names would silently keep the old bytes.
+/// 0644 and is linked into place, never over a file that appeared
+/// meanwhile (an error); a replaced one keeps its permission bits and is
+/// replaced only while it is still the file looked at first (an error
+/// otherwise, the file left as it is). A link at `path` is refused, and so
+/// is a regular file with more than one hard link, whose other names would
+/// silently keep the old bytes.
 Error writeFileWithParentObserver(const platform::RootFS& root, std::string_view path, std::string_view content,
                                   const parentObserver* observer);
 /// writeFileWithParentObserver without an observer.

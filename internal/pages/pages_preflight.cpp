@@ -293,6 +293,13 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
       }
       file = stage::SwatchResult{prep.Entry.Path, file.Category, {}};
     }
+  } else if (stage::ShouldWrite(mode)) {
+    // A run killed right after linking the workflow into place left its temporary.
+    Result<platform::RootFS> root = platform::RootFS::Open(projectDir);
+    if (Error err = root.ok() ? files::removeLeftoversBeside(*root, prep.Entry.Path) : root.error()) {
+      out.err = err;
+      return out;
+    }
   }
   out.workflow = file;
 

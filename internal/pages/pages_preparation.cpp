@@ -26,11 +26,7 @@ Result<std::string> pagesReadFile(const platform::RootFS& root, std::string_view
   return root.ReadFileLimited(path, kPagesInputLimit);
 }
 
-namespace {
-
-// Whether `dir` holds nothing but the cards that `vestak social` writes:
-// regular files named "<card>-dark.svg" or "<card>-light.svg".
-Result<bool> onlySocialCards(const platform::RootFS& root, const std::string& dir) {
+Result<bool> onlySocialCards(const platform::RootFS& root, std::string_view dir) {
   Result<std::vector<platform::DirEntry>> entries = root.ReadDir(dir);
   if (!entries.ok()) return entries.error();
   for (const platform::DirEntry& entry : *entries) {
@@ -39,8 +35,6 @@ Result<bool> onlySocialCards(const platform::RootFS& root, const std::string& di
   }
   return true;
 }
-
-}  // namespace
 
 Result<bool> pagesStarterEmpty(const platform::RootFS& root, std::string_view path) {
   if (Error err = files::checkParents(root, pagesJoin(path, "index.html"), "pages source parent")) return err;

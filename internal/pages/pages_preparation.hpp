@@ -63,6 +63,10 @@ Result<std::string> pagesReadFile(const platform::RootFS& root, std::string_view
 /// The directory of the source where `vestak social` writes its cards.
 inline constexpr std::string_view kSocialCardDirectory = "social";
 
+/// Whether `dir` holds nothing but the cards that `vestak social` writes:
+/// regular files named "<card>-dark.svg" or "<card>-light.svg".
+Result<bool> onlySocialCards(const platform::RootFS& root, std::string_view dir);
+
 /// Whether the source directory `path` is missing or holds no entry at all
 /// (hidden ones count) but the card directory with nothing but cards in it.
 /// Anything but a directory there is an error.

@@ -150,13 +150,21 @@ Result<bool> pagesStarterInterrupted(const platform::RootFS& root, std::string_v
   if (!info->IsDir()) return false;
   Result<std::vector<platform::DirEntry>> entries = root.ReadDir(path);
   if (!entries.ok()) return entries.error();
+  bool started = false;
   for (const platform::DirEntry& entry : *entries) {
+    // Cards written before Pages was switched on stay beside the starter.
+    if (entry.name == kSocialCardDirectory && entry.type == platform::FileType::Dir) {
+      Result<bool> cards = onlySocialCards(root, pagesJoin(path, entry.name));
+      if (!cards.ok() || !*cards) return cards;
+      continue;
+    }
     std::string starterName;
     for (const std::string& starterPath : swatch::PagesStarterPaths()) {
       std::string name = platform::BaseName(starterPath);
       if (entry.name == name || files::isTemporaryOf(entry.name, name)) starterName = starterPath;
     }
     if (starterName.empty() || entry.name == kHomePage) return false;
+    started = true;
     const std::string at = pagesJoin(path, entry.name);
     Result<platform::FileInfo> item = root.Lstat(at);
     if (!item.ok() || !item->IsRegular()) return false;
@@ -166,7 +174,7 @@ Result<bool> pagesStarterInterrupted(const platform::RootFS& root, std::string_v
     Result<std::string> have = root.ReadFileLimited(at, kPagesInputLimit);
     if (!have.ok() || *have != *want) return false;
   }
-  return !entries->empty();
+  return started;
 }
 
 FileRows processPagesStarter(const config::Config& cfg, const std::string& projectDir, stage::ApplyMode mode,

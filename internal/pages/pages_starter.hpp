@@ -29,9 +29,9 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
 
 /// True when the directory at `path` holds what a killed run left of a
 /// starter: no home page (it is written last), and nothing but other
-/// starter files, byte for byte as the starter writes them, and leftover
-/// temporaries of starter files. Such a starter is finished, not taken
-/// for the user's site.
+/// starter files, byte for byte as the starter writes them, leftover
+/// temporaries of starter files and the card directory with nothing but
+/// cards in it. Such a starter is finished, not taken for the user's site.
 Result<bool> pagesStarterInterrupted(const platform::RootFS& root, std::string_view path);
 
 /// The bytes of one starter file: the home page with its placeholders and

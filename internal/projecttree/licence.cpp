@@ -1,5 +1,6 @@
 #include "internal/projecttree/licence.hpp"
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/platform/quote.hpp"
@@ -39,6 +40,10 @@ Result<std::optional<stage::SwatchResult>> ProcessLicence(const config::Config* 
     if (exists) {
       if (info->IsDir()) return Error::New("licence destination " + platform::Quote(kLicencePath) + " is a directory");
       if (info->IsRegular()) {
+        // A run killed right after linking the licence into place left its temporary.
+        if (stage::ShouldWrite(mode)) {
+          if (Error err = files::removeLeftoversBeside(*root, kLicencePath)) return err;
+        }
         return std::optional<stage::SwatchResult>(stage::SwatchResult{
             std::string(kLicencePath), stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists});
       }

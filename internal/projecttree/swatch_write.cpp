@@ -4,6 +4,7 @@
 
 #include "internal/projecttree/shell_starter.hpp"
 #include "internal/projecttree/swatch_stage.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/swatch/registry.hpp"
@@ -24,11 +25,15 @@ constexpr files::publishWords kSwatchWords{"temporary swatch file", "swatch dest
 
 // An existing swatch file is replaced through a temporary sibling and a
 // rename, keeping its permission bits: a failed write (a full disk) leaves
-// the old bytes in place.
+// the old bytes in place. Only the file `read` describes is replaced; one
+// that took its place or changed since is left as it is.
 Result<stage::SwatchResult> replaceSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                          bool write) {
+                                          bool write, const platform::FileInfo& read) {
   if (write) {
-    files::managedChange replaced = files::publishFile(root, path, content, /*createOnly=*/false, kSwatchWords);
+    files::publishOptions options;
+    options.recheck = files::unchangedSince(
+        read, "swatch destination " + platform::Quote(path) + " changed meanwhile and was left as it is");
+    files::publication replaced = files::publish(root, path, content, options, kSwatchWords);
     if (replaced.err) return replaced.err;
   }
   return stage::SwatchResult{std::string(path), stage::SwatchCategory::WouldOverwrite, {}};
@@ -36,8 +41,8 @@ Result<stage::SwatchResult> replaceSwatch(const platform::RootFS& root, std::str
 
 // replaceSwatch after the backup of the file it replaces was kept.
 Result<stage::SwatchResult> replaceKept(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                        bool write, userBackups* backups) {
-  Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, write);
+                                        bool write, const platform::FileInfo& read, userBackups* backups) {
+  Result<stage::SwatchResult> replaced = replaceSwatch(root, path, content, write, read);
   if (backups) {
     if (replaced.ok())
       backups->settle(path);
@@ -47,24 +52,31 @@ Result<stage::SwatchResult> replaceKept(const platform::RootFS& root, std::strin
   return replaced;
 }
 
+// What stands at a swatch destination that is about to be read and
+// replaced.
+Result<platform::FileInfo> swatchToReplace(const platform::RootFS& root, std::string_view path) {
+  auto info = root.Lstat(path);
+  if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
+  return info;
+}
+
 // A swatch that would be rewritten in place must have no other name: the
 // write would change that file too, possibly outside the project. Asked
 // in a preview as well, so that it reports what the apply would meet. A
 // second name in the backup storage was left by a run killed before its
 // replace: it is vestak's, and removed when `write`.
-Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path, userBackups* backups, bool write) {
-  auto info = root.Lstat(path);
-  if (!info.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", info.error());
-  if (info->IsRegular() && info->nlink > 1) {
+Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path, const platform::FileInfo& info,
+                         userBackups* backups, bool write) {
+  if (info.IsRegular() && info.nlink > 1) {
     std::string leftover;
     if (backups) {
-      Result<std::string> found = backups->leftoverLink(root, path, *info, write && info->nlink == 2);
+      Result<std::string> found = backups->leftoverLink(root, path, info, write && info.nlink == 2);
       if (!found.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", found.error());
       leftover = *found;
     }
-    if (!leftover.empty() && info->nlink == 2) return Error();
+    if (!leftover.empty() && info.nlink == 2) return Error();
     return Error::Wrap("checking swatch " + platform::Quote(path) + ": swatch destination ",
-                       files::sharedFileError(path, info->nlink, leftover));
+                       files::sharedFileError(path, info.nlink, leftover));
   }
   return Error();
 }
@@ -73,15 +85,17 @@ Error refuseSharedSwatch(const platform::RootFS& root, std::string_view path, us
 // when its bytes differ.
 Result<stage::SwatchResult> processAlways(const platform::RootFS& root, std::string_view path, std::string_view content,
                                           stage::ApplyMode mode, userBackups* backups) {
+  auto read = swatchToReplace(root, path);
+  if (!read.ok()) return read.error();
   auto onDisk = files::contentHashFile(root, path);
   if (!onDisk.ok()) return onDisk.error();
   if (*onDisk == files::contentHash(content))
     return stage::SwatchResult{std::string(path), stage::SwatchCategory::NoChange, {}};
-  if (Error err = refuseSharedSwatch(root, path, backups, stage::ShouldWrite(mode))) return err;
+  if (Error err = refuseSharedSwatch(root, path, *read, backups, stage::ShouldWrite(mode))) return err;
   if (backups) {
     if (Error err = backups->keepBeforeReplace(root, path, stage::ShouldWrite(mode))) return err;
   }
-  return replaceKept(root, path, content, stage::ShouldWrite(mode), backups);
+  return replaceKept(root, path, content, stage::ShouldWrite(mode), *read, backups);
 }
 
 }  // namespace
@@ -119,7 +133,9 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
   if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
   if (mode == stage::ApplyMode::ModeRecut) {
     if (!*present) return writeSwatch(root, path, content, true, stage::SwatchCategory::WouldCopy);
-    if (Error err = refuseSharedSwatch(root, path, backups, true)) return err;
+    auto read = swatchToReplace(root, path);
+    if (!read.ok()) return read.error();
+    if (Error err = refuseSharedSwatch(root, path, *read, backups, true)) return err;
     if (backups) {
       // A file that already holds the swatch's bytes loses nothing.
       auto onDisk = files::contentHashFile(root, path);
@@ -128,13 +144,18 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
         if (Error err = backups->keepBeforeReplace(root, path, true)) return err;
       }
     }
-    return replaceKept(root, path, content, true, backups);
+    return replaceKept(root, path, content, true, *read, backups);
   }
   if (alteration != AlterationMode::Always && alteration != AlterationMode::FirstFit) {
     return Error::New("unknown alteration mode " + platform::Quote(swatch::word(alteration)) + " for swatch " +
                       platform::Quote(path));
   }
   if (!*present) return writeSwatch(root, path, content, stage::ShouldWrite(mode), stage::SwatchCategory::WouldCopy);
+  // A new file is linked into place; a run killed right after that may have
+  // left its temporary beside a file that now needs nothing.
+  if (stage::ShouldWrite(mode)) {
+    if (Error err = files::removeLeftoversBeside(root, path)) return err;
+  }
   if (alteration == AlterationMode::FirstFit) {
     return stage::SwatchResult{p, stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists};
   }

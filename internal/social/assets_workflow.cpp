@@ -1,6 +1,7 @@
 #include "internal/social/assets_workflow.hpp"
 
 #include "internal/config/validate_social.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/stage/owned_file.hpp"
@@ -82,6 +83,9 @@ Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Con
   } else if (row.Category == stage::SwatchCategory::WouldCopy ||
              row.Category == stage::SwatchCategory::WouldOverwrite) {
     if (Error err = files::writeFileWithParentObserver(*root, row.Path, (*plan)->Content, observer)) return err;
+  } else if (Error err = files::removeLeftoversBeside(*root, row.Path)) {
+    // A run killed right after linking the workflow into place left its temporary.
+    return err;
   }
   return std::optional<stage::SwatchResult>(row);
 }

@@ -1,5 +1,6 @@
 // The managed wiki workflow: its plan by ownership and alteration mode, and
 // its write or removal; and the report lines of an import.
+#include "internal/files/atomic_write.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/stage/owned_file.hpp"
 #include "internal/wiki/run.hpp"
@@ -34,7 +35,8 @@ Error applyWikiWorkflow(const platform::RootFS& root, const stage::SwatchResult&
              row.Category == stage::SwatchCategory::WouldOverwrite) {
     return files::writeFileWithParentObserver(root, row.Path, content, observer);
   }
-  return Error();
+  // A run killed right after linking the workflow into place left its temporary.
+  return files::removeLeftoversBeside(root, row.Path);
 }
 
 std::vector<WikiReportItem> wikiImportItems(const wikiRun& run, bool apply) {

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "test/support/browser.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/standin_env.hpp"
@@ -287,6 +289,80 @@ TEST_F(PagesFilesTest, AFileThatAppearsDuringTheStarterUndoesIt) {
   EXPECT_FALSE(repo.Exists("pages/theme.js"));
   EXPECT_TRUE(repo.Exists("pages")) << "directories made on the way stay";
 }
+
+// Cards written before Pages is switched on live in the source directory
+// the starter goes to. A first `alter` stopped at any file-system step of
+// the starter (killed, terminated or interrupted) leaves cards and part of
+// a starter; the next `alter` finishes the starter and keeps the cards.
+struct StarterStop {
+  const char* signal;
+  int status;
+  int shard;
+};
+
+void PrintTo(const StarterStop& s, std::ostream* os) { *os << s.signal << " shard " << s.shard; }
+
+class CardsThenStarterTest : public PagesFilesTest, public ::testing::WithParamInterface<StarterStop> {};
+
+TEST_P(CardsThenStarterTest, AStoppedStarterBesideTheCardsIsFinished) {
+  constexpr int kShards = 2;
+  repo.WriteFile(".vestak.yml", "license: MIT\nswatches:\n  - path: .vestak.yml\n    alteration: never\n");
+  RunOutput cards = vestak({"--format", "plain", "social", "--static"});
+  ASSERT_EQ(cards.status, 0) << cards.out << cards.err;
+  ASSERT_TRUE(repo.Exists("pages/social/hero-dark.svg")) << cards.out;
+  commitConfig(kStaticConfig);
+  const std::vector<std::string> alter = {"--format", "plain", "alter"};
+  const std::vector<std::string> env = testsupport::StandinUserEnv(server, home);
+
+  // A complete run lists the steps and gives the site every stop is held to.
+  testsupport::TempDir logs;
+  auto probe = testsupport::CopyTree(repo.path());
+  testsupport::Strace traced{"openat,write,fsync,fdatasync,mkdirat,renameat2,linkat,unlinkat", "",
+                             logs.Join("probe.log"), true, true, true, true};
+  RunOutput done = testsupport::RunVestakTraced(traced, alter, env, probe->path());
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  const std::string pages = std::filesystem::canonical(probe->path()).string() + "/pages";
+  const testsupport::TreeState site = testsupport::ReadTree(pages);
+  ASSERT_TRUE(site.count("index.html") && site.count("social/hero-dark.svg"));
+  std::vector<testsupport::TracedCall> calls = testsupport::ReadTrace(logs.Join("probe.log"));
+  ASSERT_FALSE(calls.empty());
+  std::vector<testsupport::TracedCall> steps;
+  for (const testsupport::TracedCall& c : calls) {
+    if (c.pid != calls.front().pid || !testsupport::TouchesTree(c, pages)) continue;
+    if (c.name == "openat" && !testsupport::CreatingOpen(c)) continue;
+    steps.push_back(c);
+  }
+  ASSERT_GE(steps.size(), 16u) << "the starter made few file-system steps";
+
+  int tried = 0;
+  for (size_t i = GetParam().shard; i < steps.size(); i += kShards) {
+    const testsupport::TracedCall& step = steps[i];
+    SCOPED_TRACE(step.name + " #" + std::to_string(step.ordinal) + ": " + step.line);
+    auto dir = testsupport::CopyTree(repo.path());
+    testsupport::Strace stop;
+    stop.trace = step.name;
+    stop.inject = testsupport::KillAt(step.name, GetParam().signal, step.ordinal);
+    stop.follow = stop.detachOnExec = true;
+    RunOutput stopped = testsupport::RunVestakTraced(stop, alter, env, dir->path());
+    EXPECT_EQ(stopped.status, GetParam().status) << stopped.out << stopped.err;
+    RunOutput next = testsupport::RunBinary(alter, env, dir->path());
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_THAT(testsupport::TreeDifferences(testsupport::ReadTree(dir->path() + "/pages"), site), IsEmpty());
+    tried++;
+  }
+  EXPECT_GT(tried, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, CardsThenStarterTest,
+                         ::testing::Values(StarterStop{"SIGKILL", 128 + SIGKILL, 0},
+                                           StarterStop{"SIGKILL", 128 + SIGKILL, 1},
+                                           StarterStop{"SIGTERM", 128 + SIGTERM, 0},
+                                           StarterStop{"SIGTERM", 128 + SIGTERM, 1},
+                                           StarterStop{"SIGINT", 128 + SIGINT, 0},
+                                           StarterStop{"SIGINT", 128 + SIGINT, 1}),
+                         [](const ::testing::TestParamInfo<StarterStop>& info) {
+                           return std::string(info.param.signal) + "_" + std::to_string(info.param.shard);
+                         });
 
 }  // namespace
 }  // namespace vestak

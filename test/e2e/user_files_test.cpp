@@ -9,15 +9,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test/standin/fixture.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/plain_rows.hpp"
 #include "test/support/process_helpers.hpp"
+#include "test/support/scoped_env.hpp"
 #include "test/support/standin_env.hpp"
 #include "test/support/tempdir.hpp"
+#include "test/support/wiki_git.hpp"
 
 namespace vestak {
 namespace {
@@ -321,6 +329,104 @@ TEST_F(UserFilesTest, SwatchesThatNameTheRepositoryWaitForARemote) {
               HasSubstr("\"https://" + server.host() + "/octo/hello/blob/HEAD/SUPPORT.md\""));
   EXPECT_THAT(repo.ReadFile("SECURITY.md") + repo.ReadFile(".github/ISSUE_TEMPLATE/config.yml"),
               Not(HasSubstr("{{")));
+}
+
+// `alter` with the publication of `path` held back (strace delays every
+// look at its name, and longer the link or rename onto it), while
+// `meanwhile` runs as soon as the file's temporary exists: as when another
+// program writes the file after vestak looked at it and before the last
+// look.
+class UserFilesRaceTest : public UserFilesTest {
+ protected:
+  RunOutput alterWhile(const std::string& path, const std::function<void()>& meanwhile) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? repo.path() : repo.Join(path.substr(0, slash));
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!done) {
+        if (!testsupport::EntriesWithPrefix(dir, name + ".tmp-").empty()) {
+          meanwhile();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    RunOutput r = testsupport::RunCommand(
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-b", "execve", "-P", name, "-e",
+         "trace=linkat,renameat,renameat2,newfstatat", "-e", "inject=linkat,renameat,renameat2:delay_enter=700000", "-e",
+         "inject=newfstatat:delay_enter=200000", testsupport::VestakBinary(), "--format", "plain", "alter"},
+        testsupport::StandinUserEnv(server, home), repo.path());
+    done = true;
+    watcher.join();
+    return r;
+  }
+};
+
+void writeOver(const std::string& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+constexpr const char* kNever = "swatches:\n  - path: .vestak.yml\n    alteration: never\n";
+
+// A new file is linked into place: one that appears meanwhile is the
+// user's, stays as it is and ends the run naming it.
+TEST_F(UserFilesRaceTest, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
+  testsupport::TrustingGit trust(server.ca_file());
+  testsupport::ScopedEnv env;
+  env.Set("PATH", trust.Path().c_str());
+  const std::string wiki = "license: MIT\nrepository:\n  has_wiki: true\n";
+  struct Case {
+    const char* path;
+    std::string config;
+  } cases[] = {
+      {"LICENSE", "license: MIT\n" + std::string(kNever)},
+      {"SECURITY.md", "license: MIT\n" + std::string(kNever) + "  - path: SECURITY.md\n    alteration: first-fit\n"},
+      {"wiki/Home.md", wiki + kNever + "  - path: wiki/Home.md\n    alteration: first-fit\n"},
+      {".github/workflows/vestak-wiki.yml", wiki + kNever},
+      {".github/workflows/vestak-pages.yml", "license: MIT\npages:\n  enabled: true\n" + std::string(kNever)},
+      {".github/workflows/vestak-social.yml", "license: MIT\nsocial:\n  enabled: true\n" + std::string(kNever)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(testsupport::RunGit(repo.path(), {"clean", "-fdxq"}).status, 0);
+    repo.WriteFile(".vestak.yml", c.config);
+    ASSERT_TRUE(testsupport::CommitAll(repo.path(), std::string("configure ") + c.path));
+    RunOutput r = alterWhile(c.path, [&] { writeOver(repo.Join(c.path), "mine\n"); });
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.err, HasSubstr("\"" + std::string(c.path) + "\": another file appeared there meanwhile"));
+    EXPECT_EQ(repo.ReadFile(c.path), "mine\n");
+    EXPECT_THAT(r.out, Not(HasSubstr(std::string(c.path) + ": copied")));
+    EXPECT_THAT(testsupport::RunGit(repo.path(), {"status", "--porcelain", "--untracked-files=all"}).out,
+                Not(HasSubstr(".tmp-")));
+  }
+}
+
+// A file that is read, kept and replaced is replaced only while it is the
+// file that was read: one edited meanwhile keeps the new bytes.
+TEST_F(UserFilesRaceTest, AFileEditedAfterItWasReadIsNotReplaced) {
+  struct Case {
+    const char* path;
+    std::string config;
+    std::string mine;
+  } cases[] = {
+      {"SECURITY.md", kAlwaysConfig, "# Security\n\nMail me.\n"},
+      {"pages/index.html", "license: MIT\npages:\n  enabled: true\n" + std::string(kNever),
+       "<html><body><ul>\n<!-- vestak:navigation:start -->\n<!-- vestak:navigation:end -->\n</ul></body></html>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(testsupport::RunGit(repo.path(), {"clean", "-fdxq"}).status, 0);
+    repo.WriteFile(".vestak.yml", c.config);
+    repo.WriteFile(c.path, c.mine);
+    ASSERT_TRUE(testsupport::CommitAll(repo.path(), std::string("configure ") + c.path));
+    RunOutput r = alterWhile(c.path, [&] { writeOver(repo.Join(c.path), "edited by hand\n"); });
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.err, HasSubstr(std::string(c.path) + "\""));
+    EXPECT_THAT(r.err, HasSubstr("changed meanwhile and was left as it is"));
+    EXPECT_EQ(repo.ReadFile(c.path), "edited by hand\n");
+  }
 }
 
 }  // namespace
