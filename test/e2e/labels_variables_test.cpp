@@ -110,7 +110,7 @@ TEST_F(LabelsE2ETest, LabelsWrittenBeforeAFailedWriteAreReported) {
   RunOutput r = plain("alter", "labels:\n  - name: a\n    color: 000000\n    description: A\n  - name: b\n    color: 000000\n    description: B\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("vestak: error: creating label \"b\": HTTP 500: boom"));
-  EXPECT_THAT(rows(r), HasSubstr("applied: label.a = #000000 \"A\"\n"));
+  EXPECT_THAT(rows(r), HasSubstr("created: label.a = #000000 \"A\"\n"));
   EXPECT_THAT(rows(r), Not(HasSubstr("label.b")));
 }
 
