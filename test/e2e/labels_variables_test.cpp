@@ -115,13 +115,16 @@ TEST_F(LabelsE2ETest, LabelsWrittenBeforeAFailedWriteAreReported) {
 }
 
 TEST_F(LabelsE2ETest, AnUnusualButValidNextLinkIsFollowed) {
+  // Page 1 names its next page in a valid but unusual form; page 2 names
+  // only a last page, with "rel=\"next\"" inside its address.
   const std::string labels = server.api_root() + "repos/octo/hello/labels";
   server.Script("GET", "/repos/octo/hello/labels",
                 {{200,
-                  {{"Link", "<" + labels + "?page=1&rel=\"next\">; rel=\"prev first\", <" + labels +
-                                "?page=2>;REL = \"Next last\""}},
+                  {{"Link", "<" + labels + "?page=1>; rel=\"prev first\", <" + labels + "?page=2>;REL = \"Next last\""}},
                   R"([{"name":"bug","color":"d73a4a","description":"Broken"}])"},
-                 {200, {}, R"([{"name":"Docs","color":"0E8A16","description":"Documentation"}])"}});
+                 {200,
+                  {{"Link", "<" + labels + "?page=2&rel=\"next\">; rel=\"last\""}},
+                  R"([{"name":"Docs","color":"0E8A16","description":"Documentation"}])"}});
   RunOutput r = plain("baste", kDocsLabel);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(server.Requests("GET", "/repos/octo/hello/labels"), SizeIs(2));
