@@ -15,7 +15,6 @@ namespace vestak::gh {
 
 namespace {
 
-constexpr size_t kMaxBody = 64u << 20;  // 64 MiB of answer at most
 constexpr int kMaxRedirects = 5;
 
 /// "https://host:port" of an address, lower-cased; "" when it has none.
@@ -107,7 +106,7 @@ class Transport {
     request.url = url;
     request.body = body;
     request.timeout = opt_.timeout;
-    request.maxBody = kMaxBody;
+    request.maxBody = kMaxAnswerBytes;
     std::string upper(method);
     for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 
@@ -145,7 +144,7 @@ class Transport {
     if (auto failure = conn_.Perform(request, answer)) {
       std::string detail;
       if (failure->tooLarge) {
-        detail = fmt::format("answer larger than {} bytes", kMaxBody);
+        detail = fmt::format("answer larger than {} bytes", kMaxAnswerBytes);
       } else {
         detail = failure->detail;
         if (failure->timedOut) {

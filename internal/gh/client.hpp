@@ -79,6 +79,9 @@ class TransportError : public ErrorNode {
   bool tls_;
 };
 
+/// The most bytes of one answer a client takes in (64 MiB).
+inline constexpr size_t kMaxAnswerBytes = 64u << 20;
+
 /// A raw 2xx answer.
 struct RawResponse {
   int status_code = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -94,15 +95,9 @@ std::string nameKey(const std::string& name) {
   return platform::LowerASCII(name);
 }
 
-bool hasNextPage(const HeaderMap& headers) {
-  for (const std::string& value : headers.Values("Link")) {
-    if (value.find("rel=\"next\"") != std::string::npos) return true;
-  }
-  return false;
-}
-
 Result<std::vector<LabelEntry>> ReadLabels(RESTClient& client, const std::string& owner, const std::string& repo) {
   std::vector<LabelEntry> labels;
+  PageBudget budget("fetching labels");
   for (int page = 1;; page++) {
     if (page > kMaxLabelPages) {
       return Error::New(fmt::format("fetching labels: pagination limit of {} pages exceeded", kMaxLabelPages));
@@ -112,18 +107,19 @@ Result<std::vector<LabelEntry>> ReadLabels(RESTClient& client, const std::string
     if (!answer.ok()) {
       return Error::Wrap(fmt::format("fetching labels page {}: ", page), boundedHTTPError(answer.error()));
     }
+    if (Error err = budget.Take(*answer)) return err;
     auto decoded = decodeLabels(answer->body);
     if (!decoded.ok()) return decoded.error();
-    labels.insert(labels.end(), decoded->begin(), decoded->end());
+    labels.insert(labels.end(), std::make_move_iterator(decoded->begin()), std::make_move_iterator(decoded->end()));
     if (!hasNextPage(answer->headers)) return labels;
   }
 }
 
-Result<ApplyResult> ApplyLabels(RESTClient& client, const std::string& owner, const std::string& repo,
-                                const std::vector<LabelEntry>& declared, const std::vector<LabelEntry>& live) {
-  ApplyResult result;
+LabelsApplied ApplyLabels(RESTClient& client, const std::string& owner, const std::string& repo,
+                          const std::vector<LabelEntry>& declared, const std::vector<LabelEntry>& live) {
+  LabelsApplied out;
+  ApplyResult& result = out.value;
   const auto liveByKey = byNameKey(live);
-  int written = 0;
   for (size_t i = 0; i < declared.size(); i++) {
     const LabelEntry& want = declared[i];
     auto found = liveByKey.find(nameKey(want.Name));
@@ -138,14 +134,14 @@ Result<ApplyResult> ApplyLabels(RESTClient& client, const std::string& owner, co
       err = createLabel(client, owner, repo, want);
     }
     if (!err) {
-      written++;
+      result.applied.push_back(op);
       continue;
     }
-    if (Error failed = labelWriteError(result, err, op, written, remainingLabelChanges(liveByKey, declared, i))) {
-      return failed;
-    }
+    out.err = labelWriteError(result, err, op, int(result.applied.size()),
+                              remainingLabelChanges(liveByKey, declared, i));
+    if (out.err) return out;
   }
-  return result;
+  return out;
 }
 
 }  // namespace vestak::gh

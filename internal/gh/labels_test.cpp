@@ -69,8 +69,9 @@ TEST_F(LabelsTest, WritesMissingAndDifferingLabelsOnly) {
                                       {"bug", "A2EEEF", "Broken"},          // colour case only: unchanged
                                       {"new", "000000", ""}};
   auto applied = ApplyLabels(*client, "octo", "hello", declared, live);
-  ASSERT_TRUE(applied.ok()) << applied.error().Message();
-  EXPECT_THAT(applied->skipped, IsEmpty());
+  ASSERT_FALSE(applied.err) << applied.err.Message();
+  EXPECT_THAT(applied.value.skipped, IsEmpty());
+  EXPECT_THAT(applied.value.applied, ElementsAre(UpdateLabelOp("Docs"), CreateLabelOp("new")));
   EXPECT_THAT(writes(),
               ElementsAre("PATCH " + path("/labels/docs") +
                               R"( {"color":"ededed","description":"Documentation","new_name":"Docs"})",
@@ -81,7 +82,7 @@ TEST_F(LabelsTest, UpdateAddressesTheEscapedLiveName) {
   std::vector<LabelEntry> live = {{"good first/issue", "ededed", ""}};
   seed({{{"name", "good first/issue"}, {"color", "ededed"}, {"description", ""}}});
   auto applied = ApplyLabels(*client, "octo", "hello", {{"Good first/issue", "ededed", ""}}, live);
-  ASSERT_TRUE(applied.ok()) << applied.error().Message();
+  ASSERT_FALSE(applied.err) << applied.err.Message();
   auto log = server.Log();
   ASSERT_THAT(log, SizeIs(1));
   EXPECT_EQ(log[0].api_path, path("/labels/good%20first%2Fissue"));
@@ -90,11 +91,11 @@ TEST_F(LabelsTest, UpdateAddressesTheEscapedLiveName) {
 TEST_F(LabelsTest, ScopeRefusalSkipsOneLabelAndTheOthersAreWritten) {
   server.Script("POST", labelsPath(), {kForbiddenAnswer, {201, {}, "{}"}});
   auto applied = ApplyLabels(*client, "octo", "hello", {{"a", "000000", ""}, {"b", "000000", ""}}, {});
-  ASSERT_TRUE(applied.ok()) << applied.error().Message();
-  ASSERT_THAT(applied->skipped, SizeIs(1));
-  EXPECT_EQ(applied->skipped[0].operation, CreateLabelOp("a"));
-  EXPECT_TRUE(applied->skipped[0].err.Is<ErrInsufficientScope>());
-  EXPECT_THAT(applied->applied, IsEmpty());
+  ASSERT_FALSE(applied.err) << applied.err.Message();
+  ASSERT_THAT(applied.value.skipped, SizeIs(1));
+  EXPECT_EQ(applied.value.skipped[0].operation, CreateLabelOp("a"));
+  EXPECT_TRUE(applied.value.skipped[0].err.Is<ErrInsufficientScope>());
+  EXPECT_THAT(applied.value.applied, ElementsAre(CreateLabelOp("b")));
   EXPECT_THAT(writes(), SizeIs(2));
 }
 
@@ -103,9 +104,10 @@ TEST_F(LabelsTest, RateLimitCountsAppliedAndRemaining) {
   std::vector<LabelEntry> declared;
   for (const char* name : {"a", "b", "c", "d", "e"}) declared.push_back({name, "000000", ""});
   auto applied = ApplyLabels(*client, "octo", "hello", declared, {{"zzz", "000000", ""}});
-  ASSERT_FALSE(applied.ok());
-  EXPECT_TRUE(applied.error().Is<ErrRateLimited>());
-  EXPECT_EQ(applied.error().Message(),
+  ASSERT_TRUE(applied.err);
+  EXPECT_TRUE(applied.err.Is<ErrRateLimited>());
+  EXPECT_THAT(applied.value.applied, ElementsAre(CreateLabelOp("a"), CreateLabelOp("b")));
+  EXPECT_EQ(applied.err.Message(),
             "rate limited while applying labels: 2 applied, 3 remaining: create label \"c\": rate limited (HTTP 403): "
             "API rate limit exceeded (retry after 60)");
   EXPECT_THAT(writes(), SizeIs(3)) << "nothing is sent after the rate limit";
@@ -116,9 +118,10 @@ TEST_F(LabelsTest, OtherFailuresEndTheCall) {
   server.Script("PATCH", path("/labels/docs"), {kNotFoundAnswer});
   auto applied = ApplyLabels(*client, "octo", "hello", {{"docs", "000000", ""}, {"x", "000000", ""}},
                              {{"docs", "ededed", ""}});
-  ASSERT_FALSE(applied.ok());
-  EXPECT_THAT(applied.error().Message(), StartsWith("updating label \"docs\": HTTP 404: Not Found"));
-  EXPECT_FALSE(isAccessError(applied.error())) << "a 404 on an update is no scope refusal";
+  ASSERT_TRUE(applied.err);
+  EXPECT_THAT(applied.err.Message(), StartsWith("updating label \"docs\": HTTP 404: Not Found"));
+  EXPECT_THAT(applied.value.applied, IsEmpty());
+  EXPECT_FALSE(isAccessError(applied.err)) << "a 404 on an update is no scope refusal";
   EXPECT_THAT(writes(), SizeIs(1));
 }
 

@@ -8,6 +8,7 @@
 
 #include "internal/gh/json_decode.hpp"
 #include "internal/gh/json_members.hpp"
+#include "internal/gh/paging.hpp"
 #include "internal/gh/read_reuse.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
@@ -149,6 +150,7 @@ Result<std::vector<std::pair<std::string, std::string>>> readPagesEnvironmentPol
                                                                                       const std::string& repo) {
   std::vector<std::pair<std::string, std::string>> policies;
   std::set<int64_t> ids;
+  PageBudget budget("reading github-pages branch policies");
   for (int page = 1;; ++page) {
     if (page > kPolicyPageLimit) return Error::New("reading github-pages branch policies: pagination limit exceeded");
     Result<RawResponse> answer = client.Request(
@@ -156,6 +158,7 @@ Result<std::vector<std::pair<std::string, std::string>>> readPagesEnvironmentPol
         pagesEnvironmentPath(owner, repo) + "/deployment-branch-policies?per_page=" + std::to_string(kPolicyPageSize) + "&page=" + std::to_string(page),
         std::nullopt);
     if (!answer.ok()) return environmentError(answer.error(), OperationKind::kListPagesEnvironmentPolicies);
+    if (Error err = budget.Take(*answer)) return err;
     Result<nlohmann::json> decoded = DecodeJSON(answer->body);
     if (!decoded.ok()) {
       if (decoded.error().Is<ErrJSONNesting>()) {
@@ -186,10 +189,7 @@ Result<std::vector<std::pair<std::string, std::string>>> readPagesEnvironmentPol
       policies.emplace_back(name, type);
     }
     int64_t count = total->get<int64_t>();
-    bool next = false;
-    for (const std::string& link : answer->headers.Values("Link")) {
-      if (link.find("rel=\"next\"") != std::string::npos) next = true;
-    }
+    bool next = hasNextPage(answer->headers);
     if (!next && count == int64_t(policies.size())) return policies;
     if (list->empty() || count < int64_t(policies.size())) {
       return Error::New("reading github-pages branch policies: incomplete collection");

@@ -10,6 +10,7 @@
 #include "internal/gh/errors.hpp"
 #include "internal/gh/json_decode.hpp"
 #include "internal/gh/labels.hpp"
+#include "internal/gh/paging.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::gh {
@@ -54,10 +55,11 @@ Result<variablesPage> decodeVariablesPage(const std::string& body) {
 }
 
 Result<variablesPage> readVariablesPage(RESTClient& client, const std::string& owner, const std::string& repo,
-                                        int page) {
+                                        int page, PageBudget& budget) {
   auto answer = client.Request(
       "GET", RepoPath(owner, repo, fmt::format("/actions/variables?per_page={}&page={}", kVariablesPerPage, page)), std::nullopt);
   if (!answer.ok()) return boundedHTTPError(answer.error());
+  if (Error err = budget.Take(*answer)) return err;
   auto decoded = decodeVariablesPage(answer->body);
   if (!decoded.ok()) return decoded.error();
   decoded->next = hasNextPage(answer->headers);
@@ -99,12 +101,14 @@ Result<std::vector<VariableEntry>> ReadVariables(RESTClient& client, const std::
                                                  const std::string& repo) {
   std::vector<VariableEntry> variables;
   std::set<std::string> seen;
+  PageBudget budget("fetching variables");
   for (int number = 1;; number++) {
     if (number > kMaxVariablePages) {
       return Error::New(fmt::format("fetching variables: pagination limit of {} pages exceeded", kMaxVariablePages));
     }
-    auto page = readVariablesPage(client, owner, repo, number);
+    auto page = readVariablesPage(client, owner, repo, number, budget);
     if (!page.ok()) {
+      if (page.error().Is<ErrPagesTooLarge>()) return page.error();
       return Error::Wrap(fmt::format("fetching variables page {}: ", number),
                          classifyHTTPError(page.error(), Op(OperationKind::kFetchVariables)));
     }

@@ -22,6 +22,20 @@ std::map<std::string, const Entry*> byNameKey(const std::vector<Entry>& live) {
   return out;
 }
 
+/// The rows that stand after a write: the unchanged ones and those whose
+/// entry `result` names as applied (by the operation's member `name`).
+template <class Row>
+std::vector<Row> standingRows(const std::vector<Row>& rows, const gh::ApplyResult& result,
+                              std::string gh::Operation::*name) {
+  std::set<std::string> applied;
+  for (const gh::Operation& op : result.applied) applied.insert(gh::nameKey(op.*name));
+  std::vector<Row> out;
+  for (const Row& row : rows) {
+    if (row.Category == stage::LabelCategory::NoChange || applied.count(gh::nameKey(row.Name)) != 0) out.push_back(row);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string formatLabelValue(const LabelEntry& label) {
@@ -95,15 +109,14 @@ std::vector<VariableResult> compareVariables(const std::vector<VariableEntry>& d
   return rows;
 }
 
+std::vector<LabelResult> completedLabels(const std::vector<LabelResult>& rows, const gh::ApplyResult& result) {
+  std::vector<LabelResult> out = standingRows(rows, result, &gh::Operation::label);
+  for (LabelResult& skip : labelSkippedToResults(result)) out.push_back(std::move(skip));
+  return out;
+}
+
 std::vector<VariableResult> completedVariables(const std::vector<VariableResult>& rows, const gh::ApplyResult* result) {
-  std::set<std::string> applied;
-  if (result) {
-    for (const gh::Operation& op : result->applied) applied.insert(gh::nameKey(op.variable));
-  }
-  std::vector<VariableResult> out;
-  for (const VariableResult& row : rows) {
-    if (row.Category == stage::LabelCategory::NoChange || applied.count(gh::nameKey(row.Name)) != 0) out.push_back(row);
-  }
+  std::vector<VariableResult> out = standingRows(rows, result ? *result : gh::ApplyResult{}, &gh::Operation::variable);
   if (!result) return out;
   for (const gh::SkippedOperation& skipped : result->skipped) {
     VariableResult row;
@@ -124,9 +137,9 @@ stage::RowsResult<LabelResult> ProcessLabels(const config::Config* cfg, stage::A
   if (!live.ok()) return {{}, live.error()};
   std::vector<LabelResult> rows = compareLabels(cfg->Labels, *live);
   if (stage::ShouldWrite(mode) && hasLabelChanges(rows)) {
-    auto applied = gh::ApplyLabels(*target.Client, target.Owner, target.Repo, cfg->Labels, *live);
-    if (!applied.ok()) return {{}, applied.error()};
-    for (LabelResult& skip : labelSkippedToResults(*applied)) rows.push_back(std::move(skip));
+    gh::LabelsApplied applied = gh::ApplyLabels(*target.Client, target.Owner, target.Repo, cfg->Labels, *live);
+    if (applied.err) return {completedLabels(rows, applied.value), applied.err};
+    for (LabelResult& skip : labelSkippedToResults(applied.value)) rows.push_back(std::move(skip));
   }
   return {std::move(rows), Error()};
 }

@@ -59,6 +59,9 @@ std::vector<LabelResult> compareLabels(const std::vector<model::LabelEntry>& dec
 bool hasLabelChanges(const std::vector<LabelResult>& rows);
 /// One scope-skip row (empty name) per refused label write.
 std::vector<LabelResult> labelSkippedToResults(const gh::ApplyResult& result);
+/// The rows that stand after a write that failed part-way: unchanged ones
+/// and those written, then one scope-skip row per refused write.
+std::vector<LabelResult> completedLabels(const std::vector<LabelResult>& rows, const gh::ApplyResult& result);
 
 /// One row per declared variable, in declared order; only values are compared.
 std::vector<VariableResult> compareVariables(const std::vector<model::VariableEntry>& declared,

@@ -47,6 +47,21 @@ TEST(LabelsStageTest, CompareMatchesNamesWithoutLetterCase) {
   EXPECT_FALSE(hasLabelChanges(compareLabels({declared}, {{"Docs", "0e8a16", "Documentation"}})));
 }
 
+TEST(LabelsStageTest, CompletedLabelsKeepWhatStands) {
+  auto rows = compareLabels({{"same", "000000", "S"}, {"Written", "000000", "W"}, {"refused", "000000", "R"},
+                             {"unreached", "000000", "U"}},
+                            {{"same", "000000", "S"}});
+  gh::ApplyResult result;
+  result.applied.push_back(gh::CreateLabelOp("Written"));
+  result.skipped.push_back({gh::CreateLabelOp("refused"), Error::New("refused")});
+  auto kept = completedLabels(rows, result);
+  EXPECT_THAT(kept, ElementsAre(Field(&LabelResult::Name, "same"), Field(&LabelResult::Name, "Written"),
+                                Field(&LabelResult::Name, "")));
+  EXPECT_EQ(kept[1].Category, "would create");
+  EXPECT_EQ(kept[2].Category, "would skip (insufficient scope)");
+  EXPECT_EQ(kept[2].Operation, gh::CreateLabelOp("refused"));
+}
+
 TEST(LabelsStageTest, VariableRowsCompareValuesOnly) {
   auto rows = compareVariables({{"FOO", "a"}, {"BAR", "b"}, {"NEW", ""}}, {{"foo", "a"}, {"bar", "a"}});
   ASSERT_EQ(rows.size(), 3u);

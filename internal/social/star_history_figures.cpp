@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/json_decode.hpp"
+#include "internal/gh/paging.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/social/community_links.hpp"
 #include "internal/social/live_fetcher.hpp"
@@ -98,12 +99,9 @@ std::optional<sysTime> lastValid(const stargazerPage& p) {
 }  // namespace
 
 int64_t parseLinkLastPage(std::string_view header) {
-  if (header.find_first_not_of(" \t") == std::string_view::npos) return 0;
-  re2::StringPiece input(header.data(), header.size());
-  std::string url, rel;
-  while (RE2::FindAndConsume(&input, patterns().linkHeader, &url, &rel)) {
-    if (rel != "last") continue;
-    webAddress a = parseWebAddress(url);
+  for (const gh::WebLink& link : gh::ParseLinkHeader(header)) {
+    if (!link.HasRelation("last")) continue;
+    webAddress a = parseWebAddress(link.target);
     if (!a.ok) return 0;
     for (std::string_view pair : platform::Split(a.query, '&')) {
       if (pair.starts_with("page=")) {

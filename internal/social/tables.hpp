@@ -42,7 +42,6 @@ struct socialPatterns {
   RE2 telegramPath{"^[A-Za-z0-9_+-]{1,128}$"};
   RE2 telegramExtra{R"re((?is)<div\s+class="[^"]*\btgme_page_extra\b[^"]*"[^>]*>(.*?)</div>)re"};
   RE2 telegramCount{R"re((?i)(\d[\d\s,\x{00a0}]*)\s+(?:members?|subscribers?)\b)re"};
-  RE2 linkHeader{R"re(<([^>]+)>\s*;\s*rel="([^"]+)")re"};
   RE2 sponsorHovercard{R"re(data-hovercard-url="/(?:users|orgs)/([A-Za-z0-9](?:[A-Za-z0-9-]{0,37}[A-Za-z0-9])?)/hovercard")re"};
   RE2 sponsorAlt{R"re(alt="@([A-Za-z0-9](?:[A-Za-z0-9-]{0,37}[A-Za-z0-9])?)")re"};
   RE2 cssURL{R"re((?i)url\(\s*(?:'([^']*)'|"([^"]*)"|([^)]*))\s*\))re"};

@@ -157,6 +157,30 @@ TEST_F(HostileAnswersTest, EndlessVariablePagesEndAtThePageLimit) {
   EXPECT_THAT(writes(), IsEmpty());
 }
 
+TEST_F(HostileAnswersTest, EndlessPagesOfLargeLabelsEndWithAMessageInBoundedMemory) {
+  // Pages of 20 MB, each a hundred labels of 200 kB and a next link. The
+  // run has 512 MiB of data at most, so a read that kept every page would
+  // abort long before the page limit.
+  nlohmann::json labels = nlohmann::json::array();
+  for (int i = 0; i < 100; i++) {
+    labels.push_back({{"name", "l" + std::to_string(i)}, {"color", "ededed"}, {"description", std::string(200000, 'x')}});
+  }
+  server.Script("GET", "/repos/octo/hello/labels",
+                {{200, {{"Link", "<" + server.api_root() + "repos/octo/hello/labels?page=2>; rel=\"next\""}},
+                  labels.dump()}});
+  repo.WriteFile(".vestak.yml", "labels:\n  - name: Docs\n    color: 0E8A16\n    description: Documentation\n"
+                                "license: MIT\nswatches: []\n");
+  RunOutput r = testsupport::RunCommand({"prlimit", "--data=536870912", "/usr/bin/time", "-f", "peak %M kB",
+                                         testsupport::VestakBinary(), "--format", "plain", "baste"},
+                                        testsupport::StandinUserEnv(server, home), repo.path());
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+  EXPECT_THAT(r.err, HasSubstr("vestak: error: fetching labels: answers larger than 67108864 bytes in all\n"));
+  size_t peak = r.err.rfind("peak ");
+  ASSERT_NE(peak, std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_LT(std::stol(r.err.substr(peak + 5)), 320 * 1024) << "kB at the peak of the run";
+  EXPECT_LT(server.Requests("GET", "/repos/octo/hello/labels").size(), 5u);
+}
+
 TEST_F(HostileAnswersTest, AnAbsurdLastStargazerPageGivesABoundedStarHistory) {
   repo.WriteFile(".vestak.yml", "repository:\n  description: Hello.\nswatches: []\n");
   ASSERT_FALSE(server.Seed({{"social",

@@ -105,6 +105,33 @@ TEST_F(LabelsE2ETest, RefusedLabelListEndsTheRun) {
   EXPECT_THAT(r.err, HasSubstr("vestak: error: fetching labels page 1: HTTP 403: Resource not accessible"));
 }
 
+TEST_F(LabelsE2ETest, LabelsWrittenBeforeAFailedWriteAreReported) {
+  server.Script("POST", "/repos/octo/hello/labels", {{201, {}, "{}"}, {500, {}, R"({"message":"boom"})"}});
+  RunOutput r = plain("alter", "labels:\n  - name: a\n    color: 000000\n    description: A\n  - name: b\n    color: 000000\n    description: B\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("vestak: error: creating label \"b\": HTTP 500: boom"));
+  EXPECT_THAT(rows(r), HasSubstr("created: label.a = #000000 \"A\"\n"));
+  EXPECT_THAT(rows(r), Not(HasSubstr("label.b")));
+}
+
+TEST_F(LabelsE2ETest, AnUnusualButValidNextLinkIsFollowed) {
+  // Page 1 names its next page in a valid but unusual form; page 2 names
+  // only a last page, with "rel=\"next\"" inside its address.
+  const std::string labels = server.api_root() + "repos/octo/hello/labels";
+  server.Script("GET", "/repos/octo/hello/labels",
+                {{200,
+                  {{"Link", "<" + labels + "?page=1>; rel=\"prev first\", <" + labels + "?page=2>;REL = \"Next last\""}},
+                  R"([{"name":"bug","color":"d73a4a","description":"Broken"}])"},
+                 {200,
+                  {{"Link", "<" + labels + "?page=2&rel=\"next\">; rel=\"last\""}},
+                  R"([{"name":"Docs","color":"0E8A16","description":"Documentation"}])"}});
+  RunOutput r = plain("baste", kDocsLabel);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(server.Requests("GET", "/repos/octo/hello/labels"), SizeIs(2));
+  EXPECT_THAT(rows(r), HasSubstr("label.Docs (already #0E8A16 \"Documentation\")"));
+  EXPECT_THAT(rows(r), Not(HasSubstr("would create")));
+}
+
 using VariablesE2ETest = testsupport::StandinRunTest;
 
 const char* kVariables = "variables:\n  - name: REGION\n    value: eu\n  - name: Mode\n    value: fast\n";
