@@ -474,13 +474,13 @@ TEST_F(WikiTest, ARunRemovesOnlyAbandonedScratchDirectoriesOfItsOwn) {
   EXPECT_EQ(target.ReadFile("kept"), "kept\n");
 }
 
-// SIGTERM at each step of a run's wiki inspection that starts or ends a
+// SIGTERM at each step of a run's wiki inspection that starts or reaps a
 // child or makes or removes its scratch directory (strace injects it at the
 // N-th call of the kind, as found in a run traced first).
 TEST_F(WikiTest, ASignalAtEachStepOfTheWikiInspectionLeavesNoChildAndNoScratchDirectory) {
   ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "home\n"}, {"Guide.md", "guide\n"}}).ok());
   testsupport::TempDir logs;
-  testsupport::Strace probe{.trace = "mkdirat,mkdir,flock,unlinkat,pidfd_open,waitid",
+  testsupport::Strace probe{.trace = "mkdirat,mkdir,flock,unlinkat,pidfd_open,wait4",
                             .log = logs.Join("probe.log"),
                             .follow = true,
                             .detachOnExec = true,
@@ -499,8 +499,7 @@ TEST_F(WikiTest, ASignalAtEachStepOfTheWikiInspectionLeavesNoChildAndNoScratchDi
       continue;
     }
     if (c.name == "mkdirat" || c.name == "mkdir") removing = false;
-    if (c.name == "pidfd_open" || (c.name == "waitid" && c.line.find("CLD_EXITED") != std::string::npos) ||
-        scratchCall) {
+    if (c.name == "pidfd_open" || c.name == "wait4" || scratchCall) {
       steps.push_back(c);
     }
   }
