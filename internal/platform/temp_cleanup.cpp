@@ -213,24 +213,23 @@ CleanupRegistration& CleanupRegistration::operator=(CleanupRegistration&& o) noe
   return *this;
 }
 
-Result<CleanupRegistration> CleanupRegistration::Register(int dirfd, std::string_view path) {
+Result<CleanupRegistration> CleanupRegistration::RegisterPath(int kind, std::string_view what, int dirfd,
+                                                              std::string_view path) {
   if (path.empty() || path.size() >= PATH_MAX) {
-    return Error::New("registering temporary file: path of " + std::to_string(path.size()) + " bytes");
+    return Error::New("registering " + std::string(what) + ": path of " + std::to_string(path.size()) + " bytes");
   }
   int slot = -1;
-  Error err = claim(Kind::kFile, [&](Slot& s) { return fillPath(s, dirfd, path); }, slot);
-  if (err) return Error::Wrap("registering temporary file: ", err);
+  Error err = claim(static_cast<Kind>(kind), [&](Slot& s) { return fillPath(s, dirfd, path); }, slot);
+  if (err) return Error::Wrap("registering " + std::string(what) + ": ", err);
   return CleanupRegistration(slot);
 }
 
+Result<CleanupRegistration> CleanupRegistration::Register(int dirfd, std::string_view path) {
+  return RegisterPath(static_cast<int>(Kind::kFile), "temporary file", dirfd, path);
+}
+
 Result<CleanupRegistration> CleanupRegistration::RegisterDirectory(int dirfd, std::string_view path) {
-  if (path.empty() || path.size() >= PATH_MAX) {
-    return Error::New("registering scratch directory: path of " + std::to_string(path.size()) + " bytes");
-  }
-  int slot = -1;
-  Error err = claim(Kind::kDirectory, [&](Slot& s) { return fillPath(s, dirfd, path); }, slot);
-  if (err) return Error::Wrap("registering scratch directory: ", err);
-  return CleanupRegistration(slot);
+  return RegisterPath(static_cast<int>(Kind::kDirectory), "scratch directory", dirfd, path);
 }
 
 Result<CleanupRegistration> CleanupRegistration::RegisterChild(pid_t pid) {

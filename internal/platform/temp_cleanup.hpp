@@ -52,6 +52,7 @@ class CleanupRegistration {
 
  private:
   explicit CleanupRegistration(int slot) : slot_(slot) {}
+  static Result<CleanupRegistration> RegisterPath(int kind, std::string_view what, int dirfd, std::string_view path);
   int slot_ = -1;
 };
 using TempFileRegistration = CleanupRegistration;
