@@ -80,6 +80,17 @@ void endChildren(int sig) {
 
 int emptyDirectory(int fd, int depth);
 
+// Removes the directory `name` below `dirfd` with what it holds, entering
+// `depth` more levels below it at most.
+int removeDirectory(int dirfd, const char* name, int depth) {
+  int sub = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (sub < 0) return errno;
+  int emptied = emptyDirectory(sub, depth);
+  ::close(sub);
+  if (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0) return 0;
+  return emptied != 0 ? emptied : errno;
+}
+
 // Removes the entry `name` of the directory open as `dirfd`; a directory
 // with everything in it while `depth` allows.
 int removeEntry(int dirfd, const char* name, int depth) {
@@ -87,12 +98,7 @@ int removeEntry(int dirfd, const char* name, int depth) {
   int err = errno;
   if (err != EISDIR && err != EPERM) return err;
   if (depth <= 0) return ELOOP;
-  int sub = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (sub < 0) return errno;
-  int emptied = emptyDirectory(sub, depth - 1);
-  ::close(sub);
-  if (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0) return 0;
-  return emptied != 0 ? emptied : errno;
+  return removeDirectory(dirfd, name, depth - 1);
 }
 
 // Removes what the directory open as `fd` holds. Entries removed while it
@@ -278,13 +284,6 @@ size_t RegisteredTemporaryCount() {
   return n;
 }
 
-int RemoveTreeAt(int dirfd, const char* name) {
-  int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int emptied = emptyDirectory(fd, kMaxTreeDepth - 1);
-  ::close(fd);
-  if (::unlinkat(dirfd, name, AT_REMOVEDIR) == 0) return 0;
-  return emptied != 0 ? emptied : errno;
-}
+int RemoveTreeAt(int dirfd, const char* name) { return removeDirectory(dirfd, name, kMaxTreeDepth - 1); }
 
 }  // namespace vestak::platform
