@@ -1,5 +1,6 @@
 #include "internal/files/atomic_write.hpp"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,6 +269,12 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
           out.appeared = true;
           out.conflict = err;
           return Error();
+        }
+        // vfat, exFAT and some network file systems refuse hard links.
+        if (const auto* pe = err.As<platform::PathError>(); pe && (pe->err() == EPERM || pe->err() == EOPNOTSUPP)) {
+          err = Error::Wrap("the file system does not support the hard links that the protected " +
+                                platform::Quote(path) + " creation needs: ",
+                            err);
         }
         return destinationError(words, "creating protected " + destination, path, err);
       }

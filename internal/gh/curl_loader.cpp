@@ -5,9 +5,11 @@
 //
 // The libcurl functions vestak calls are defined here under their own
 // names and forward to the library opened with dlopen. The program does
-// not export them, so the library's own calls never land here. When the
-// library cannot be loaded, curl_global_init and curl_easy_init fail,
-// which the clients already report as a failed transport.
+// not export them, so the library's own calls never land here. libcurl
+// (with the libraries it brings) is as much a part of the installation as
+// the libraries the dynamic loader maps at start: when it cannot be
+// loaded, the program stops as the loader would, naming the library that
+// failed, rather than report a transport that never started.
 
 #include <dlfcn.h>
 
@@ -40,7 +42,6 @@ struct CurlFunctions {
   decltype(&::curl_url_cleanup) url_cleanup = nullptr;
   decltype(&::curl_url_set) url_set = nullptr;
   decltype(&::curl_url_get) url_get = nullptr;
-  bool loaded = false;
 };
 
 using vestak::platform::ResolveSymbol;
@@ -50,7 +51,10 @@ const CurlFunctions& curl() {
   static std::once_flag once;
   std::call_once(once, [] {
     void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
+    if (!lib) {
+      const char* why = ::dlerror();
+      vestak::platform::ExitLibraryUnavailable(why ? why : "libcurl.so.4");
+    }
     CurlFunctions f;
     bool ok = ResolveSymbol(lib, "curl_global_init", f.global_init) &&
               ResolveSymbol(lib, "curl_easy_init", f.easy_init) &&
@@ -64,11 +68,7 @@ const CurlFunctions& curl() {
               ResolveSymbol(lib, "curl_slist_free_all", f.slist_free_all) && ResolveSymbol(lib, "curl_free", f.free) &&
               ResolveSymbol(lib, "curl_url", f.url) && ResolveSymbol(lib, "curl_url_cleanup", f.url_cleanup) &&
               ResolveSymbol(lib, "curl_url_set", f.url_set) && ResolveSymbol(lib, "curl_url_get", f.url_get);
-    if (!ok) {
-      ::dlclose(lib);
-      return;
-    }
-    f.loaded = true;
+    if (!ok) vestak::platform::ExitLibraryUnavailable("libcurl.so.4: a transfer function is missing");
     fns = f;
   });
   return fns;
@@ -78,18 +78,9 @@ const CurlFunctions& curl() {
 
 extern "C" {
 
-CURLcode curl_global_init(long flags) {
-  const auto& c = curl();
-  return c.loaded ? c.global_init(flags) : CURLE_FAILED_INIT;
-}
+CURLcode curl_global_init(long flags) { return curl().global_init(flags); }
 
-CURL* curl_easy_init(void) {
-  const auto& c = curl();
-  return c.loaded ? c.easy_init() : nullptr;
-}
-
-// The functions below take a handle (or a list or a string) that only the
-// loaded library hands out, so it is loaded by then.
+CURL* curl_easy_init(void) { return curl().easy_init(); }
 
 void curl_easy_cleanup(CURL* handle) { curl().easy_cleanup(handle); }
 
@@ -128,14 +119,10 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   return rc;
 }
 
-const char* curl_easy_strerror(CURLcode code) {
-  const auto& c = curl();
-  return c.loaded ? c.easy_strerror(code) : "libcurl could not be loaded";
-}
+const char* curl_easy_strerror(CURLcode code) { return curl().easy_strerror(code); }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
-  const auto& c = curl();
-  return c.loaded ? c.slist_append(list, text) : nullptr;
+  return curl().slist_append(list, text);
 }
 
 void curl_slist_free_all(struct curl_slist* list) {
@@ -146,10 +133,7 @@ void curl_free(void* p) {
   if (p) curl().free(p);
 }
 
-CURLU* curl_url(void) {
-  const auto& c = curl();
-  return c.loaded ? c.url() : nullptr;
-}
+CURLU* curl_url(void) { return curl().url(); }
 
 void curl_url_cleanup(CURLU* handle) {
   if (handle) curl().url_cleanup(handle);

@@ -16,6 +16,7 @@
 
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/temp_cleanup.hpp"
 #include "internal/platform/text.hpp"
 
 extern char** environ;
@@ -259,7 +260,28 @@ Result<ProcessResult> RunProcess(const ProcessOptions& opts) {
   }
 
   pid_t pid = -1;
-  rc = ::posix_spawn(&pid, path->c_str(), &fa, &attr, argv.data(), envArg);
+  // Registered as it starts, so that a fatal signal ends it with us.
+  CleanupRegistration child;
+  {
+    CleanupSignalHold hold;
+    rc = ::posix_spawn(&pid, path->c_str(), &fa, &attr, argv.data(), envArg);
+    if (rc == 0) {
+      auto reg = CleanupRegistration::RegisterChild(pid);
+      if (!reg.ok()) {
+        ::kill(-pid, SIGKILL);
+        Reap(pid);
+        return reg.error();
+      }
+      child = std::move(*reg);
+    }
+  }
+  // Out of the cleanup table before it is reaped: the handler must never
+  // signal a process group whose id may be in use again.
+  auto reap = [&] {
+    CleanupSignalHold hold;
+    child.Release();
+    Reap(pid);
+  };
   if (rc != 0) {
     if (!opts.dir.empty()) {
       // The change of directory happens in the child: tell its failure
@@ -309,6 +331,7 @@ Result<ProcessResult> RunProcess(const ProcessOptions& opts) {
     int peek = exited ? 1 : PeekExit(pid, info);
     if (peek < 0) {
       // Reaped elsewhere: its process-group id may be reused, so no kill.
+      child.Release();
       return Sys("waiting for " + *path, -peek);
     }
     if (!exited && peek == 1) {
@@ -363,7 +386,7 @@ Result<ProcessResult> RunProcess(const ProcessOptions& opts) {
       if (errno == EINTR) continue;
       int e = errno;
       killGroup();
-      Reap(pid);
+      reap();
       return Sys("poll", e);
     }
     if (iIn >= 0 && pf[iIn].revents) {
@@ -395,7 +418,7 @@ Result<ProcessResult> RunProcess(const ProcessOptions& opts) {
     res.exitCode = -1;
     res.signal = info.si_status;
   }
-  Reap(pid);
+  reap();
   return res;
 }
 

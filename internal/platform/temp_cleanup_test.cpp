@@ -1,5 +1,6 @@
 #include "internal/platform/temp_cleanup.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -110,6 +111,23 @@ TEST(TempCleanup, AnExistingNameIsRefusedAndNotRegistered) {
   EXPECT_FALSE(reg.Active());
   EXPECT_EQ(RegisteredTemporaryCount(), before);
   EXPECT_EQ(dir.ReadFile("taken"), "mine");
+}
+
+TEST(TempCleanup, RemovingATreeNeverFollowsALinkOutOfIt) {
+  TempDir dir, outside;
+  outside.WriteFile("kept/file", "kept\n");
+  std::string deep = "tree";
+  for (int i = 0; i < 6; ++i) deep += "/level";
+  dir.WriteFile(deep + "/file", "x\n");
+  dir.WriteFile("tree/top", "y\n");
+  ASSERT_EQ(::symlink(outside.Join("kept").c_str(), dir.Join("tree/level/link").c_str()), 0);
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(RemoveTreeAt(fd, "tree"), 0);
+  EXPECT_EQ(RemoveTreeAt(fd, "tree"), ENOENT);
+  ::close(fd);
+  EXPECT_FALSE(dir.Exists("tree"));
+  EXPECT_EQ(outside.ReadFile("kept/file"), "kept\n");
 }
 
 }  // namespace

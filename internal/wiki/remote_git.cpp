@@ -1,10 +1,5 @@
 #include "internal/wiki/remote_git.hpp"
 
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include <re2/re2.h>
@@ -74,20 +69,9 @@ Error classifyWikiAccess(const WikiDeadline& ctx, const Error& err) {
 }
 
 Result<std::unique_ptr<WikiTempDir>> WikiTempDir::Make() {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) return Error::Wrap("creating temporary wiki inspection directory: ", Error::New(ec.message()));
-  std::string tmpl = (base / "vestak-wiki-check-XXXXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) {
-    return Error::Wrap("creating temporary wiki inspection directory: ",
-                       Error::New("mkdtemp " + tmpl + ": " + std::string(std::strerror(errno))));
-  }
-  return std::unique_ptr<WikiTempDir>(new WikiTempDir(tmpl));
-}
-
-WikiTempDir::~WikiTempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  auto dir = platform::ScratchDirectory::Create("vestak-wiki-check-");
+  if (!dir.ok()) return Error::Wrap("creating temporary wiki inspection directory: ", dir.error());
+  return std::unique_ptr<WikiTempDir>(new WikiTempDir(std::move(*dir)));
 }
 
 Error withWikiRemote(const std::string& remote, const WikiRemoteCallback& callback) {

@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/platform/error.hpp"
 #include "internal/platform/process.hpp"
+#include "internal/platform/scratch_directory.hpp"
 
 namespace vestak::wiki {
 
@@ -79,16 +81,16 @@ Error withWikiRemote(const std::string& remote, const WikiRemoteCallback& callba
 Error classifyWikiAccess(const WikiDeadline& ctx, const Error& err);
 
 /// A new directory "vestak-wiki-check-…" in the system temporary directory,
-/// removed with everything in it when this is destroyed.
+/// removed with everything in it when this is destroyed (or when a fatal
+/// signal ends the run).
 class WikiTempDir {
  public:
   static Result<std::unique_ptr<WikiTempDir>> Make();
-  ~WikiTempDir();
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_->path(); }
 
  private:
-  explicit WikiTempDir(std::string path) : path_(std::move(path)) {}
-  std::string path_;
+  explicit WikiTempDir(std::unique_ptr<platform::ScratchDirectory> dir) : dir_(std::move(dir)) {}
+  std::unique_ptr<platform::ScratchDirectory> dir_;
 };
 
 }  // namespace vestak::wiki

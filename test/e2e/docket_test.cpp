@@ -184,5 +184,20 @@ TEST(StandinProgramTest, ServesDocketAndReportsItsState) {
   EXPECT_THAT(server_run.out, HasSubstr("\"api_root\":\"https://" + state["host"].get<std::string>() + "/api/v3/\""));
 }
 
+// libcurl, or a library it brings, that cannot be loaded stops the run as
+// the dynamic loader would, naming that library, before any request.
+TEST_F(DocketTest, AnHttpsLibraryThatCannotBeLoadedIsNamed) {
+  for (const std::string library : {"libcurl.so.4", "librtmp.so.1"}) {
+    testsupport::TempDir libs;
+    libs.WriteFile(library, "not a shared library\n");
+    RunOutput r = docket(env({"LD_LIBRARY_PATH=" + libs.path()}));
+    EXPECT_EQ(r.status, 127) << library << ": " << r.err;
+    EXPECT_EQ(r.err, "vestak: error while loading shared libraries: " + libs.Join(library) + ": file too short\n")
+        << library;
+    EXPECT_EQ(r.out, "") << library;
+    EXPECT_THAT(server.Log(), IsEmpty()) << library;
+  }
+}
+
 }  // namespace
 }  // namespace vestak

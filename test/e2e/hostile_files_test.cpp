@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "test/standin/fixture.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/scoped_env.hpp"
@@ -254,6 +255,25 @@ TEST_F(HostileFilesTest, AFileSystemWithoutTheNoReplaceRenameIsNamed) {
   EXPECT_FALSE(work.Exists("project/.github"));
   for (const auto& entry : std::filesystem::directory_iterator(project)) {
     EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("dependabot-parent"))) << "left behind";
+  }
+}
+
+TEST_F(HostileFilesTest, AFileSystemWithoutHardLinksIsNamed) {
+  // With .github in place, dependabot.yml is published create-only by a hard link.
+  write(".github/CODEOWNERS", "* @octo\n");
+  configure(std::string("license: none\nswatches:\n") + kNeverConfig +
+            "  - path: .github/dependabot.yml\n    alteration: always\n");
+  for (const char* refusal : {"EPERM", "EOPNOTSUPP"}) {
+    RunOutput r = vestak({"--format", "plain", "alter"},
+                         {"strace", "-f", "-b", "execve", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
+                          std::string("inject=linkat:error=") + refusal});
+    EXPECT_EQ(r.status, 1) << refusal << ": " << r.err;
+    EXPECT_THAT(r.err, HasSubstr("the file system does not support the hard links that the protected "
+                                 "\".github/dependabot.yml\" creation needs: "))
+        << refusal;
+    EXPECT_FALSE(work.Exists("project/.github/dependabot.yml")) << refusal;
+    EXPECT_THAT(testsupport::EntriesWithPrefix(project + "/.github", "dependabot"), ::testing::IsEmpty())
+        << refusal << ": left behind";
   }
 }
 

@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "test/standin/fixture.hpp"
+#include "test/support/crash.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/scoped_env.hpp"
@@ -28,6 +33,8 @@ namespace {
 using ::testing::AnyOf;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 using testsupport::RunOutput;
 
@@ -356,6 +363,175 @@ TEST_F(WikiTest, APrivateRepositoryGetsOneSkipRow) {
   ASSERT_EQ(alter.status, 0) << alter.err;
   EXPECT_EQ(server.wiki_git().Requests(), 0);
   EXPECT_FALSE(repo.Exists(".github/workflows/vestak-wiki.yml"));
+}
+
+// The processes, zombies left out, whose environment holds `entry`.
+std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry) {
+  std::vector<pid_t> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = slurp(e.path().string() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    std::string environ = slurp(e.path().string() + "/environ");
+    for (size_t at = 0; at < environ.size();) {
+      size_t end = environ.find('\0', at);
+      if (end == std::string::npos) end = environ.size();
+      if (environ.compare(at, end - at, entry) == 0) found.push_back(static_cast<pid_t>(std::stol(name)));
+      at = end + 1;
+    }
+  }
+  return found;
+}
+
+// What a run started and left running, given a moment to go (a killed
+// grandchild takes a little while to be gone); whatever is still there is
+// ended, so that a failing test leaves nothing behind.
+std::vector<pid_t> Survivors(const std::string& tmpdir) {
+  const std::string marker = "TMPDIR=" + tmpdir;
+  std::vector<pid_t> left = ProcessesWithEnvironment(marker);
+  for (int i = 0; i < 40 && !left.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = ProcessesWithEnvironment(marker);
+  }
+  for (pid_t pid : left) ::kill(pid, SIGKILL);
+  return left;
+}
+
+// A git that, cloning the wiki, writes the clone, notes its scratch
+// directory (the home of the confined git) and whether that directory is
+// locked, sends the run the signal named in $STOP_WITH and, unless that is
+// KILL, goes on running in its place.
+void WriteStoppingGit(const std::string& dir, const std::string& realGit, const std::string& record) {
+  testsupport::WriteScript(dir, "git",
+                           "case \" $* \" in\n"
+                           "  *\" clone \"*)\n"
+                           "    '" + realGit + "' \"$@\" || exit $?\n"
+                           "    printf '%s\\n' \"$HOME\" >'" + record + "/dir'\n"
+                           "    if flock -n \"$HOME\" true; then echo free; else echo locked; fi >'" + record + "/lock'\n"
+                           "    kill -\"$STOP_WITH\" \"$PPID\"\n"
+                           "    [ \"$STOP_WITH\" = KILL ] && exit 0\n"
+                           "    exec sleep 60\n"
+                           "    ;;\n"
+                           "esac\n"
+                           "exec '" + realGit + "' \"$@\"\n");
+}
+
+TEST_F(WikiTest, ASignalWhileGitRunsEndsItAndRemovesTheScratchDirectory) {
+  ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "home\n"}, {"Guide.md", "guide\n"}}).ok());
+  testsupport::TempDir wrapper, record;
+  WriteStoppingGit(wrapper.path(), trust->dir() + "/git", record.path());
+  env.Set("PATH", (wrapper.path() + ":" + trust->Path()).c_str());
+  const std::pair<const char*, int> signals[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}};
+  for (const auto& [name, sig] : signals) {
+    RunOutput r = testsupport::RunBinary(
+        {"baste"}, testsupport::StandinUserEnv(server, home, {"TMPDIR=" + scratch.path(), std::string("STOP_WITH=") + name}),
+        repo.path());
+    EXPECT_EQ(r.status, 128 + sig) << name << ": " << r.err;
+    EXPECT_THAT(slurp(record.Join("dir")),
+                MatchesRegex(std::filesystem::path(scratch.path()).string() + "/vestak-wiki-check-[A-Z2-7]{26}\n"))
+        << name;
+    EXPECT_EQ(slurp(record.Join("lock")), "locked\n") << name << ": the live run holds its directory";
+    EXPECT_THAT(Survivors(scratch.path()), IsEmpty()) << name << ": the stopped git still runs";
+    EXPECT_THAT(testsupport::EntriesWithPrefix(scratch.path(), "vestak-"), IsEmpty()) << name;
+  }
+}
+
+TEST_F(WikiTest, TheScratchDirectoryOfAKilledRunIsRemovedByTheNextRun) {
+  ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "home\n"}, {"Guide.md", "guide\n"}}).ok());
+  testsupport::TempDir wrapper, record;
+  WriteStoppingGit(wrapper.path(), trust->dir() + "/git", record.path());
+  env.Set("PATH", (wrapper.path() + ":" + trust->Path()).c_str());
+  RunOutput killed = testsupport::RunBinary(
+      {"baste"}, testsupport::StandinUserEnv(server, home, {"TMPDIR=" + scratch.path(), "STOP_WITH=KILL"}),
+      repo.path());
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  auto left = testsupport::EntriesWithPrefix(scratch.path(), "vestak-wiki-check-");
+  ASSERT_EQ(left.size(), 1u) << "a SIGKILL leaves the directory";
+  EXPECT_TRUE(std::filesystem::exists(scratch.Join(left[0] + "/wiki.git/HEAD")));
+  Survivors(scratch.path());
+
+  env.Set("PATH", trust->Path().c_str());
+  RunOutput next = vestak({"baste"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_THAT(testsupport::EntriesWithPrefix(scratch.path(), "vestak-"), IsEmpty());
+}
+
+TEST_F(WikiTest, ARunRemovesOnlyAbandonedScratchDirectoriesOfItsOwn) {
+  ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "home\n"}}).ok());
+  const std::string prefix = "vestak-wiki-check-";
+  const std::string abandoned = prefix + std::string(26, 'A');
+  const std::string held = prefix + std::string(26, 'B');
+  const std::string foreign = prefix + std::string(26, 'C');
+  const std::string file = prefix + std::string(26, 'D');
+  const std::string link = prefix + std::string(26, 'E');
+  const std::string shortName = prefix + "XXabcdef";
+  for (const std::string& dir : {abandoned, held, foreign, shortName}) {
+    std::filesystem::create_directories(scratch.Join(dir + "/wiki.git/objects"));
+    scratch.WriteFile(dir + "/wiki.git/objects/blob", "x\n");
+  }
+  scratch.WriteFile(file, "a file of that name\n");
+  testsupport::TempDir target;
+  target.WriteFile("kept", "kept\n");
+  std::filesystem::create_directory_symlink(target.path(), scratch.Join(link));
+  // A live run holds its directory locked.
+  int lock = ::open(scratch.Join(held).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  // Another user's is not ours to remove (when this user may hand it over).
+  const bool handedOver = ::chown(scratch.Join(foreign).c_str(), 65534, 65534) == 0;
+
+  RunOutput r = vestak({"baste"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ::close(lock);
+  std::set<std::string> expected = {held, file, link, shortName};
+  if (handedOver) expected.insert(foreign);
+  auto left = testsupport::EntriesWithPrefix(scratch.path(), prefix);
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), expected);
+  EXPECT_EQ(scratch.ReadFile(held + "/wiki.git/objects/blob"), "x\n");
+  EXPECT_EQ(target.ReadFile("kept"), "kept\n");
+}
+
+// SIGTERM at each step of a run's wiki inspection that starts or reaps a
+// child or makes or removes its scratch directory (strace injects it at the
+// N-th call of the kind, as found in a run traced first).
+TEST_F(WikiTest, ASignalAtEachStepOfTheWikiInspectionLeavesNoChildAndNoScratchDirectory) {
+  ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "home\n"}, {"Guide.md", "guide\n"}}).ok());
+  testsupport::TempDir logs;
+  testsupport::Strace probe{.trace = "mkdirat,mkdir,flock,unlinkat,pidfd_open,wait4",
+                            .log = logs.Join("probe.log"),
+                            .follow = true,
+                            .detachOnExec = true,
+                            .decodeFds = true,
+                            .quiet = true};
+  RunOutput plain = testsupport::RunVestakTraced(probe, {"baste"}, userEnv(), repo.path());
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  std::vector<testsupport::TracedCall> steps;
+  bool removing = false;
+  for (const auto& c : testsupport::ReadTrace(probe.log)) {
+    bool scratchCall = c.line.find("vestak-wiki-check-") != std::string::npos;
+    // Of a directory's removal, its first step.
+    if (c.name == "unlinkat") {
+      if (scratchCall && !removing) steps.push_back(c);
+      removing = removing || scratchCall;
+      continue;
+    }
+    if (c.name == "mkdirat" || c.name == "mkdir") removing = false;
+    if (c.name == "pidfd_open" || c.name == "wait4" || scratchCall) {
+      steps.push_back(c);
+    }
+  }
+  ASSERT_GE(steps.size(), 5u) << "the clone's start and end, the directory's making and removal";
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.line);
+    testsupport::Strace stop{.trace = step.name, .inject = testsupport::KillAt(step.name, "SIGTERM", step.ordinal),
+                             .follow = true, .detachOnExec = true, .quiet = true};
+    RunOutput r = testsupport::RunVestakTraced(stop, {"baste"}, userEnv(), repo.path());
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_THAT(Survivors(scratch.path()), IsEmpty());
+    EXPECT_THAT(testsupport::EntriesWithPrefix(scratch.path(), "vestak-"), IsEmpty());
+  }
 }
 
 }  // namespace
