@@ -119,6 +119,7 @@ Error runAlterWithOptions(stage::ApplyMode mode, const vestak::output::Policy& p
 
   Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir);
   if (!ctx.ok()) return finish(ctx.error());
+  if (Error err = gh::CheckRemoteHost(*ctx)) return finish(err);
   if (Error err = gh::CheckAuth(ctx->host)) return finish(err);
 
   Result<config::Config> cfg = config::Load(dir);

@@ -128,6 +128,7 @@ Error FitCmd::Run() {
   if (isDirectory(dir)) {
     auto found = gh::RepoContextAt(dir);
     if (!found.ok()) return fail(found.error());
+    if (Error err = gh::CheckRemoteHost(*found)) return fail(err);
     repo = *found;
   }
   send("repository", "Repository found", vestak::output::kPhaseComplete);

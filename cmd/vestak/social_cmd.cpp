@@ -89,6 +89,7 @@ Error SocialCmd::Run() {
 
   std::shared_ptr<social::LiveFetcher> live = fetcher;
   if (Live && !live) {
+    if (Error err = gh::CheckRemoteHost(*repo)) return fail(err);
     if (Error err = gh::CheckAuth(repo->host)) return fail(err);
     if (!repo->found) {
       return fail(Error::New("vestak social --live requires a GitHub git remote to identify the repository"));

@@ -354,6 +354,10 @@ ExecuteOutcome run::execute() {
 
   start("auth", "Verifying GitHub authentication", "Verifying GitHub authentication");
   if (Error err = stageAuth()) return fail(err);
+  // The licence text is read before the first write, so that a key GitHub
+  // does not know stops the run while nothing has changed.
+  Result<std::optional<std::string>> licenceText = projecttree::ReadLicence(cfg_, dir_, client_.get());
+  if (!licenceText.ok()) return fail(licenceText.error());
   complete("auth", "GitHub authentication verified", "GitHub authentication verified");
 
   start("pages-preflight", "Checking Pages readiness", "Updating Pages readiness");
@@ -439,7 +443,7 @@ ExecuteOutcome run::execute() {
 
   start("licence", "Planning licence", "Writing licence");
   Result<std::optional<stage::SwatchResult>> licence =
-      projecttree::ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings());
+      projecttree::ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings(), *licenceText);
   if (!licence.ok()) return fail(licence.error());
   if (*licence) files1_.insert(files1_.begin(), **licence);
   complete("licence", "Licence planned", "Licence written");

@@ -14,6 +14,11 @@ vestak::Result<Result> Run(std::shared_ptr<gh::RESTClient> client) {
   Result result;
   std::string host;
   auto context = gh::RepoContextAt(".");
+  // A remote on a host that is not known is named, and no other host is
+  // asked in its place.
+  if (context.ok()) {
+    if (Error err = gh::CheckRemoteHost(*context)) return err;
+  }
   if (context.ok() && context->found) {
     result.Repository = context->owner + "/" + context->name;
     host = context->host;

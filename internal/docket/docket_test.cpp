@@ -92,12 +92,12 @@ TEST_F(DocketRunTest, ClientThatCannotBeMadeIsTheError) {
   EXPECT_EQ(r.error().Message(), "no client");
 }
 
-TEST_F(DocketRunTest, NoRemoteFallsBackToTheDefaultHost) {
+TEST_F(DocketRunTest, ARemoteOnAnUnknownHostIsNamedAndTheDefaultHostNotAsked) {
   ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", "https://gitlab.example/x/y.git"));
   auto r = docket::Run(nullptr);
-  ASSERT_TRUE(r.ok()) << r.error().Message();
-  EXPECT_EQ(r->Repository, "(none)");
-  EXPECT_EQ(r->User, "octocat");  // GH_HOST names the stand-in
+  ASSERT_FALSE(r.ok());
+  EXPECT_THAT(r.error().Message(), ::testing::StartsWith("the remote \"origin\" is on \"gitlab.example\", "));
+  EXPECT_TRUE(server.Log().empty());  // GH_HOST names the stand-in
 }
 
 }  // namespace

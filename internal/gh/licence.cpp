@@ -24,14 +24,15 @@ bool isLicenceIdentifier(const std::string& key) {
 }
 
 /// A body written to `LICENSE` as it comes must hold text: not empty, and
-/// no control character but tab, line feed and carriage return, nor a
-/// bidirectional formatting mark.
+/// no control character but tab, line feed, form feed (the page break of
+/// the GNU licence texts) and carriage return, nor a bidirectional
+/// formatting mark.
 Error checkLicenceBody(std::string_view body) {
   if (body.empty()) return Error::New("the licence body is empty");
   for (size_t at = 0; at < body.size();) {
     platform::DecodedRune d = platform::DecodeRune(body.substr(at));
     const char32_t r = d.rune;
-    if (d.valid && r != '\t' && r != '\n' && r != '\r' && termtext::needsEscape(r)) {
+    if (d.valid && r != '\t' && r != '\n' && r != '\f' && r != '\r' && termtext::needsEscape(r)) {
       return Error::New(fmt::format("the licence body holds the control character U+{:04X} at byte {}",
                                     static_cast<uint32_t>(r), at));
     }

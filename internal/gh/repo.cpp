@@ -140,8 +140,8 @@ Result<Repository> defaultRemoteLookup(const std::string& dir) {
   std::vector<std::string> known = knownHostList();
   std::vector<std::string> ssh_files = DefaultSSHConfigFiles();
   std::map<std::string, Repository> records;
-  std::optional<Candidate> best;
-  int best_priority = -1;
+  std::optional<Candidate> best, unknown;
+  int best_priority = -1, unknown_priority = -1;
   for (const std::string& line : lines(*out)) {
     std::vector<std::string> f = fields(line);
     if (f.size() != 3 || f[2] != "(fetch)") continue;
@@ -153,7 +153,14 @@ Result<Repository> defaultRemoteLookup(const std::string& dir) {
     auto reparsed = ParseRemoteURL(translated.String());
     if (!reparsed.ok()) continue;
     auto repo = RepoFromURL(*reparsed);
-    if (!repo.ok() || !isKnownHost(repo->host, known)) continue;
+    if (!repo.ok()) continue;
+    if (!isKnownHost(repo->host, known)) {
+      if (remotePriority(f[0]) > unknown_priority) {
+        unknown_priority = remotePriority(f[0]);
+        unknown = Candidate{f[0], *repo};
+      }
+      continue;
+    }
     records[f[0]] = *repo;
     int priority = remotePriority(f[0]);
     if (priority > best_priority) {
@@ -161,6 +168,7 @@ Result<Repository> defaultRemoteLookup(const std::string& dir) {
       best = Candidate{f[0], *repo};
     }
   }
+  if (!best && unknown) return Error::Make<UnknownRemoteHostError>(unknown->remote, unknown->repo.host);
   if (!best) return Error::New("unable to determine current repository");
   if (auto resolved = resolvedRemote(keys.get(), records, known)) return *resolved;
   return best->repo;
@@ -175,8 +183,22 @@ Result<RepoContextResult> RepoContextAt(const std::string& dir) {
   }
   if (!S_ISDIR(st.st_mode)) return Error::New("accessing directory " + platform::Quote(dir) + ": not a directory");
   auto repo = remoteLookup ? remoteLookup(dir) : Result<Repository>(Error::New("no remote lookup"));
-  if (!repo.ok()) return RepoContextResult{};
+  if (!repo.ok()) {
+    RepoContextResult none;
+    if (const auto* unknown = repo.error().As<UnknownRemoteHostError>()) {
+      none.unknown_remote = unknown->remote;
+      none.unknown_host = unknown->host;
+    }
+    return none;
+  }
   return RepoContextResult{repo->host, repo->owner, repo->name, true};
+}
+
+Error CheckRemoteHost(const RepoContextResult& ctx) {
+  if (ctx.found || ctx.unknown_host.empty()) return Error();
+  return Error::New("the remote " + platform::Quote(ctx.unknown_remote) + " is on " +
+                    platform::Quote(ctx.unknown_host) + ", which is not a known GitHub host: set GH_HOST=" +
+                    ctx.unknown_host + ", or run 'gh auth login --hostname " + ctx.unknown_host + "'");
 }
 
 Result<RepoContextResult> RepoContext() { return RepoContextAt("."); }

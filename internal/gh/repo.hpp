@@ -11,13 +11,32 @@
 namespace vestak::gh {
 
 /// The answer: all texts empty and `found` false when no GitHub remote was
-/// found (which is no error).
+/// found (which is no error). When remotes exist but none is on a known
+/// host, `unknown_remote` and `unknown_host` name the one that would have
+/// been chosen.
 struct RepoContextResult {
   std::string host;
   std::string owner;
   std::string name;
   bool found = false;
+  std::string unknown_remote;
+  std::string unknown_host;
 };
+
+/// The remote lookup's failure when every remote that names a repository
+/// is on a host that is not known.
+class UnknownRemoteHostError : public ErrorNode {
+ public:
+  UnknownRemoteHostError(std::string remote, std::string host) : remote(std::move(remote)), host(std::move(host)) {}
+  std::string remote;
+  std::string host;
+  std::string Message() const override { return "unable to determine current repository"; }
+};
+
+/// The refusal of a context whose remotes are all on hosts that are not
+/// known, naming the remote's host and how to make it known; no error
+/// otherwise. Nothing may be asked of another host for that repository.
+Error CheckRemoteHost(const RepoContextResult& ctx);
 
 /// The remote lookup (default: defaultRemoteLookup): directory in, the
 /// repository or the reason none was found out.

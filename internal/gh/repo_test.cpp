@@ -70,6 +70,25 @@ TEST_F(RepoContextTest, UnknownHostsAreSkipped) {
   EXPECT_EQ(str(context()), "ghe.example/team/tool");
 }
 
+TEST_F(RepoContextTest, RemotesOnlyOnUnknownHostsAreNamedNotFound) {
+  remote("fork", "https://gitlab.example/fork/hello.git");
+  remote("origin", "git@ghe.other:octo/hello.git");
+  remote("mirror", "https://ghe.third:8443/octo/hello.git");
+  RepoContextResult ctx = context();
+  EXPECT_EQ(str(ctx), "(none)");
+  EXPECT_EQ(ctx.host, "");
+  EXPECT_EQ(ctx.unknown_remote, "origin");
+  EXPECT_EQ(ctx.unknown_host, "ghe.other");
+  EXPECT_EQ(CheckRemoteHost(ctx).Message(),
+            "the remote \"origin\" is on \"ghe.other\", which is not a known GitHub host: set GH_HOST=ghe.other, or "
+            "run 'gh auth login --hostname ghe.other'");
+  // One remote on a known host is enough.
+  remote("upstream", "https://ghe.example/team/tool.git");
+  ctx = context();
+  EXPECT_EQ(str(ctx), "ghe.example/team/tool");
+  EXPECT_FALSE(CheckRemoteHost(ctx));
+}
+
 TEST_F(RepoContextTest, ShortFormAndGitPlusSSH) {
   remote("origin", "git@github.com:octo/hello.git");
   EXPECT_EQ(str(context()), "github.com/octo/hello");
@@ -114,6 +133,7 @@ TEST_F(RepoContextTest, UnusableResolvedValuesLeaveTheBestRemote) {
 
 TEST_F(RepoContextTest, NoRemoteIsNotFoundAndNoError) {
   EXPECT_EQ(str(context()), "(none)");
+  EXPECT_FALSE(CheckRemoteHost(context()));
   testsupport::TempDir plain;  // not a git working tree at all
   auto r = RepoContextAt(plain.path());
   ASSERT_TRUE(r.ok());

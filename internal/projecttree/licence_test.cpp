@@ -136,8 +136,50 @@ TEST_F(LicenceTest, AKeyThatIsNoIdentifierNeverReachesARequest) {
 TEST_F(LicenceTest, AFailedFetchWritesNothing) {
   auto row = run("Apache-2.0", stage::ApplyMode::ModeApply);
   ASSERT_FALSE(row.ok());
-  EXPECT_THAT(row.error().Message(), ::testing::StartsWith("fetching licence \"Apache-2.0\": HTTP 404"));
+  EXPECT_EQ(row.error().Message(),
+            "unknown licence \"Apache-2.0\" in .vestak.yml: set license to a key of GitHub's licence list (such as "
+            "MIT or Apache-2.0), or to none");
   EXPECT_FALSE(project.Exists("LICENSE"));
+  server.Script("GET", "/licenses/mit", {{500, {}, R"({"message":"down"})"}});
+  row = run("mit", stage::ApplyMode::ModeApply);
+  ASSERT_FALSE(row.ok());
+  EXPECT_THAT(row.error().Message(), ::testing::StartsWith("fetching licence \"mit\": HTTP 500: down"));
+  EXPECT_FALSE(project.Exists("LICENSE"));
+}
+
+TEST_F(LicenceTest, TheTextIsReadOnlyWhereTheStageWouldWriteItAndWrittenAsRead) {
+  auto read = [&](const std::string& licence) {
+    cfg.License = licence;
+    return ReadLicence(&cfg, project.path(), client.get());
+  };
+  for (const char* none : {"", "none"}) {
+    auto text = read(none);
+    ASSERT_TRUE(text.ok()) << text.error().Message();
+    EXPECT_FALSE(text->has_value());
+  }
+  project.WriteFile("LICENSE", "my own terms\n");
+  auto kept = read("mit");
+  ASSERT_TRUE(kept.ok());
+  EXPECT_FALSE(kept->has_value());
+  EXPECT_EQ(fetches(), 0u);
+
+  ASSERT_EQ(::unlink(project.Join("LICENSE").c_str()), 0);
+  auto missing = read("mit");
+  ASSERT_TRUE(missing.ok()) << missing.error().Message();
+  EXPECT_EQ(**missing, "MIT text\n");
+  EXPECT_EQ(fetches(), 1u);
+  // What was read is written; nothing is fetched again.
+  cfg.License = "mit";
+  auto applied = ProcessLicence(&cfg, project.path(), stage::ApplyMode::ModeApply, client.get(), &warnings,
+                                std::string("as read\n"));
+  ASSERT_TRUE(applied.ok()) << applied.error().Message();
+  EXPECT_EQ(project.ReadFile("LICENSE"), "as read\n");
+  EXPECT_EQ(fetches(), 1u);
+
+  ASSERT_EQ(::unlink(project.Join("LICENSE").c_str()), 0);
+  auto unknown = read("GPL-9");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_THAT(unknown.error().Message(), ::testing::StartsWith("unknown licence \"GPL-9\" in .vestak.yml: "));
 }
 
 }  // namespace

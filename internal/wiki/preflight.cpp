@@ -15,12 +15,6 @@ namespace vestak::wiki {
 
 namespace {
 
-std::string oneLine(const Error& err) {
-  std::string t = err.Message();
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  return t + "\n";
-}
-
 Error readiness(const std::string& reason, const std::string& message, Error cause = Error()) {
   if (cause) return Error::Make<WikiReadinessError>(reason, "", Error::WrapMessage(message, cause));
   return NewWikiReadinessError(reason, "", message);
@@ -98,24 +92,15 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
     out.err = plan.error();
     return out;
   }
-  // A problem that leaves the wiki unready: next steps in a preview, the
-  // run's error when applying.
+  // A problem that leaves the wiki unready ends the run, in a preview too:
+  // the preview shows the refusal that the apply would give.
   auto blocked = [&](const Error& reason) {
     const std::string cause = verbose ? wikiGitCauseLine(reason) : "";
-    if (stage::ShouldWrite(mode)) {
-      out.err = Error::WrapMessage(wikiReadinessGuidance(reason, page) + (cause.empty() ? "" : "\n" + cause), reason);
-    } else {
-      // A code line: git's words are never wrapped.
-      run->nextSteps = wikiPreviewGuidance(reason, page) + (cause.empty() ? "" : "\n    " + cause);
-    }
+    out.err = Error::WrapMessage(wikiReadinessGuidance(reason, page) + (cause.empty() ? "" : "\n" + cause), reason);
     return out;
   };
   auto failed = [&](const Error& err) {
-    if (stage::ShouldWrite(mode)) {
-      out.err = err;
-    } else {
-      run->nextSteps = oneLine(err);
-    }
+    out.err = err;
     return out;
   };
 
@@ -146,9 +131,13 @@ WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projec
   }
   if (!*hasWiki) {
     if (!stage::ShouldWrite(mode)) {
-      return blocked(readiness("disabled",
-                               "wiki is disabled; vestak alter will enable repository.has_wiki through the API, then "
-                               "check and import the wiki"));
+      // Not a refusal: the apply switches the wiki on first.
+      run->nextSteps = wikiPreviewGuidance(
+          readiness("disabled",
+                    "wiki is disabled; vestak alter will enable repository.has_wiki through the API, then check and "
+                    "import the wiki"),
+          page);
+      return out;
     }
     if (Error err = target.Client->Do("PATCH", "repos/" + target.Owner + "/" + target.Repo,
                                       std::string(R"({"has_wiki":true})"), nullptr)) {

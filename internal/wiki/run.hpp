@@ -43,7 +43,9 @@ struct wikiRun {
 
 /// The run and, from the workflow checks on, an error beside it.
 using WikiPreflight = Partial<std::shared_ptr<wikiRun>>;
-/// With `verbose`, an unreadable wiki's guidance ends with git's own cause.
+/// A wiki that is not ready is the error in every mode, so that a preview
+/// refuses as the apply would. With `verbose`, an unreadable wiki's
+/// guidance ends with git's own cause.
 WikiPreflight preflightWiki(const config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                             bool hasWikiDeclared, const stage::RepoTarget& target, bool verbose = false);
 

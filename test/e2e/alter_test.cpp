@@ -75,6 +75,32 @@ TEST_F(AlterTest, BasteAndAlterPrintTheirReports) {
   EXPECT_EQ(server.Requests("GET", "/user").size(), 2u);
 }
 
+TEST_F(AlterTest, ALicenceGitHubDoesNotKnowEndsTheRunBeforeAnyWrite) {
+  withRemote();
+  const std::string settings = "repository:\n  has_issues: false\nswatches:\n  - path: .vestak.yml\n    alteration: never\n";
+  commitConfig("license: GPL-9\n" + settings);
+  for (const char* command : {"baste", "alter"}) {
+    SCOPED_TRACE(command);
+    RunOutput r = vestak({"--format", "plain", command});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vestak: error: unknown licence \"GPL-9\" in .vestak.yml: set license to a key of GitHub's "
+                     "licence list (such as MIT or Apache-2.0), or to none\n");
+    EXPECT_THAT(r.out, Not(HasSubstr("would copy")));
+    EXPECT_EQ(server.Requests("GET", "/licenses/GPL-9").size(), 1u);
+    EXPECT_THAT(standin::WriteRequests(server), IsEmpty());
+    EXPECT_EQ(treeStatus(), "");
+    server.ClearLog();
+  }
+
+  // A key GitHub knows is read once and written by the same run.
+  commitConfig("license: mit\n" + settings);
+  RunOutput ok = vestak({"--format", "plain", "alter"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(server.Requests("GET", "/licenses/mit").size(), 1u);
+  EXPECT_THAT(standin::WriteRequests(server), Not(IsEmpty()));
+  EXPECT_TRUE(repo.Exists("LICENSE"));
+}
+
 TEST_F(AlterTest, WithoutARemoteTheLoginIsReadAndTheNoticePrinted) {
   commitConfig(kConfig);
   RunOutput r = vestak({"baste"});

@@ -139,10 +139,11 @@ TEST_F(GitPolicyTest, TheWikiIsNeverReadFromAnotherHostARedirectPointsAt) {
 
   RunOutput baste = testsupport::RunBinary(
       {"baste"}, userEnv({"GH_HOST=" + proxy.host(), "SSL_CERT_FILE=" + both}, {"GH_HOST", "SSL_CERT_FILE"}), repo.path());
-  EXPECT_EQ(baste.status, 0) << baste.err;
+  EXPECT_EQ(baste.status, 1) << baste.err;
   EXPECT_THAT(proxy.Lines(), Contains(HasSubstr("GET /octo/hello.wiki.git/info/refs")));
   EXPECT_THAT(baste.out, Not(HasSubstr("would import")));
-  EXPECT_THAT(baste.out, HasSubstr("Vestak could not read the wiki. Other changes will wait until it is ready."));
+  EXPECT_THAT(baste.err, HasSubstr("vestak: error: wiki is not ready"));
+  EXPECT_THAT(baste.err, HasSubstr("Vestak could not read the wiki. Other changes will wait until it is ready."));
 }
 
 TEST_F(GitPolicyTest, WithVerboseAnUnreadableWikiAlsoShowsGitsOwnCauseOnOneLine) {

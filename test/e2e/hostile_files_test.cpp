@@ -111,12 +111,20 @@ TEST_F(HostileFilesTest, ALicenceBodyThatIsNotTextIsRefusedAndNothingIsWritten) 
     EXPECT_THAT(r.err, HasSubstr("vestak: error: fetching licence \"MIT\": " + c.cause + "\n"));
     EXPECT_FALSE(work.Exists("project/LICENSE"));
   }
-  // Tabs, carriage returns and line feeds are text.
-  const std::string body = "MIT License\r\n\r\nCopyright (c)\t2026 Someone\n";
-  server.WithModel([&](standin::RepoModel& m) { m.licences["mit"] = body; });
-  RunOutput r = vestak({"--format", "plain", "alter"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(work.ReadFile("project/LICENSE"), body);
+  // Tabs, carriage returns, line feeds and the form feeds that break the
+  // GNU licence texts into pages are text.
+  const std::string accepted[] = {
+      "MIT License\r\n\r\nCopyright (c)\t2026 Someone\n",
+      "GNU GENERAL PUBLIC LICENSE\n\n  0. Definitions.\n\f\n  1. Source Code.\n\f\nEND\n",
+  };
+  for (const std::string& body : accepted) {
+    SCOPED_TRACE(body);
+    std::filesystem::remove(path("LICENSE"));
+    server.WithModel([&](standin::RepoModel& m) { m.licences["mit"] = body; });
+    RunOutput r = vestak({"--format", "plain", "alter"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(work.ReadFile("project/LICENSE"), body);
+  }
 }
 
 TEST_F(HostileFilesTest, ADeepPyprojectInTheRootOrAboveIsInvalidNotACrash) {

@@ -114,18 +114,21 @@ TEST_F(HostileInputTest, ANamedPipeOrAnIncludeLoopInTheSSHConfigurationDoesNotHo
   makeClone("git@work:octo/hello.git");
   home.WriteFile(".ssh/.keep", "");
   makeFifo(home.Join(".ssh/config"));
+  // The alias stays unresolved: a host that is not known, named.
+  const std::string unknown = "vestak: error: the remote \"origin\" is on \"work\"";
   RunOutput piped = vestak({"docket"});
   ASSERT_FALSE(piped.timedOut) << "blocked on the named pipe";
-  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.status, 1) << piped.err;
+  EXPECT_THAT(piped.err, HasSubstr(unknown));
 
   ASSERT_EQ(::unlink(home.Join(".ssh/config").c_str()), 0);
   // Each read includes itself three times: 3^16 reads without a guard.
   home.WriteFile(".ssh/config", "Include config config config\nHost work\n  HostName github.com\n");
   RunOutput looped = vestak({"docket"});
   ASSERT_FALSE(looped.timedOut) << "the include loop was followed";
-  EXPECT_EQ(looped.status, 0) << looped.err;
   // As for OpenSSH the looping configuration is unusable: the alias stays.
-  EXPECT_THAT(looped.out, HasSubstr("Repository = (none)"));
+  EXPECT_EQ(looped.status, 1) << looped.err;
+  EXPECT_THAT(looped.err, HasSubstr(unknown));
 
   // The same alias in a configuration without the loop resolves.
   home.WriteFile(".ssh/config", "Host work\n  HostName github.com\n");

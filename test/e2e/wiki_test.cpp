@@ -214,7 +214,7 @@ TEST_F(WikiTest, AWikiOffOnGitHubIsSwitchedOnByAlterOnly) {
   EXPECT_EQ(status(), "");
 }
 
-TEST_F(WikiTest, AnUnreachableWikiGivesItsGuidanceAndTouchesNothing) {
+TEST_F(WikiTest, AnUnreachableWikiIsRefusedByBasteAsByAlterAndTouchesNothing) {
   ASSERT_TRUE(server.wiki_git().Commit("octo", "hello", {{"Home.md", "x\n"}}).ok());
   struct Case {
     int status;
@@ -222,18 +222,22 @@ TEST_F(WikiTest, AnUnreachableWikiGivesItsGuidanceAndTouchesNothing) {
   };
   const Case cases[] = {
       {403, "GitHub denied access to the wiki. Other changes will wait until it is ready."},
+      {500, "Vestak could not read the wiki. Other changes will wait until it is ready."},
       {503, "Vestak could not read the wiki. Other changes will wait until it is ready."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
     server.wiki_git().SetFailure(c.status);
-    RunOutput baste = vestak({"baste"});
-    EXPECT_EQ(baste.status, 0) << baste.err;
-    EXPECT_THAT(baste.out, HasSubstr(c.guidance));
-    RunOutput alter = vestak({"alter"});
-    EXPECT_EQ(alter.status, 1) << c.status;
+    RunOutput baste = vestak({"--format", "plain", "baste"});
+    RunOutput alter = vestak({"--format", "plain", "alter"});
+    EXPECT_EQ(alter.status, 1);
     EXPECT_THAT(alter.err, HasSubstr("vestak: error: wiki is not ready"));
     EXPECT_THAT(alter.err, HasSubstr(c.guidance));
-    EXPECT_FALSE(repo.Exists("wiki")) << c.status;
+    // The preview gives the same refusal and promises no starter page.
+    EXPECT_EQ(baste.status, alter.status);
+    EXPECT_EQ(baste.err, alter.err);
+    EXPECT_THAT(baste.out, Not(HasSubstr("would copy")));
+    EXPECT_FALSE(repo.Exists("wiki"));
     EXPECT_EQ(status(), "");
   }
 }
