@@ -1,8 +1,10 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "cmd/vestak/alter_run.hpp"
 #include "cmd/vestak/commands.hpp"
@@ -11,8 +13,6 @@
 #include "test/support/gitrepo.hpp"
 #include "test/support/pty.hpp"
 #include "test/support/tempdir.hpp"
-
-#include <unistd.h>
 
 namespace vestak::cmd {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "internal/alter/local_refresh.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/output/policy.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::cmd {
 

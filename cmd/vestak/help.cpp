@@ -1,10 +1,11 @@
 #include "cmd/vestak/help.hpp"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 namespace vestak::cmd {
 

@@ -1,10 +1,11 @@
 #include "cmd/vestak/run.hpp"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+
+#include <CLI/CLI.hpp>
 
 #include "cmd/vestak/help.hpp"
 #include "internal/output/policy.hpp"

@@ -1,10 +1,10 @@
-#include "cmd/vestak/run.hpp"
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "cmd/vestak/run.hpp"
 
 namespace vestak::cmd {
 namespace {

@@ -9,17 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "internal/dependabot/dependabot_parent.hpp"
 #include "internal/alter/managed_execution.hpp"
-#include "internal/files/atomic_write.hpp"
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_report.hpp"
 #include "internal/alter/run_options.hpp"
 #include "internal/config/config.hpp"
+#include "internal/dependabot/dependabot_parent.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/gh/client.hpp"
 #include "internal/output/document.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/projecttree/swatch_stage.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_report.hpp"
 
 namespace vestak::alter {
 

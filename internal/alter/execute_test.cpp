@@ -1,14 +1,12 @@
-#include "internal/alter/execute.hpp"
-
 #include <algorithm>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/alter/execute.hpp"
 #include "internal/config/load.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/standin/fixture.hpp"

@@ -3,10 +3,10 @@
 // taken from the Pages preflight when it ran, else read from GitHub.
 
 #include "internal/alter/pages_stage.hpp"
-#include "internal/stage/results.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/projecttree/go_swatches.hpp"
+#include "internal/stage/results.hpp"
 
 namespace vestak::alter {
 

@@ -1,10 +1,9 @@
-#include "internal/alter/go_builder.hpp"
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include "internal/alter/go_builder.hpp"
 #include "internal/stage/stage_test_fixture.hpp"
 
 namespace vestak::alter {

@@ -3,17 +3,17 @@
 #include <memory>
 #include <set>
 
-#include "internal/projecttree/config_repair.hpp"
 #include "internal/dependabot/dependabot_publish.hpp"
-#include "internal/stage/marker.hpp"
-#include "internal/managed/render.hpp"
-#include "internal/managed/selection.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
-#include "internal/platform/text.hpp"
+#include "internal/managed/render.hpp"
+#include "internal/managed/selection.hpp"
 #include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
+#include "internal/projecttree/config_repair.hpp"
+#include "internal/stage/marker.hpp"
 
 namespace vestak::alter {
 

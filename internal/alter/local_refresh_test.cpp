@@ -1,15 +1,14 @@
-#include "internal/alter/local_refresh.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/alter/local_refresh.hpp"
 #include "internal/dependabot/dependabot_plan.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
 #include "internal/swatch/registry.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/stage/results.hpp"
 #include "internal/managed/execution.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/results.hpp"
 
 namespace vestak::alter {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/config/config.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_report.hpp"
-#include "internal/config/config.hpp"
 
 namespace vestak::alter {
 

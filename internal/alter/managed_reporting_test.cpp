@@ -1,9 +1,8 @@
-#include "internal/alter/managed_reporting.hpp"
-
 #include <gtest/gtest.h>
 
-#include "test/support/tempdir.hpp"
+#include "internal/alter/managed_reporting.hpp"
 #include "internal/stage/row_words_testing.hpp"
+#include "test/support/tempdir.hpp"
 
 namespace vestak::alter {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preflight.hpp"
 #include "internal/pages/pages_preparation.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::alter {
 

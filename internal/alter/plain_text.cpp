@@ -1,7 +1,7 @@
 #include "internal/alter/plain_text.hpp"
 
-#include "internal/settings/actions_fields.hpp"
 #include "internal/platform/utf8.hpp"
+#include "internal/settings/actions_fields.hpp"
 #include "internal/termtext/escape.hpp"
 
 namespace vestak::alter {

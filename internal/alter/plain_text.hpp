@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/settings/labels_stage.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_mode.hpp"
-#include "internal/settings/labels_stage.hpp"
 
 namespace vestak::alter {
 

@@ -1,10 +1,10 @@
-#include "internal/alter/plain_text.hpp"
-#include "internal/stage/row_words_testing.hpp"
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "internal/alter/plain_text.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::alter {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "internal/output/section.hpp"
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_report.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/settings/labels_stage.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
+#include "internal/stage/run_report.hpp"
 
 namespace vestak::alter {
 

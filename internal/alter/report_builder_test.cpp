@@ -1,9 +1,9 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "internal/alter/report_builder.hpp"
 #include "internal/output/section_testing.hpp"
 #include "internal/stage/row_words_testing.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 namespace vestak::alter {
 namespace {

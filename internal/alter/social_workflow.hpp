@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "internal/stage/results.hpp"
-#include "internal/files/rooted_files.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
+#include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::alter {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_report.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
+#include "internal/stage/run_report.hpp"
 #include "internal/wiki/run.hpp"
 
 namespace vestak::alter {

@@ -1,7 +1,7 @@
-#include "internal/alter/wiki_stage.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "internal/alter/wiki_stage.hpp"
 
 namespace vestak::alter {
 namespace {

@@ -1,9 +1,8 @@
-#include "internal/config/config.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include "internal/config/config.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/yaml/node.hpp"
 

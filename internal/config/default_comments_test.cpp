@@ -2,12 +2,12 @@
 // They must say what the configuration writer says, so that a project
 // reads the same value lists before and after its first `vestak fit`.
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/config/config.hpp"
 #include "internal/config/defaults.hpp"

@@ -1,15 +1,14 @@
-#include "internal/config/defaults.hpp"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "internal/config/defaults.hpp"
 #include "internal/config/load.hpp"
 #include "internal/config/writer.hpp"
 #include "internal/swatch/registry.hpp"
-#include "test/support/tempdir.hpp"
 #include "internal/swatch/registry_testing.hpp"
+#include "test/support/tempdir.hpp"
 
 namespace vestak::config {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "internal/config/config.hpp"
 #include "internal/yaml/node.hpp"

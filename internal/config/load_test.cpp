@@ -1,6 +1,3 @@
-#include "internal/config/load.hpp"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +6,9 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "internal/config/load.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "test/support/tempdir.hpp"
 

@@ -1,6 +1,6 @@
-#include "internal/config/repo_metadata.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/config/repo_metadata.hpp"
 
 namespace vestak::config {
 namespace {

@@ -1,6 +1,6 @@
-#include "internal/config/scalar_emitter.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/config/scalar_emitter.hpp"
 
 namespace vestak::config {
 namespace {

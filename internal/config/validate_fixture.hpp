@@ -3,12 +3,12 @@
 // to run on its decoded configuration and the exact message expected (empty
 // for a pass).
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"

@@ -1,9 +1,8 @@
-#include "internal/config/validate_messages.hpp"
+#include <map>
 
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "internal/config/validate_messages.hpp"
 #include "internal/config/validate_text.hpp"
 #include "internal/platform/text.hpp"
 

@@ -1,11 +1,10 @@
-#include "internal/config/validate_pages.hpp"
-
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "internal/config/validate_fixture.hpp"
+#include "internal/config/validate_pages.hpp"
 
 namespace vestak::config {
 namespace {

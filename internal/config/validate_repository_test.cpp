@@ -1,11 +1,10 @@
-#include "internal/config/validate_repository.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "internal/config/validate_fixture.hpp"
 #include "internal/config/validate_messages.hpp"
+#include "internal/config/validate_repository.hpp"
 #include "internal/config/validate_variables.hpp"
 #include "internal/swatch/registry.hpp"
 

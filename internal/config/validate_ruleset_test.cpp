@@ -1,10 +1,9 @@
-#include "internal/config/validate_ruleset.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "internal/config/validate_fixture.hpp"
+#include "internal/config/validate_ruleset.hpp"
 
 namespace vestak::config {
 namespace {

@@ -1,8 +1,8 @@
-#include "internal/config/web_address.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "internal/config/web_address.hpp"
 
 namespace vestak::config {
 namespace {

@@ -1,15 +1,14 @@
-#include "internal/config/writer_comments.hpp"
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 #include "internal/config/config.hpp"
 #include "internal/config/defaults.hpp"
 #include "internal/config/load.hpp"
 #include "internal/config/writer.hpp"
+#include "internal/config/writer_comments.hpp"
 
 namespace vestak::config {
 namespace {

@@ -1,11 +1,12 @@
 #include <dirent.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/config/defaults.hpp"
 #include "internal/config/load.hpp"

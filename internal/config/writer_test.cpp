@@ -1,13 +1,13 @@
-#include "internal/config/writer.hpp"
-
 #include <dirent.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "internal/config/writer.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::config {

@@ -1,8 +1,8 @@
 #include "internal/dependabot/dependabot_plan.hpp"
 
-#include "internal/stage/run_report.hpp"
-#include "internal/stage/marker.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/stage/marker.hpp"
+#include "internal/stage/run_report.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::dependabot {

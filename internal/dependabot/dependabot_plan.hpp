@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_report.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_report.hpp"
 
 namespace vestak::dependabot {
 

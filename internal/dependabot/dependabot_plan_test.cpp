@@ -1,11 +1,11 @@
-#include "internal/dependabot/dependabot_plan.hpp"
-#include "internal/stage/row_words_testing.hpp"
+#include <optional>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
+#include "internal/dependabot/dependabot_plan.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::dependabot {
 namespace {

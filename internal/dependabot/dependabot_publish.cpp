@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "internal/stage/marker.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/stage/marker.hpp"
 
 namespace vestak::dependabot {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "internal/config/config.hpp"
 #include "internal/dependabot/dependabot_parent.hpp"
 #include "internal/dependabot/dependabot_plan.hpp"
-#include "internal/config/config.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"

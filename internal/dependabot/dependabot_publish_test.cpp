@@ -1,16 +1,15 @@
-#include "internal/dependabot/dependabot_publish.hpp"
-
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/dependabot/dependabot_publish.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
 
 namespace vestak::dependabot {

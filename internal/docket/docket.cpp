@@ -1,8 +1,8 @@
 #include "internal/docket/docket.hpp"
 
-#include <fmt/format.h>
-
 #include <ostream>
+
+#include <fmt/format.h>
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/repo.hpp"

@@ -1,9 +1,9 @@
-#include "internal/docket/docket.hpp"
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "internal/docket/docket.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/platform/word_table_testing.hpp"
 #include "test/standin/fixture.hpp"

@@ -1,5 +1,3 @@
-#include "internal/files/atomic_write.hpp"
-
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/platform/random.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/platform/random.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::files {

@@ -1,9 +1,8 @@
-#include "internal/files/safe_read.hpp"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "internal/files/safe_read.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::files {

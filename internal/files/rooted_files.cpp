@@ -1,16 +1,16 @@
 #include "internal/files/rooted_files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/platform/paths.hpp"

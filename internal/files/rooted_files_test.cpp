@@ -1,5 +1,3 @@
-#include "internal/files/rooted_files.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/files/rooted_files.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
 #include "test/support/tempdir.hpp"
 

@@ -1,14 +1,13 @@
-#include "internal/files/safe_read.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/files/safe_read.hpp"
 
 namespace vestak::files {
 namespace {

@@ -1,9 +1,9 @@
-#include "internal/files/toml_read.hpp"
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
+#include "internal/files/toml_read.hpp"
 
 namespace vestak::files {
 namespace {

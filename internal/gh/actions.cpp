@@ -1,10 +1,10 @@
 #include "internal/gh/actions.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
+
+#include <fmt/format.h>
 
 #include "internal/gh/errors.hpp"
 #include "internal/gh/json_members.hpp"

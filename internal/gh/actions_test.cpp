@@ -1,5 +1,4 @@
 #include "internal/gh/actions.hpp"
-
 #include "internal/gh/errors.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/actions_model.hpp"

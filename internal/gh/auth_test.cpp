@@ -1,10 +1,10 @@
-#include "internal/gh/auth.hpp"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/stat.h>
 
+#include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/gh/run_program.hpp"
 #include "test/standin/fixture.hpp"

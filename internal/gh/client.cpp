@@ -1,9 +1,9 @@
 #include "internal/gh/client.hpp"
 
-#include <fmt/format.h>
-
 #include <cstdlib>
 #include <mutex>
+
+#include <fmt/format.h>
 
 #include "internal/gh/http_transport.hpp"
 #include "internal/gh/json_decode.hpp"

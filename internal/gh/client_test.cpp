@@ -1,16 +1,14 @@
-#include "internal/gh/client.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include "internal/gh/auth.hpp"
+#include "internal/gh/client.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/gh/http_transport.hpp"
 #include "internal/platform/text.hpp"

@@ -1,5 +1,4 @@
 #include "internal/gh/code_setups.hpp"
-
 #include "internal/gh/errors.hpp"
 #include "internal/gh/immutable_releases.hpp"
 #include "internal/gh/standin_client_fixture.hpp"

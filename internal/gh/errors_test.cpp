@@ -1,8 +1,7 @@
-#include "internal/gh/errors.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/gh/errors.hpp"
 #include "internal/gh/setup.hpp"
 
 namespace vestak::gh {

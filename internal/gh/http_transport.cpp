@@ -1,11 +1,11 @@
 #include "internal/gh/http_transport.hpp"
 
-#include "internal/platform/beside.hpp"
-#include "internal/platform/text.hpp"
+#include <cstdlib>
 
 #include <curl/curl.h>
 
-#include <cstdlib>
+#include "internal/platform/beside.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::gh {
 

@@ -1,10 +1,10 @@
-#include "internal/gh/json_decode.hpp"
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "internal/gh/json_decode.hpp"
 
 namespace vestak::gh {
 namespace {

@@ -1,9 +1,9 @@
 #include "internal/gh/labels.hpp"
 
-#include <fmt/format.h>
-
 #include <iterator>
 #include <map>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/errors.hpp"

@@ -1,6 +1,5 @@
-#include "internal/gh/labels.hpp"
-
 #include "internal/gh/errors.hpp"
+#include "internal/gh/labels.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 
 namespace vestak::gh {

@@ -1,6 +1,6 @@
-#include "internal/gh/operations.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/gh/operations.hpp"
 
 namespace vestak::gh {
 namespace {

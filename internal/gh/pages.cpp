@@ -1,10 +1,10 @@
 #include "internal/gh/pages.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
+
+#include <fmt/format.h>
 
 #include "internal/gh/json_decode.hpp"
 #include "internal/gh/json_members.hpp"

@@ -1,9 +1,8 @@
-#include "internal/gh/pages.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/gh/errors.hpp"
+#include "internal/gh/pages.hpp"
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/actions_model.hpp"

@@ -1,8 +1,8 @@
 #include "internal/gh/paging.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "internal/platform/text.hpp"
 

@@ -1,9 +1,8 @@
-#include "internal/gh/paging.hpp"
-
 #include <functional>
 
 #include "internal/gh/labels.hpp"
 #include "internal/gh/pages.hpp"
+#include "internal/gh/paging.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 #include "internal/gh/variables.hpp"
 

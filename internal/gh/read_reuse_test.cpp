@@ -1,8 +1,7 @@
-#include "internal/gh/read_reuse.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/gh/read_reuse.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 
 namespace vestak::gh {

@@ -1,7 +1,6 @@
-#include "internal/gh/repo_name.hpp"
-
 #include <gtest/gtest.h>
 
+#include "internal/gh/repo_name.hpp"
 #include "internal/gh/ssh_config.hpp"
 #include "test/support/tempdir.hpp"
 

@@ -1,10 +1,9 @@
-#include "internal/gh/repo_settings.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/gh/repo_settings.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/standin/repo_settings_model.hpp"

@@ -1,8 +1,7 @@
-#include "internal/gh/repo.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/gh/repo.hpp"
 #include "internal/gh/run_program.hpp"
 #include "test/support/scoped_env.hpp"
 #include "test/support/tempdir.hpp"

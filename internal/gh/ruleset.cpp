@@ -1,8 +1,8 @@
 #include "internal/gh/ruleset.hpp"
 
-#include <fmt/format.h>
-
 #include <memory>
+
+#include <fmt/format.h>
 
 #include "internal/gh/errors.hpp"
 #include "internal/gh/json_members.hpp"

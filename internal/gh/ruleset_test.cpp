@@ -1,6 +1,5 @@
-#include "internal/gh/ruleset.hpp"
-
 #include "internal/gh/errors.hpp"
+#include "internal/gh/ruleset.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
 #include "test/standin/ruleset_model.hpp"
 

@@ -1,5 +1,3 @@
-#include "internal/gh/ssh_config.hpp"
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -7,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/gh/ssh_config.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::gh {

@@ -3,12 +3,12 @@
 // GitHub server, a user's environment pointing at it and a REST client made
 // the way a run makes it.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/client.hpp"

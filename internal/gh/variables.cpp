@@ -1,10 +1,10 @@
 #include "internal/gh/variables.hpp"
 
-#include <fmt/format.h>
-
 #include <map>
 #include <optional>
 #include <set>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/errors.hpp"

@@ -1,7 +1,6 @@
-#include "internal/gh/variables.hpp"
-
 #include "internal/gh/errors.hpp"
 #include "internal/gh/standin_client_fixture.hpp"
+#include "internal/gh/variables.hpp"
 
 namespace vestak::gh {
 namespace {

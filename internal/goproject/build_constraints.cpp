@@ -1,8 +1,8 @@
 #include "internal/goproject/build_constraints.hpp"
 
-#include <utf8proc.h>
-
 #include <array>
+
+#include <utf8proc.h>
 
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"

@@ -1,10 +1,10 @@
-#include "internal/goproject/build_constraints.hpp"
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "internal/goproject/build_constraints.hpp"
 
 namespace vestak::goproject {
 namespace {

@@ -1,11 +1,6 @@
-#include "internal/goproject/discover.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <set>
@@ -13,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/goproject/discover.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/tempdir.hpp"
 

@@ -1,9 +1,9 @@
 #include "internal/goproject/go_lexer.hpp"
 
-#include <utf8proc.h>
-
 #include <array>
 #include <cstdio>
+
+#include <utf8proc.h>
 
 #include "internal/platform/utf8.hpp"
 

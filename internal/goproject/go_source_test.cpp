@@ -1,8 +1,3 @@
-#include "internal/goproject/go_source.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -13,7 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "internal/goproject/go_lexer.hpp"
+#include "internal/goproject/go_source.hpp"
 
 namespace vestak::goproject {
 namespace {

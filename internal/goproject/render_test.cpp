@@ -1,12 +1,11 @@
-#include "internal/goproject/render.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/goproject/render.hpp"
 #include "internal/swatch/catalogue_test_helpers.hpp"
 #include "internal/swatch/registry.hpp"
 #include "test/support/process_helpers.hpp"

@@ -1,13 +1,12 @@
-#include "internal/inspect/shell_starter.hpp"
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <vector>
-#include <string>
-
 #include "internal/inspect/confined_tree.hpp"
+#include "internal/inspect/shell_starter.hpp"
 
 namespace vestak::inspect {
 namespace {

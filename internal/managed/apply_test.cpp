@@ -1,15 +1,14 @@
-#include "internal/managed/apply.hpp"
-
 #include <dirent.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "internal/files/rooted_test_fixture.hpp"
-#include "internal/stage/marker.hpp"
-#include "internal/managed/test_config.hpp"
+#include "internal/managed/apply.hpp"
 #include "internal/managed/preflight.hpp"
+#include "internal/managed/test_config.hpp"
+#include "internal/stage/marker.hpp"
 
 namespace vestak::managed {
 namespace {

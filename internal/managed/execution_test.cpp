@@ -1,11 +1,10 @@
-#include "internal/managed/execution.hpp"
-
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
-#include "internal/stage/marker.hpp"
+#include "internal/managed/execution.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/test_config.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::managed {

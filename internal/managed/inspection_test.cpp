@@ -1,6 +1,6 @@
-#include "internal/managed/inspection.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/managed/inspection.hpp"
 
 namespace vestak::managed {
 namespace {

@@ -1,7 +1,6 @@
-#include "internal/managed/nix_inspection.hpp"
-
 #include <gtest/gtest.h>
 
+#include "internal/managed/nix_inspection.hpp"
 #include "internal/managed/reporting.hpp"
 #include "internal/managed/test_config.hpp"
 #include "internal/platform/process.hpp"

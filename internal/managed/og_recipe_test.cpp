@@ -1,7 +1,6 @@
-#include "internal/managed/og_recipe.hpp"
-
 #include <gtest/gtest.h>
 
+#include "internal/managed/og_recipe.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/test_config.hpp"
 #include "internal/swatch/registry.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "internal/stage/marker.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/stage/marker.hpp"
 
 namespace vestak::managed {
 

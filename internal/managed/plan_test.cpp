@@ -1,9 +1,8 @@
-#include "internal/managed/plan.hpp"
-
 #include <gtest/gtest.h>
 
-#include "internal/stage/marker.hpp"
+#include "internal/managed/plan.hpp"
 #include "internal/managed/test_config.hpp"
+#include "internal/stage/marker.hpp"
 
 namespace vestak::managed {
 namespace {

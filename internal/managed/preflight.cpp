@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "internal/files/rooted_files.hpp"
-#include "internal/stage/marker.hpp"
 #include "internal/managed/quality.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
+#include "internal/stage/marker.hpp"
 
 namespace vestak::managed {
 

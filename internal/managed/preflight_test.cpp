@@ -1,13 +1,12 @@
-#include "internal/managed/preflight.hpp"
-
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
-#include "internal/stage/marker.hpp"
+#include "internal/managed/preflight.hpp"
 #include "internal/managed/render.hpp"
 #include "internal/managed/test_config.hpp"
+#include "internal/stage/marker.hpp"
 
 namespace vestak::managed {
 namespace {

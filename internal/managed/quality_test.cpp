@@ -1,7 +1,6 @@
-#include "internal/managed/quality.hpp"
-
 #include <gtest/gtest.h>
 
+#include "internal/managed/quality.hpp"
 #include "internal/managed/test_config.hpp"
 
 namespace vestak::managed {

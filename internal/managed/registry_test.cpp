@@ -1,10 +1,9 @@
-#include "internal/managed/registry.hpp"
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "internal/managed/registry.hpp"
 #include "internal/stage/marker.hpp"
 #include "internal/swatch/registry.hpp"
 

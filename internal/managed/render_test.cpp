@@ -1,9 +1,8 @@
-#include "internal/managed/render.hpp"
-
 #include <gtest/gtest.h>
 
-#include "internal/stage/marker.hpp"
+#include "internal/managed/render.hpp"
 #include "internal/managed/test_config.hpp"
+#include "internal/stage/marker.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::managed {

@@ -1,7 +1,6 @@
-#include "internal/managed/reporting.hpp"
-
 #include <gtest/gtest.h>
 
+#include "internal/managed/reporting.hpp"
 #include "internal/managed/test_config.hpp"
 #include "test/support/tempdir.hpp"
 

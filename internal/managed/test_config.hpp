@@ -2,9 +2,9 @@
 // Configurations of the managed tests, read from YAML text the way a
 // project's `.vestak.yml` is.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "internal/config/config.hpp"
 #include "internal/config/load.hpp"

@@ -1,15 +1,14 @@
-#include "internal/measure/health.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/measure/health.hpp"
 #include "internal/measure/health_testing.hpp"
 #include "internal/platform/word_table_testing.hpp"
 

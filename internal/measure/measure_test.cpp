@@ -1,13 +1,12 @@
-#include "internal/measure/measure.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "internal/inspect/confined_tree.hpp"
+#include "internal/measure/measure.hpp"
 #include "internal/output/policy.hpp"
 #include "internal/output/section_testing.hpp"
 #include "internal/platform/writer.hpp"

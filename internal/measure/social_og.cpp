@@ -1,11 +1,10 @@
-#include <array>
-#include <cstdint>
-#include <vector>
-
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "internal/files/rooted_files.hpp"
 #include "internal/measure/health.hpp"

@@ -1,11 +1,10 @@
-#include "internal/model/pages.hpp"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "internal/model/decode.hpp"
+#include "internal/model/pages.hpp"
 #include "internal/model/social.hpp"
 #include "internal/yaml/node.hpp"
 

@@ -3,10 +3,10 @@
 
 #include "internal/output/clock_test.hpp"
 
-#include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace vestak::output {
 namespace {

@@ -4,8 +4,6 @@
 // threads under test are asleep, then let time pass and have every timer
 // due in that span fire, in order, before Advance returns.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/output/clock.hpp"
 

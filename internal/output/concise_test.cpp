@@ -1,9 +1,9 @@
 // Golden tests of the concise report, compared byte for byte.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/output/document.hpp"
 #include "internal/output/render.hpp"

@@ -1,10 +1,10 @@
 // Counting items and choosing the written form.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/output/document.hpp"
 #include "internal/platform/word_table_testing.hpp"

@@ -1,11 +1,10 @@
 // Result panels of the rich report: boxing rules, rows, details section.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "internal/output/render.hpp"
 #include "internal/platform/writer.hpp"

@@ -1,6 +1,3 @@
-#include "internal/output/policy.hpp"
-
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "internal/output/policy.hpp"
 #include "test/support/pty.hpp"
 #include "test/support/scoped_env.hpp"
 

@@ -1,12 +1,12 @@
 // Live progress: the model's view and updates, and real runs on a
 // pseudo-terminal.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "internal/output/clock_test.hpp"
 #include "internal/output/progress.hpp"

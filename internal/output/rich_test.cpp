@@ -1,7 +1,5 @@
 // Golden tests of the rich terminal report on a real pseudo-terminal.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -9,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "internal/output/document.hpp"
 #include "internal/output/render.hpp"

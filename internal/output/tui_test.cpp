@@ -1,8 +1,8 @@
 // The terminal-UI loop: message delivery, redraw in place, print above.
 
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "internal/output/clock_test.hpp"
 #include "internal/output/tui.hpp"

@@ -1,16 +1,16 @@
 #include "internal/pages/hugo_source.hpp"
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <sstream>
 
+#include <re2/re2.h>
+
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preparation.hpp"
-#include "internal/platform/paths.hpp"
-#include "internal/platform/text.hpp"
 #include "internal/platform/git_runner.hpp"
+#include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
 

@@ -1,15 +1,15 @@
 #include "internal/pages/jekyll_source.hpp"
 
-#include <re2/re2.h>
-
 #include <charconv>
 #include <map>
 #include <vector>
 
+#include <re2/re2.h>
+
 #include "internal/files/rooted_files.hpp"
 #include "internal/pages/pages_preparation.hpp"
-#include "internal/platform/text.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/platform/text.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
 

@@ -1,8 +1,7 @@
-#include "internal/pages/pages_actions_policy.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/pages/pages_actions_policy.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 
 namespace vestak::pages {

@@ -1,14 +1,15 @@
 // The starter page as a browser reads it: hostile names stay text, and
 // the page fits a phone's screen with the stylesheet framework it links.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "internal/pages/pages_starter.hpp"
 #include "internal/pages/pages_test_support.hpp"

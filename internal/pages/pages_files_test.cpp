@@ -1,8 +1,7 @@
-#include "internal/pages/pages_files.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/pages/pages_files.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/stage/row_words_testing.hpp"
 

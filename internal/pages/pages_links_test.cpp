@@ -1,8 +1,7 @@
-#include "internal/pages/pages_links.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/pages/pages_links.hpp"
 #include "internal/pages/pages_test_support.hpp"
 
 namespace vestak::pages {

@@ -1,18 +1,18 @@
 #include "internal/pages/pages_preflight.hpp"
 
-#include <libpsl.h>
-
 #include <set>
 #include <string>
+
+#include <libpsl.h>
 
 #include "internal/pages/pages_actions_policy.hpp"
 #include "internal/pages/pages_files.hpp"
 #include "internal/pages/pages_homepage.hpp"
 #include "internal/pages/pages_starter.hpp"
-#include "internal/platform/text.hpp"
 #include "internal/pages/pages_workflow_plan.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::pages {
 

@@ -1,14 +1,13 @@
-#include "internal/pages/pages_preflight.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/gh/auth.hpp"
 #include "internal/pages/pages_homepage.hpp"
+#include "internal/pages/pages_preflight.hpp"
 #include "internal/pages/pages_test_support.hpp"
+#include "internal/stage/row_words_testing.hpp"
 #include "internal/stage/stage_test_fixture.hpp"
 #include "test/standin/fixture.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::pages {
 namespace {

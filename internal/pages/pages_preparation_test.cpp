@@ -1,11 +1,11 @@
-#include "internal/pages/pages_preparation.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/pages/pages_preparation.hpp"
 #include "internal/pages/pages_test_support.hpp"
 
 namespace vestak::pages {

@@ -1,8 +1,7 @@
-#include "internal/pages/pages_prepare.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/pages/pages_prepare.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/swatch/registry_testing.hpp"
 

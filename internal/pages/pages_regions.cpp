@@ -1,9 +1,9 @@
 #include "internal/pages/pages_regions.hpp"
 
-#include "internal/platform/text.hpp"
-
 #include <string>
 #include <vector>
+
+#include "internal/platform/text.hpp"
 
 namespace vestak::pages {
 

@@ -1,8 +1,8 @@
-#include "internal/pages/pages_regions.hpp"
-#include "internal/platform/text.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "internal/pages/pages_regions.hpp"
+#include "internal/platform/text.hpp"
 
 namespace vestak::pages {
 namespace {

@@ -1,11 +1,10 @@
-#include "internal/pages/pages_starter.hpp"
+#include <ctime>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <filesystem>
-
+#include "internal/pages/pages_starter.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/swatch/registry.hpp"
 

@@ -2,10 +2,10 @@
 // What the Pages tests share: a configuration read from YAML text as the
 // loader reads `.vestak.yml`, and a project directory with its handle.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "internal/config/config.hpp"
 #include "internal/config/load.hpp"

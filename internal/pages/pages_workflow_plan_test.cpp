@@ -1,13 +1,12 @@
-#include "internal/pages/pages_workflow_plan.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/pages/pages_test_support.hpp"
+#include "internal/pages/pages_workflow_plan.hpp"
+#include "internal/stage/row_words_testing.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::pages {
 namespace {

@@ -1,8 +1,8 @@
-#include "internal/platform/beside.hpp"
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "internal/platform/beside.hpp"
 
 namespace vestak::platform {
 namespace {

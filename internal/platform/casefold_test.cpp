@@ -1,6 +1,6 @@
-#include "internal/platform/casefold.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/platform/casefold.hpp"
 
 namespace vestak::platform {
 namespace {

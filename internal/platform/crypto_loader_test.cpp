@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include <string>
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
-
-#include <string>
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "internal/platform/emoji.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/platform/emoji.hpp"
 
 namespace vestak::platform {
 namespace {

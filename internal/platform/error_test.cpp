@@ -1,6 +1,6 @@
-#include "internal/platform/error.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/platform/error.hpp"
 
 namespace vestak {
 namespace {

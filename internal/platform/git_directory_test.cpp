@@ -1,9 +1,8 @@
-#include "internal/platform/git_directory.hpp"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "internal/platform/git_directory.hpp"
 #include "internal/platform/git_runner.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/tempdir.hpp"

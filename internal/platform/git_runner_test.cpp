@@ -1,10 +1,9 @@
-#include "internal/platform/git_runner.hpp"
+#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "internal/platform/git_runner.hpp"
 #include "test/support/scoped_env.hpp"
 #include "test/support/tempdir.hpp"
 

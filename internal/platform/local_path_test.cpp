@@ -1,8 +1,8 @@
-#include "internal/platform/local_path.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "internal/platform/local_path.hpp"
 
 namespace vestak::platform {
 namespace {

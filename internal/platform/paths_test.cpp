@@ -1,8 +1,8 @@
-#include "internal/platform/paths.hpp"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "internal/platform/paths.hpp"
 
 namespace vestak::platform {
 namespace {

@@ -1,5 +1,3 @@
-#include "internal/platform/process.hpp"
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/platform/process.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "test/support/tempdir.hpp"
 

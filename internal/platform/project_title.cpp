@@ -1,8 +1,8 @@
 #include "internal/platform/project_title.hpp"
 
-#include <utf8proc.h>
-
 #include <vector>
+
+#include <utf8proc.h>
 
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"

@@ -1,6 +1,6 @@
-#include "internal/platform/project_title.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/platform/project_title.hpp"
 
 namespace vestak::platform {
 namespace {

@@ -1,7 +1,6 @@
-#include "internal/platform/quote.hpp"
-
 #include <gtest/gtest.h>
 
+#include "internal/platform/quote.hpp"
 #include "internal/platform/utf8.hpp"
 
 namespace vestak::platform {

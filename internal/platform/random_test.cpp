@@ -1,9 +1,9 @@
-#include "internal/platform/random.hpp"
-
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "internal/platform/random.hpp"
 
 namespace vestak::platform {
 namespace {

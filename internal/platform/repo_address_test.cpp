@@ -1,6 +1,6 @@
-#include "internal/platform/repo_address.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/platform/repo_address.hpp"
 
 namespace vestak::platform {
 namespace {

@@ -1,5 +1,3 @@
-#include "internal/platform/rootfs.hpp"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/platform/rootfs.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::platform {

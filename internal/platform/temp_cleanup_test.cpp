@@ -1,5 +1,3 @@
-#include "internal/platform/temp_cleanup.hpp"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/platform/temp_cleanup.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::platform {

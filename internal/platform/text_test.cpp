@@ -1,8 +1,7 @@
-#include "internal/platform/text.hpp"
-
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
+
+#include "internal/platform/text.hpp"
 
 namespace vestak::platform {
 namespace {

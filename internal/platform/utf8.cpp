@@ -1,8 +1,8 @@
 #include "internal/platform/utf8.hpp"
 
-#include <utf8proc.h>
-
 #include <cstdlib>
+
+#include <utf8proc.h>
 
 namespace vestak::platform {
 

@@ -1,6 +1,6 @@
-#include "internal/platform/utf8.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/platform/utf8.hpp"
 
 namespace vestak::platform {
 namespace {

@@ -1,8 +1,6 @@
 #pragma once
 // For tests only: checks a word table against the words a user reads.
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <set>
 #include <sstream>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/platform/word_table.hpp"
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/stage/run_mode.hpp"
-#include "internal/projecttree/user_backups.hpp"
 #include "internal/config/config.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
+#include "internal/projecttree/user_backups.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::projecttree {
 

@@ -1,10 +1,9 @@
-#include "internal/projecttree/config_repair.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/config/load.hpp"
 #include "internal/platform/writer.hpp"
+#include "internal/projecttree/config_repair.hpp"
 
 namespace vestak::projecttree {
 namespace {

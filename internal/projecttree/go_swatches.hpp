@@ -4,11 +4,11 @@
 #include <map>
 #include <string>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/goproject/render.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::projecttree {
 

@@ -1,14 +1,13 @@
-#include "internal/projecttree/go_swatches.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/projecttree/go_swatches.hpp"
 #include "internal/swatch/registry.hpp"
 #include "test/support/tempdir.hpp"
 

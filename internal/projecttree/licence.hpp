@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/gh/client.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::projecttree {
 

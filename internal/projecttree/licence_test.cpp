@@ -1,5 +1,3 @@
-#include "internal/projecttree/licence.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +6,9 @@
 
 #include "internal/gh/auth.hpp"
 #include "internal/platform/writer.hpp"
-#include "test/standin/fixture.hpp"
+#include "internal/projecttree/licence.hpp"
 #include "internal/stage/row_words_testing.hpp"
+#include "test/standin/fixture.hpp"
 
 namespace vestak::projecttree {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "internal/platform/error.hpp"
+#include "internal/projecttree/user_backups.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_mode.hpp"
-#include "internal/projecttree/user_backups.hpp"
-#include "internal/platform/error.hpp"
 
 namespace vestak::projecttree {
 

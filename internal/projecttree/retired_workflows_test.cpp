@@ -1,5 +1,3 @@
-#include "internal/projecttree/retired_workflows.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/projecttree/retired_workflows.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::projecttree {

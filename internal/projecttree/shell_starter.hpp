@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {

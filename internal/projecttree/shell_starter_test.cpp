@@ -1,13 +1,12 @@
-#include "internal/projecttree/shell_starter.hpp"
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "internal/inspect/confined_tree.hpp"
-#include "internal/swatch/registry.hpp"
+#include "internal/projecttree/shell_starter.hpp"
 #include "internal/stage/row_words_testing.hpp"
+#include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {
 namespace {

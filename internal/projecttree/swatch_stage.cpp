@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "internal/projecttree/go_swatches.hpp"
-#include "internal/inspect/policy.hpp"
-#include "internal/projecttree/swatch_write.hpp"
 #include "internal/config/scalar_emitter.hpp"
+#include "internal/inspect/policy.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/repo_address.hpp"
 #include "internal/platform/text.hpp"
+#include "internal/projecttree/go_swatches.hpp"
+#include "internal/projecttree/swatch_write.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/files/atomic_write.hpp"
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_mode.hpp"
-#include "internal/projecttree/user_backups.hpp"
 #include "internal/config/config.hpp"
+#include "internal/files/atomic_write.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/projecttree/user_backups.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::projecttree {
 

@@ -1,5 +1,3 @@
-#include "internal/projecttree/swatch_stage.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "internal/managed/execution.hpp"
+#include "internal/projecttree/swatch_stage.hpp"
 #include "internal/projecttree/swatch_write.hpp"
 #include "internal/projecttree/swatch_write_testing.hpp"
+#include "internal/stage/row_words_testing.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/yaml/decode.hpp"
 #include "internal/yaml/node.hpp"
 #include "test/support/tempdir.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::projecttree {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "internal/projecttree/shell_starter.hpp"
-#include "internal/projecttree/swatch_stage.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/quote.hpp"
+#include "internal/projecttree/shell_starter.hpp"
+#include "internal/projecttree/swatch_stage.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {

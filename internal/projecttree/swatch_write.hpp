@@ -5,13 +5,13 @@
 
 #include <string_view>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_mode.hpp"
-#include "internal/projecttree/user_backups.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/projecttree/user_backups.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {

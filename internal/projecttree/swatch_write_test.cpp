@@ -1,5 +1,3 @@
-#include "internal/projecttree/swatch_write.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/projecttree/swatch_write.hpp"
 #include "internal/projecttree/swatch_write_testing.hpp"
-#include "test/support/tempdir.hpp"
 #include "internal/stage/row_words_testing.hpp"
+#include "test/support/tempdir.hpp"
 
 namespace vestak::projecttree {
 namespace {

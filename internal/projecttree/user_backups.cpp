@@ -1,6 +1,5 @@
 #include "internal/projecttree/user_backups.hpp"
 
-#include <openssl/evp.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +10,8 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+
+#include <openssl/evp.h>
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"

@@ -1,10 +1,9 @@
-#include "internal/projecttree/user_backups.hpp"
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include "internal/projecttree/user_backups.hpp"
 #include "test/support/gitrepo.hpp"
 #include "test/support/tempdir.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "internal/settings/actions_fields.hpp"
-#include "internal/settings/setting_rows.hpp"
 #include "internal/gh/actions.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/settings/actions_fields.hpp"
+#include "internal/settings/setting_rows.hpp"
 
 namespace vestak::settings {
 

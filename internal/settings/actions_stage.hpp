@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "internal/config/config.hpp"
 #include "internal/settings/actions_fields.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_mode.hpp"
-#include "internal/config/config.hpp"
 
 namespace vestak::settings {
 

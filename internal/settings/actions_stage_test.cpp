@@ -1,9 +1,8 @@
-#include "internal/settings/actions_stage.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/gh/errors.hpp"
+#include "internal/settings/actions_stage.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {

@@ -1,8 +1,8 @@
-#include "internal/settings/labels_stage.hpp"
-#include "internal/stage/row_words_testing.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "internal/settings/labels_stage.hpp"
+#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {
 namespace {

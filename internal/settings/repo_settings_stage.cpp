@@ -4,9 +4,9 @@
 #include <string>
 
 #include "internal/config/validate_messages.hpp"
-#include "internal/settings/setting_rows.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/gh/repo_settings.hpp"
+#include "internal/settings/setting_rows.hpp"
 
 namespace vestak::settings {
 

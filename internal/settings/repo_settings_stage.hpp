@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "internal/stage/results.hpp"
-#include "internal/stage/run_mode.hpp"
 #include "internal/config/config.hpp"
 #include "internal/model/settings.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::settings {
 

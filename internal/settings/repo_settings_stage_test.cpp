@@ -1,15 +1,14 @@
-#include "internal/settings/repo_settings_stage.hpp"
-#include "internal/stage/stage_test_fixture.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/platform/writer.hpp"
+#include "internal/settings/repo_settings_stage.hpp"
+#include "internal/stage/row_words_testing.hpp"
+#include "internal/stage/stage_test_fixture.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/standin/repo_settings_model.hpp"
-#include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "internal/gh/ruleset.hpp"
 #include "internal/settings/setting_rows.hpp"
 #include "internal/settings/setup_driver.hpp"
-#include "internal/gh/ruleset.hpp"
 
 namespace vestak::settings {
 

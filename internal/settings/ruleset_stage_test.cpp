@@ -1,10 +1,9 @@
-#include "internal/settings/ruleset_stage.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "internal/gh/ruleset.hpp"
+#include "internal/settings/ruleset_stage.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {

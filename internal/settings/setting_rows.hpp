@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/stage/results.hpp"
 #include "internal/gh/operations.hpp"
 #include "internal/model/field_table.hpp"
+#include "internal/stage/results.hpp"
 
 namespace vestak::settings {
 

@@ -1,12 +1,11 @@
-#include "internal/settings/setting_rows.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/settings/actions_fields.hpp"
-#include "internal/settings/setup_driver.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/model/settings.hpp"
+#include "internal/settings/actions_fields.hpp"
+#include "internal/settings/setting_rows.hpp"
+#include "internal/settings/setup_driver.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {

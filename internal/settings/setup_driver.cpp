@@ -1,7 +1,7 @@
 #include "internal/settings/setup_driver.hpp"
 
-#include "internal/settings/setting_rows.hpp"
 #include "internal/gh/errors.hpp"
+#include "internal/settings/setting_rows.hpp"
 
 namespace vestak::settings {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "internal/platform/error.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_mode.hpp"
-#include "internal/platform/error.hpp"
 
 namespace vestak::settings {
 

@@ -1,10 +1,10 @@
 #include "internal/settings/setup_stages.hpp"
 
-#include "internal/settings/setting_rows.hpp"
-#include "internal/settings/setup_driver.hpp"
 #include "internal/gh/code_setups.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/gh/immutable_releases.hpp"
+#include "internal/settings/setting_rows.hpp"
+#include "internal/settings/setup_driver.hpp"
 
 namespace vestak::settings {
 

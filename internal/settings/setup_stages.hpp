@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "internal/config/config.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_mode.hpp"
-#include "internal/config/config.hpp"
 
 namespace vestak::settings {
 

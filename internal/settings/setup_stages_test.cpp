@@ -1,9 +1,8 @@
-#include "internal/settings/setup_stages.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/settings/setting_rows.hpp"
+#include "internal/settings/setup_stages.hpp"
 #include "internal/stage/row_words_testing.hpp"
 
 namespace vestak::settings {

@@ -1,8 +1,7 @@
-#include "internal/social/asset_result.hpp"
-
 #include <gtest/gtest.h>
 
 #include "internal/platform/word_table_testing.hpp"
+#include "internal/social/asset_result.hpp"
 
 namespace vestak::social {
 namespace {

@@ -1,12 +1,11 @@
-#include "internal/social/assets_workflow.hpp"
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "internal/config/load.hpp"
 #include "internal/platform/process.hpp"
+#include "internal/social/assets_workflow.hpp"
 #include "test/support/process_helpers.hpp"
 #include "test/support/tempdir.hpp"
 

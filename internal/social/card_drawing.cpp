@@ -1,10 +1,10 @@
 #include "internal/social/card_drawing.hpp"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include <openssl/sha.h>
 
 #include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"

@@ -1,10 +1,9 @@
-#include "internal/platform/text.hpp"
-#include "internal/social/card_drawing.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/platform/text.hpp"
 #include "internal/platform/utf8.hpp"
+#include "internal/social/card_drawing.hpp"
 
 namespace vestak::social {
 namespace {

@@ -1,7 +1,7 @@
-#include "internal/social/cards.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "internal/social/cards.hpp"
 
 namespace vestak::social {
 namespace {

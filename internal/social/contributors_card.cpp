@@ -1,10 +1,9 @@
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
 
 #include <fmt/format.h>
+#include <openssl/sha.h>
 #include <utf8proc.h>
 
 #include "internal/platform/text.hpp"

@@ -1,5 +1,3 @@
-#include "internal/social/generate.hpp"
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,9 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/social/asset_result_testing.hpp"
+#include "internal/social/generate.hpp"
 #include "internal/social/readme_blocks.hpp"
 #include "test/support/tempdir.hpp"
-#include "internal/social/asset_result_testing.hpp"
 
 namespace vestak::social {
 namespace {

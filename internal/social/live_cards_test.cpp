@@ -1,10 +1,9 @@
-#include "internal/social/live_cards.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/social/card_checks_test_support.hpp"
 #include "internal/social/card_drawing.hpp"
+#include "internal/social/live_cards.hpp"
 
 namespace vestak::social {
 namespace {

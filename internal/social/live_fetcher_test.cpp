@@ -1,12 +1,11 @@
 // The live figures read from the stand-in GitHub over HTTPS, through the
 // clients a user's run makes.
 
-#include "internal/social/live_fetcher.hpp"
-
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/social/live_fetcher.hpp"
 #include "internal/social/raster_embed.hpp"
 #include "test/standin/fixture.hpp"
 

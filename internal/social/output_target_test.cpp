@@ -1,7 +1,3 @@
-#include "internal/social/output_target.hpp"
-
-#include "internal/files/atomic_write.hpp"
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,8 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
 #include "internal/social/asset_result_testing.hpp"
+#include "internal/social/output_target.hpp"
 
 namespace vestak::social {
 namespace {

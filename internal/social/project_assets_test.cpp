@@ -1,10 +1,9 @@
-#include "internal/social/project_assets.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/config/load.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/social/project_assets.hpp"
 
 namespace vestak::social {
 namespace {

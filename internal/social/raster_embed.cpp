@@ -1,8 +1,7 @@
 #include "internal/social/raster_embed.hpp"
 
-#include <openssl/evp.h>
-
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include "internal/platform/text.hpp"
 

@@ -1,6 +1,6 @@
-#include "internal/social/raster_embed.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/social/raster_embed.hpp"
 
 namespace vestak::social {
 namespace {

@@ -1,7 +1,7 @@
-#include "internal/social/readme_blocks.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "internal/social/readme_blocks.hpp"
 
 namespace vestak::social {
 namespace {

@@ -1,9 +1,8 @@
-#include "internal/social/root_files.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/social/root_files.hpp"
 
 namespace vestak::social {
 namespace {

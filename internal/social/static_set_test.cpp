@@ -1,11 +1,10 @@
-#include "internal/social/static_set.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/config/load.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
 #include "internal/social/asset_result_testing.hpp"
+#include "internal/social/static_set.hpp"
 
 namespace vestak::social {
 namespace {

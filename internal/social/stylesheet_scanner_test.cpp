@@ -1,10 +1,10 @@
-#include "internal/social/stylesheet_scanner.hpp"
-
 #include <fstream>
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "internal/social/stylesheet_scanner.hpp"
 
 namespace vestak::social {
 namespace {

@@ -1,13 +1,12 @@
 #include "internal/social/svg_sanitizer.hpp"
 
-#include <expat.h>
-#include <openssl/sha.h>
-
 #include <charconv>
 #include <cmath>
 #include <optional>
 
+#include <expat.h>
 #include <fmt/format.h>
+#include <openssl/sha.h>
 
 #include "internal/platform/text.hpp"
 #include "internal/social/card_drawing.hpp"

@@ -1,12 +1,10 @@
-#include "internal/social/svg_sanitizer.hpp"
-
-#include <openssl/sha.h>
-
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include "internal/social/card_checks_test_support.hpp"
+#include "internal/social/svg_sanitizer.hpp"
 
 namespace vestak::social {
 namespace {

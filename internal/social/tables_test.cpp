@@ -1,11 +1,10 @@
-#include "internal/social/tables.hpp"
-
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "internal/model/pages.hpp"
 #include "internal/social/card_checks_test_support.hpp"
+#include "internal/social/tables.hpp"
 
 namespace vestak::social {
 namespace {

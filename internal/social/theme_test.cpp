@@ -1,9 +1,8 @@
-#include "internal/social/theme.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/social/theme.hpp"
 
 namespace vestak::social {
 namespace {

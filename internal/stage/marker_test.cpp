@@ -1,6 +1,6 @@
-#include "internal/stage/marker.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/stage/marker.hpp"
 
 namespace vestak::stage {
 namespace {

@@ -1,11 +1,10 @@
-#include "internal/stage/owned_file.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/stage/owned_file.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::stage {

@@ -1,8 +1,7 @@
-#include "internal/stage/results.hpp"
-
 #include <gtest/gtest.h>
 
 #include "internal/platform/writer.hpp"
+#include "internal/stage/results.hpp"
 
 namespace vestak::stage {
 namespace {

@@ -1,14 +1,13 @@
-#include "internal/stage/row_words.hpp"
-
-#include <gtest/gtest.h>
-
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "internal/platform/word_table_testing.hpp"
+#include "internal/stage/row_words.hpp"
 
 namespace vestak::stage {
 namespace {

@@ -2,9 +2,9 @@
 // For tests only: a row word compared with its text, so an assertion can
 // name the word a user reads. Product code compares enumerators.
 
-#include <gtest/gtest.h>
-
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "internal/stage/row_words.hpp"
 

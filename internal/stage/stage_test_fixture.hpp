@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/stage/results.hpp"
 #include "internal/gh/auth.hpp"
+#include "internal/stage/results.hpp"
 #include "test/standin/fixture.hpp"
 
 namespace vestak::stage {

@@ -2,14 +2,14 @@
 // ID with the release as a trailing comment: a tag can be moved, and a
 // repository that requires SHA pinning refuses anything else.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <map>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "internal/platform/embedded.hpp"
 

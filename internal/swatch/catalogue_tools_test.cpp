@@ -10,21 +10,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "internal/platform/embedded.hpp"
 #include "internal/platform/process.hpp"
+#include "internal/swatch/catalogue_test_helpers.hpp"
 #include "internal/swatch/pages_workflow.hpp"
 #include "internal/swatch/registry.hpp"
-#include "internal/swatch/catalogue_test_helpers.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::swatch {

@@ -2,11 +2,11 @@
 // registry row with the row's default alteration, in the order defaults
 // are merged, and it declares the twelve default labels.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "internal/swatch/registry.hpp"
 #include "internal/swatch/registry_testing.hpp"

@@ -1,6 +1,6 @@
-#include "internal/swatch/pages_workflow.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/swatch/pages_workflow.hpp"
 
 namespace vestak::swatch {
 namespace {

@@ -1,12 +1,11 @@
-#include "internal/swatch/registry.hpp"
+#include <algorithm>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "internal/platform/embedded.hpp"
 #include "internal/platform/word_table_testing.hpp"
 #include "internal/swatch/pages_workflow.hpp"
+#include "internal/swatch/registry.hpp"
 #include "internal/swatch/registry_testing.hpp"
 
 namespace vestak::swatch {

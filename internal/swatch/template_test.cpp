@@ -1,6 +1,6 @@
-#include "internal/swatch/template.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/swatch/template.hpp"
 
 namespace vestak::swatch {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "internal/swatch/catalogue_test_helpers.hpp"
 #include "internal/swatch/registry.hpp"

@@ -1,6 +1,6 @@
-#include "internal/termtext/ansi.hpp"
-
 #include <gtest/gtest.h>
+
+#include "internal/termtext/ansi.hpp"
 
 namespace vestak::termtext {
 namespace {

@@ -1,8 +1,8 @@
-#include "internal/termtext/escape.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "internal/termtext/escape.hpp"
 
 namespace vestak::termtext {
 namespace {

@@ -1,8 +1,7 @@
-#include "internal/wiki/guidance.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/wiki/guidance.hpp"
 #include "internal/wiki/readiness.hpp"
 
 namespace vestak::wiki {

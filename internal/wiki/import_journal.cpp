@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "internal/files/safe_read.hpp"
-#include "internal/files/rooted_files.hpp"
 #include "internal/files/atomic_write.hpp"
+#include "internal/files/rooted_files.hpp"
+#include "internal/files/safe_read.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"

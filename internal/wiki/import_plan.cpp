@@ -9,8 +9,8 @@
 #include <openssl/sha.h>
 
 #include "internal/files/atomic_write.hpp"
-#include "internal/files/safe_read.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/safe_read.hpp"
 #include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"

@@ -1,7 +1,7 @@
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "internal/platform/git_runner.hpp"
 #include "internal/wiki/git_metadata.hpp"

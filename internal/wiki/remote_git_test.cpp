@@ -1,7 +1,3 @@
-#include "internal/wiki/remote_git.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -9,7 +5,11 @@
 #include <fstream>
 #include <thread>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "internal/wiki/remote.hpp"
+#include "internal/wiki/remote_git.hpp"
 #include "test/support/scoped_env.hpp"
 #include "test/support/tempdir.hpp"
 #include "test/support/wiki_git.hpp"

@@ -1,9 +1,9 @@
 // The inspection and the snapshot on real repositories: the wiki a bare
 // repository read by path, the project a real working tree.
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "internal/wiki/remote.hpp"
 #include "test/standin/wiki_git_model.hpp"

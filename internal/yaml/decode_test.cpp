@@ -1,8 +1,8 @@
-#include "internal/yaml/decode.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "internal/yaml/decode.hpp"
 
 namespace vestak::yaml {
 namespace {

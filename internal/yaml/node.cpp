@@ -1,7 +1,5 @@
 #include "internal/yaml/node.hpp"
 
-#include <libfyaml.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -9,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <libfyaml.h>
 
 #include "internal/platform/quote.hpp"
 #include "internal/platform/utf8.hpp"

@@ -1,10 +1,9 @@
-#include "internal/yaml/node.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "internal/yaml/decode.hpp"
+#include "internal/yaml/node.hpp"
 
 namespace vestak::yaml {
 namespace {

@@ -2,11 +2,12 @@
 // runs them against the stand-in GitHub server.
 
 #include <fnmatch.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/actions_model.hpp"
 #include "test/support/standin_run.hpp"

@@ -1,11 +1,11 @@
 // `vestak alter` and `vestak baste` run as a user runs them, against the
 // stand-in GitHub server over HTTPS, in real git working trees.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"

@@ -1,11 +1,11 @@
 // The built program, run as a user runs it: exit status and the bytes on
 // its two standard streams.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/support/process_helpers.hpp"
 

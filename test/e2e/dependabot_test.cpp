@@ -2,13 +2,13 @@
 // published by `vestak alter`, left alone when the user owns it, and
 // refreshed offline by `vestak alter --local-only`.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"

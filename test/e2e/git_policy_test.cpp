@@ -2,13 +2,13 @@
 // trust, and where the wiki's git may be sent. No git wrapper is on PATH:
 // the real git runs as vestak starts it.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"

@@ -4,15 +4,15 @@
 // runs against the stand-in and must end with a clear error (or a bounded
 // card), never a crash, a wrong "already" or a second write.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "test/support/standin_run.hpp"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "test/support/ruleset_config.hpp"
+#include "test/support/standin_run.hpp"
 
 namespace vestak {
 namespace {

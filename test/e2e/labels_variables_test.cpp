@@ -1,10 +1,10 @@
 // Labels and Actions variables in `vestak baste` and `vestak alter`, run as
 // a user runs them against the stand-in GitHub server.
 
+#include <chrono>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "test/support/standin_run.hpp"
 

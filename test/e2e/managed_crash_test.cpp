@@ -5,13 +5,13 @@
 // ones (present or absent as before or after), and the next `vestak alter`
 // brings every one to its new state.
 
-#include <gtest/gtest.h>
-
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/crash.hpp"

@@ -3,8 +3,6 @@
 // with the real tools (a headless browser, xmllint, strace) on the files
 // the built program writes.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/support/browser.hpp"
 #include "test/support/crash.hpp"

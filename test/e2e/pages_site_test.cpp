@@ -3,11 +3,11 @@
 // environment and the managed workflow, the pending-domain guidance and
 // the Actions policy check. Generated files are checked by the real tools.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/actions_model.hpp"
 #include "test/support/gitrepo.hpp"

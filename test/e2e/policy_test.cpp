@@ -1,14 +1,14 @@
 // Language policies a project already has, as `vestak baste` and `vestak
 // alter` meet them: the project's own settings are kept and reported.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"

@@ -1,9 +1,9 @@
 // The project's own setup, build and test scripts pass shellcheck.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "test/support/process_helpers.hpp"
 

@@ -2,11 +2,11 @@
 // as a user runs them against the stand-in GitHub server, whose model keeps
 // what a run wrote for the next one.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/repo_settings_model.hpp"
 #include "test/support/process_helpers.hpp"

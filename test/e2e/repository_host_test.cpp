@@ -2,11 +2,11 @@
 // host that neither GH_HOST nor a GitHub CLI login names is told so, and
 // no other host is asked about it.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/support/gitrepo.hpp"
 #include "test/support/process_helpers.hpp"

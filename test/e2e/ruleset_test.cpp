@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "test/standin/ruleset_model.hpp"
-#include "test/support/standin_run.hpp"
 #include "test/support/ruleset_config.hpp"
+#include "test/support/standin_run.hpp"
 
 namespace vestak {
 namespace {

@@ -17,9 +17,6 @@
 // The steps are shared out among the tests of a suite (KillSet shards), so
 // that ctest runs them side by side.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +24,9 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/crash.hpp"

@@ -5,9 +5,6 @@
 // its new ones, nothing outside wiki/ changed, and the next `vestak alter`
 // finishes the import.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/crash.hpp"

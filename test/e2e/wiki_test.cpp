@@ -2,9 +2,6 @@
 // user runs them, against the stand-in, whose wiki repositories are served
 // by Git's smart-HTTP server and read through the real git.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -14,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/fixture.hpp"
 #include "test/support/crash.hpp"

@@ -1,10 +1,10 @@
 // A write is sent once: when the connection drops after GitHub has read a
 // write, the run reports the transport failure and sends nothing again.
 
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "test/support/gitrepo.hpp"
 #include "test/support/hostile_proxy.hpp"

@@ -1,13 +1,13 @@
 #include "test/standin/cert.hpp"
 
+#include <fstream>
+
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
-
-#include <fstream>
 
 namespace vestak::standin {
 

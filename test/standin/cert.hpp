@@ -2,10 +2,10 @@
 // A certificate authority and a server certificate for 127.0.0.1, made
 // fresh for every stand-in server, so that no key is ever committed.
 
+#include <string>
+
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-
-#include <string>
 
 #include "internal/platform/error.hpp"
 

@@ -4,14 +4,14 @@
 // description, and one that also gives the test a stand-in user's
 // environment.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "test/standin/server.hpp"
 #include "test/support/scoped_env.hpp"

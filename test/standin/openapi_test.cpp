@@ -1,8 +1,7 @@
-#include "test/standin/openapi.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "test/standin/openapi.hpp"
 #include "test/standin/server.hpp"
 
 namespace vestak::standin {

@@ -11,9 +11,10 @@
 //    "branches": {"main": {"protected": false}},
 //    "certificate": "approved"}   // the state a new site's certificate gets
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "test/standin/repo_settings_model.hpp"
 #include "test/standin/server.hpp"

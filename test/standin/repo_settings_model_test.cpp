@@ -1,14 +1,13 @@
 // The stand-in's settings endpoints keep their state between requests, as
 // GitHub does, and refuse what GitHub refuses.
 
-#include "test/standin/repo_settings_model.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "internal/gh/auth.hpp"
 #include "internal/gh/client.hpp"
 #include "test/standin/fixture.hpp"
+#include "test/standin/repo_settings_model.hpp"
 
 namespace vestak::standin {
 namespace {

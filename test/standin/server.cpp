@@ -1,6 +1,5 @@
 #include "test/standin/server.hpp"
 
-#include <httplib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,9 +7,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include <httplib.h>
+
 #include "internal/platform/text.hpp"
-#include "test/standin/cert.hpp"
 #include "test/standin/actions_model.hpp"
+#include "test/standin/cert.hpp"
 #include "test/standin/pages_model.hpp"
 #include "test/standin/repo_settings_model.hpp"
 #include "test/standin/ruleset_model.hpp"

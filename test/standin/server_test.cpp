@@ -1,5 +1,3 @@
-#include "test/standin/server.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -7,6 +5,7 @@
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
 #include "test/standin/fixture.hpp"
+#include "test/standin/server.hpp"
 
 namespace vestak::standin {
 namespace {

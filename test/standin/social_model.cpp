@@ -1,8 +1,8 @@
 #include "test/standin/social_model.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+
+#include <openssl/evp.h>
 
 namespace vestak::standin {
 

@@ -1,11 +1,11 @@
 #include "test/standin/wiki_git_model.hpp"
 
-#include <openssl/evp.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+
+#include <openssl/evp.h>
 
 #include "internal/platform/process.hpp"
 #include "internal/platform/text.hpp"

@@ -4,17 +4,16 @@
 // per request line may answer in the stand-in's place or drop the
 // connection once the stand-in has carried a request out.
 
-#include <openssl/ssl.h>
-
 #include <atomic>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include "test/standin/cert.hpp"
 
