@@ -191,7 +191,12 @@ Result<RepoContextResult> RepoContextAt(const std::string& dir) {
     }
     return none;
   }
-  return RepoContextResult{repo->host, repo->owner, repo->name, true};
+  RepoContextResult found;
+  found.host = repo->host;
+  found.owner = repo->owner;
+  found.name = repo->name;
+  found.found = true;
+  return found;
 }
 
 Error CheckRemoteHost(const RepoContextResult& ctx) {
