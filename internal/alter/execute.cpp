@@ -6,7 +6,6 @@
 
 #include "internal/alter/go_builder.hpp"
 #include "internal/alter/managed_reporting.hpp"
-#include "internal/alter/pages_stage.hpp"
 #include "internal/alter/report_builder.hpp"
 #include "internal/alter/social_workflow.hpp"
 #include "internal/alter/wiki_stage.hpp"
@@ -17,7 +16,11 @@
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
 #include "internal/inspect/policy.hpp"
+#include "internal/managed/execution.hpp"
 #include "internal/managed/render.hpp"
+#include "internal/pages/pages_files.hpp"
+#include "internal/pages/pages_preflight.hpp"
+#include "internal/pages/pages_prepare.hpp"
 #include "internal/projecttree/config_repair.hpp"
 #include "internal/projecttree/go_swatches.hpp"
 #include "internal/projecttree/licence.hpp"
@@ -33,9 +36,6 @@
 namespace vestak::alter {
 
 namespace {
-
-using output::kPhaseComplete;
-using output::kPhaseStart;
 
 template <class Row>
 void appendRows(std::vector<Row>& to, const std::vector<Row>& rows) {
@@ -67,10 +67,10 @@ class run {
   stage::ExecuteResult build();
   Error closeTracker(Error runErr);
   void start(std::string_view id, std::string_view preview, std::string_view apply) {
-    opts_.stage(id, stageLabel(mode_, preview, apply), kPhaseStart);
+    opts_.stage(id, stageLabel(mode_, preview, apply), output::kPhaseStart);
   }
   void complete(std::string_view id, std::string_view preview, std::string_view apply) {
-    opts_.stage(id, stageLabel(mode_, preview, apply), kPhaseComplete);
+    opts_.stage(id, stageLabel(mode_, preview, apply), output::kPhaseComplete);
   }
   // The ID and the labels of one stage: start and end, preview and apply.
   struct stageNames {
@@ -138,9 +138,9 @@ class run {
   std::shared_ptr<dependabot::dependabotParentCreation> tracker_;
   std::optional<files::parentObserver> observer_;
   projecttree::goSwatchMap goSwatches_;
-  std::shared_ptr<pagesPreparation> pagesPrep_;
-  std::shared_ptr<pagesRun> pagesRun_;
-  std::shared_ptr<managedExecution> managed_;
+  std::shared_ptr<pages::pagesPreparation> pagesPrep_;
+  std::shared_ptr<pages::pagesRun> pagesRun_;
+  std::shared_ptr<managed::managedExecution> managed_;
   std::shared_ptr<socialWorkflowPreparation> socialPrep_;
   std::shared_ptr<wikiRun> wikiRun_;
   std::set<std::string> reserved_;
@@ -238,11 +238,13 @@ Error run::stageConfig() {
   if (!goSwatches.ok()) return goSwatches.error();
   goSwatches_ = std::move(*goSwatches);
 
-  Result<std::shared_ptr<pagesPreparation>> pages = preparePagesSource(cfg_, dir_, mode_);
-  if (!pages.ok()) return pages.error();
-  pagesPrep_ = *pages;
+  if (cfg_) {
+    Result<std::shared_ptr<pages::pagesPreparation>> pages = pages::preparePagesSource(*cfg_, dir_, mode_);
+    if (!pages.ok()) return pages.error();
+    pagesPrep_ = *pages;
+  }
 
-  managedRenderFunc render = hooks_.render;
+  managed::managedRenderFunc render = hooks_.render;
   if (!render) {
     render = [this](const std::vector<managed::managedSelection>& selections) {
       std::string owner, repo, host;
@@ -255,9 +257,9 @@ Error run::stageConfig() {
       return managed::renderManagedFilesWithContext(cfg_, selections, dir_, owner, repo, host);
     };
   }
-  Result<std::shared_ptr<managedExecution>> managed = prepareManagedExecution(cfg_, dir_, render);
+  Result<std::shared_ptr<managed::managedExecution>> managed = managed::prepareManagedExecution(cfg_, dir_, render);
   if (!managed.ok()) {
-    addConflictRow(managedRows_, managedConflictResult, managed.error());
+    addConflictRow(managedRows_, managed::managedConflictResult, managed.error());
     return managed.error();
   }
   managed_ = *managed;
@@ -266,7 +268,7 @@ Error run::stageConfig() {
   if (!social.ok()) return social.error();
   socialPrep_ = *social;
 
-  reserved_ = managedExcludedPaths();
+  reserved_ = managed::managedExcludedPaths();
 
   if (!repoContext_.owner.empty() && !repoContext_.name.empty()) {
     context_ = repoContext_.owner + "/" + repoContext_.name;
@@ -314,11 +316,11 @@ Error run::stageFiles() {
     if (!stage::ShouldWrite(mode_)) {
       managedRows_ = managed_->planned;
     } else {
-      stage::RowsResult<stage::SwatchResult> applied = applyManagedExecution(dir_, *managed_);
+      stage::RowsResult<stage::SwatchResult> applied = managed::applyManagedExecution(dir_, *managed_);
       managedRows_ = std::move(applied.value);
       if (applied.err) {
         appendRows(files1_, managedRows_);
-        addConflictRow(managedRows_, managedConflictResult, applied.err);
+        addConflictRow(managedRows_, managed::managedConflictResult, applied.err);
         return applied.err;
       }
     }
@@ -361,9 +363,11 @@ ExecuteOutcome run::execute() {
   complete("auth", "GitHub authentication verified", "GitHub authentication verified");
 
   start("pages-preflight", "Checking Pages readiness", "Updating Pages readiness");
-  Result<std::shared_ptr<pagesRun>> pages = preflightPages(cfg_, dir_, mode_, pagesPrep_, target_);
-  if (!pages.ok()) return fail(pages.error());
-  pagesRun_ = *pages;
+  if (cfg_) {
+    Result<std::shared_ptr<pages::pagesRun>> pages = pages::preflightPages(*cfg_, dir_, mode_, pagesPrep_, target_);
+    if (!pages.ok()) return fail(pages.error());
+    pagesRun_ = *pages;
+  }
   complete("pages-preflight", "Pages readiness checked", "Pages readiness updated");
   if (Error err = resolveGoBuilder(goSwatches_, cfg_, pagesRun_.get(), target_)) return fail(err);
   tokens_.Host = repoContext_.host;
@@ -418,8 +422,10 @@ ExecuteOutcome run::execute() {
   }
 
   start("pages", "Planning Pages changes", "Applying Pages changes");
-  pagesProcessResult pagesDone =
-      processPagesWithParentObserver(cfg_, dir_, mode_, pagesRun_.get(), observer(), target_);
+  pages::pagesProcessResult pagesDone;
+  if (cfg_ && pagesRun_) {
+    pagesDone = pages::processPagesWithParentObserver(*cfg_, dir_, mode_, pagesRun_.get(), observer(), target_);
+  }
   appendRows(settingsRows_, pagesDone.settings);
   if (pagesDone.workflow) files2_.push_back(*pagesDone.workflow);
   if (pagesDone.err) return fail(pagesDone.err);
@@ -455,7 +461,10 @@ ExecuteOutcome run::execute() {
   if (pagesRun_ && pagesRun_->skipped.empty()) {
     if (Error err = rowsStage({"pages-files", "Planning Pages files", "Writing Pages files", "Pages files planned",
                                "Pages files written"},
-                              files1_, [&] { return processPagesFiles(cfg_, dir_, mode_, pagesPrep_.get()); })) {
+                              files1_, [&] {
+                                if (!cfg_) return stage::RowsResult<stage::SwatchResult>();
+                                return pages::processPagesFiles(*cfg_, dir_, mode_, pagesPrep_.get());
+                              })) {
       return fail(err);
     }
   }
@@ -468,7 +477,7 @@ ExecuteOutcome run::execute() {
   }
 
   stage::ExecuteResult result = build();
-  opts_.stage("complete", "Complete", kPhaseComplete);
+  opts_.stage("complete", "Complete", output::kPhaseComplete);
   return ExecuteOutcome{std::move(result), closeTracker(Error())};
 }
 

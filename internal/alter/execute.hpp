@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "internal/alter/managed_execution.hpp"
 #include "internal/alter/run_options.hpp"
 #include "internal/config/config.hpp"
 #include "internal/dependabot/dependabot_parent.hpp"
 #include "internal/files/atomic_write.hpp"
 #include "internal/gh/client.hpp"
+#include "internal/managed/execution.hpp"
 #include "internal/output/document.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/projecttree/swatch_stage.hpp"
@@ -37,7 +37,7 @@ ExecuteOutcome Execute(config::Config* cfg, const std::string& projectDir, stage
 struct executeHooks {
   /// Renders the managed selections (default: with the repository context
   /// of the project directory).
-  managedRenderFunc render;
+  managed::managedRenderFunc render;
   /// The write callbacks of the Dependabot publication.
   files::managedApplyHooks dependabotWrite;
   /// Replaces the closing of the `.github` tracker.

@@ -9,7 +9,7 @@
 
 namespace vestak::alter {
 
-Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config* cfg, const pagesRun* pages,
+Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config* cfg, const pages::pagesRun* pages,
                        const stage::RepoTarget& target) {
   auto workflow = swatches.find(std::string(goproject::kBuildWorkflowPath));
   if (workflow == swatches.end() || !target.Found) return Error();

@@ -85,18 +85,18 @@ TEST_F(GoBuilderTest, OtherReadFailuresAndMissingBranchesEndTheRun) {
 }
 
 TEST_F(GoBuilderTest, APagesRunLendsItsRepositoryFacts) {
-  pagesRun pages;
+  pages::pagesRun pages;
   pages.repositoryDefaultBranch = "pages-main";
   ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, &pages, target));
   EXPECT_THAT(swatches[kWorkflow], HasSubstr("branches: [\"pages-main\"]"));
 
   swatches[kWorkflow] = "first rendering";
-  pagesRun refused;
+  pages::pagesRun refused;
   refused.skipped.push_back(stage::RepoSettingResult{});
   ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, &refused, target));
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
 
-  pagesRun empty;
+  pages::pagesRun empty;
   Error err = resolveGoBuilder(swatches, &cfg, &empty, target);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "go builder repository response is missing default_branch");

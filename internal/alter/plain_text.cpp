@@ -8,7 +8,6 @@ namespace vestak::alter {
 
 namespace {
 
-using gh::OperationKind;
 using LC = stage::LabelCategory;
 using RC = stage::RepoSettingCategory;
 using SC = stage::SwatchCategory;
@@ -55,33 +54,33 @@ std::string prefixOf(const stage::RepoSettingResult& r) { return r.Section.empty
 }  // namespace
 
 std::optional<int> repoSkippedKind(const stage::RepoSettingResult& row) {
-  if (row.Category != RC::WouldSkipScope || row.Operation.kind == OperationKind::kNone) return std::nullopt;
+  if (row.Category != RC::WouldSkipScope || row.Operation.kind == gh::OperationKind::kNone) return std::nullopt;
   return static_cast<int>(row.Operation.kind);
 }
 
 std::optional<int> repoActionKind(const stage::RepoSettingResult& row) {
   if (row.Category != RC::WouldSet) return std::nullopt;
-  OperationKind kind = OperationKind::kPatchRepoSettings;
+  gh::OperationKind kind = gh::OperationKind::kPatchRepoSettings;
   std::optional<settings::actionsFieldGroup> group;
   if (row.Section == "actions") group = settings::actionsFieldGroupFor(row.Field);
   if (group) {
     kind = settings::writeOperation(*group);
   } else if (row.Section == "ruleset") {
-    kind = OperationKind::kSetRuleset;
+    kind = gh::OperationKind::kSetRuleset;
   } else if (row.Section == "code_quality") {
-    kind = OperationKind::kSetCodeQualitySetup;
+    kind = gh::OperationKind::kSetCodeQualitySetup;
   } else if (row.Section == "code_scanning") {
-    kind = OperationKind::kSetCodeScanningSetup;
+    kind = gh::OperationKind::kSetCodeScanningSetup;
   } else if (row.Field == "topics") {
-    kind = OperationKind::kSetTopics;
+    kind = gh::OperationKind::kSetTopics;
   } else if (row.Field == "default_workflow_permissions" || row.Field == "can_approve_pull_request_reviews") {
-    kind = OperationKind::kSetWorkflowPermissions;
+    kind = gh::OperationKind::kSetWorkflowPermissions;
   } else if (row.Field == "vulnerability_alerts_enabled") {
-    kind = OperationKind::kSetVulnerabilityAlerts;
+    kind = gh::OperationKind::kSetVulnerabilityAlerts;
   } else if (row.Field == "automated_security_fixes_enabled") {
-    kind = OperationKind::kSetAutomatedSecurityFixes;
+    kind = gh::OperationKind::kSetAutomatedSecurityFixes;
   } else if (row.Field == "private_vulnerability_reporting_enabled") {
-    kind = OperationKind::kSetPrivateVulnerabilityReporting;
+    kind = gh::OperationKind::kSetPrivateVulnerabilityReporting;
   }
   return static_cast<int>(kind);
 }

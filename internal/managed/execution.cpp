@@ -205,4 +205,12 @@ Result<std::shared_ptr<managedExecution>> prepareManagedExecution(const config::
   return execution;
 }
 
+stage::RowsResult<stage::SwatchResult> applyManagedExecution(const std::string& projectDir,
+                                                             const managedExecution& execution) {
+  managedApplyOutcome applied = applyManagedFiles(projectDir, execution.plan);
+  Result<std::vector<managedResult>> confirmed = managedConfirmedResults(execution.planned, applied.value);
+  if (!confirmed.ok()) return {{}, Join({applied.err, confirmed.error()})};
+  return {std::move(*confirmed), applied.err};
+}
+
 }  // namespace vestak::managed

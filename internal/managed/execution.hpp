@@ -61,4 +61,9 @@ Result<std::vector<managedResult>> managedConfirmedResults(const std::vector<man
 /// The "conflict" row of an ownership error; false for other errors.
 bool managedConflictResult(const Error& err, managedResult& row);
 
+/// Applies the prepared plan: the confirmed rows, beside the apply's error
+/// (the rows then hold the changes made before it).
+stage::RowsResult<stage::SwatchResult> applyManagedExecution(const std::string& projectDir,
+                                                             const managedExecution& execution);
+
 }  // namespace vestak::managed
