@@ -142,7 +142,7 @@ class run {
   std::shared_ptr<pages::pagesRun> pagesRun_;
   std::shared_ptr<managed::managedExecution> managed_;
   std::shared_ptr<socialWorkflowPreparation> socialPrep_;
-  std::shared_ptr<wikiRun> wikiRun_;
+  std::shared_ptr<wiki::wikiRun> wikiRun_;
   std::set<std::string> reserved_;
   gh::RepoContextResult repoContext_;
   bool repoContextKnown_ = false;
@@ -378,9 +378,9 @@ ExecuteOutcome run::execute() {
 
   start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
   if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
-  wikiPreflightResult wiki = preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_, opts_.Verbose);
-  wikiRun_ = wiki.value;
-  if (wiki.err) return fail(wiki.err);
+  wiki::WikiPreflight preflight = wiki::preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_, opts_.Verbose);
+  wikiRun_ = preflight.value;
+  if (preflight.err) return fail(preflight.err);
   complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
   wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
   target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();

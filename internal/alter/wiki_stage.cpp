@@ -9,7 +9,7 @@ namespace vestak::alter {
 namespace {
 
 // Whether the run's import puts a file at `path`.
-bool importInstalls(const wikiRun* run, const std::string& path) {
+bool importInstalls(const wiki::wikiRun* run, const std::string& path) {
   if (!run->importPlan) return false;
   for (const auto& f : run->importPlan->Files) {
     if (f.Path == path && f.After.Exists) return true;
@@ -20,7 +20,7 @@ bool importInstalls(const wikiRun* run, const std::string& path) {
 }  // namespace
 
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                stage::ApplyMode mode, const wikiRun* run,
+                                                stage::ApplyMode mode, const wiki::wikiRun* run,
                                                 const files::parentObserver* observer) {
   wikiProcessResult out;
   if (!run || !cfg) return out;
@@ -86,7 +86,7 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
   return out;
 }
 
-void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode) {
+void appendWikiImportReporting(stage::ExecuteResult& result, const wiki::wikiRun* run, stage::ApplyMode mode) {
   if (!run) return;
   output::Document& doc = result.Report;
   if (run->didEnable()) {

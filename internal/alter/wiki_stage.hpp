@@ -17,15 +17,6 @@
 
 namespace vestak::alter {
 
-/// What the wiki preflight leaves for later stages.
-using wikiRun = wiki::wikiRun;
-
-/// The run (none unless `hasWikiDeclared` and `repository.has_wiki` is
-/// declared) and the preflight's error; a run comes back beside an error
-/// once the local checks passed, so that the report can show its import.
-using wikiPreflightResult = wiki::WikiPreflight;
-using wiki::preflightWiki;
-
 /// The settings and file rows of the stage "wiki"; nothing without a run.
 struct [[nodiscard]] wikiProcessResult {
   std::vector<stage::RepoSettingResult> settings;
@@ -33,10 +24,10 @@ struct [[nodiscard]] wikiProcessResult {
   Error err;
 };
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                stage::ApplyMode mode, const wikiRun* run,
+                                                stage::ApplyMode mode, const wiki::wikiRun* run,
                                                 const files::parentObserver* observer);
 
 /// Adds the wiki's items, plain lines and guidance; nothing without a run.
-void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode);
+void appendWikiImportReporting(stage::ExecuteResult& result, const wiki::wikiRun* run, stage::ApplyMode mode);
 
 }  // namespace vestak::alter

@@ -26,7 +26,7 @@ std::vector<std::string> Rows(const stage::ExecuteResult& r) {
 }
 
 TEST(WikiImportReporting, APreviewListsEveryChangedPageAndNoRecoveryStep) {
-  wikiRun run;
+  wiki::wikiRun run;
   run.importPlan = Plan();
   stage::ExecuteResult r;
   r.Report.Items.push_back({});
@@ -45,7 +45,7 @@ TEST(WikiImportReporting, APreviewListsEveryChangedPageAndNoRecoveryStep) {
 }
 
 TEST(WikiImportReporting, AStoppedImportListsWhatItInstalledAndWhereTheRecoveryDataIs) {
-  wikiRun run;
+  wiki::wikiRun run;
   run.enabledViaAPI = true;
   run.importPlan = Plan();
   run.importPlan->Files[0].Installed = true;
