@@ -49,8 +49,8 @@ bool isKnownHost(const std::string& host, const std::vector<std::string>& known)
 /// configuration (remote resolution needs the user's URL rewrites) but
 /// none of the caller's credentials, under a deadline and output caps.
 Result<std::string> repoGit(const std::string& dir, const std::vector<std::string>& args) {
-  platform::ProcessOptions cmd = platform::GitCommand(platform::GitPolicy::kRepository, dir, args,
-                                                      std::chrono::seconds(10), std::chrono::seconds(2));
+  platform::GitInvocation cmd = platform::GitCommand(platform::GitPolicy::kRepository, dir, args,
+                                                     std::chrono::seconds(10), std::chrono::seconds(2));
   auto r = platform::RunGit(cmd);
   if (!r.ok()) return r.error();
   if (!r->Success()) {
@@ -58,7 +58,7 @@ Result<std::string> repoGit(const std::string& dir, const std::vector<std::strin
     // The status of a helper program is not the status of this one.
     return Error::New("git: " + (exit ? exit.Message() : std::string("failed")));
   }
-  if (r->outTruncated) return Error::New("git: output exceeds " + std::to_string(cmd.stdoutLimit) + " bytes");
+  if (r->outTruncated) return Error::New("git: output exceeds " + std::to_string(cmd.stdoutLimit()) + " bytes");
   return std::move(r->out);
 }
 

@@ -213,7 +213,7 @@ Error validateHugoSubmodule(const platform::RootFS& root, const std::string& pro
   }
   if (!declared) return Error::New("theme is not declared in .gitmodules");
 
-  platform::ProcessOptions opts =
+  platform::GitInvocation opts =
       platform::GitCommand(platform::GitPolicy::kRepository, projectDir, {"ls-files", "--stage", "--", themeDir},
                            std::chrono::seconds(10), std::chrono::seconds(2));
   Result<platform::ProcessResult> run = platform::RunGit(opts);

@@ -32,9 +32,9 @@ std::string ErrUnusableGitDirectory::Message() const {
 
 Result<std::string> ReadGitMetadata(const std::string& dir, const std::vector<std::string>& args,
                                     const GitMetadataOptions& options) {
-  ProcessOptions o = GitCommand(GitPolicy::kMetadata, dir, args, options.timeout, std::chrono::seconds(1));
-  o.stdoutLimit = options.stdoutLimit;
-  o.stderrLimit = 0;
+  GitInvocation o = GitCommand(GitPolicy::kMetadata, dir, args, options.timeout, std::chrono::seconds(1));
+  o.CapStdout(options.stdoutLimit);
+  o.CapStderr(0);
   auto r = RunGit(o);
   if (!r.ok()) return r.error();
   if (r->outTruncated) return Error::New(options.overflowMessage);

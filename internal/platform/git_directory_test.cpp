@@ -96,17 +96,15 @@ TEST_F(GitDirectoryTest, RefusesWhatGitNamesWhenItCannotBeUsed) {
       {main() + "/.git/\r\n" + main() + "/\r\n", true, std::nullopt, ""},
       {std::string(20000, 'a'), false, std::nullopt, "git metadata output exceeds limit"},
   };
-  GitRunnerFunc saved = gitRunner;
   for (const Case& c : cases) {
-    gitRunner = [&](const ProcessOptions& cmd) -> Result<ProcessResult> {
+    ScopedGitRunner fakeRunner([&](const GitInvocation& cmd) -> Result<ProcessResult> {
       ProcessResult r;
       r.exitCode = 0;
-      r.out = c.out.substr(0, cmd.stdoutLimit);
-      r.outTruncated = c.out.size() > cmd.stdoutLimit;
+      r.out = c.out.substr(0, cmd.stdoutLimit());
+      r.outTruncated = c.out.size() > cmd.stdoutLimit();
       return r;
-    };
+    });
     Result<std::string> got = GitDirectoryOf(main(), {.requireWorktreeRoot = c.root});
-    gitRunner = saved;
     if (!c.fault && c.message.empty()) {
       ASSERT_TRUE(got.ok()) << c.out << ": " << got.error().Message();
       EXPECT_EQ(*got, main() + "/.git") << "trailing slashes and CR LF are cleaned";

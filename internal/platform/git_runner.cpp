@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -73,8 +74,8 @@ std::vector<std::string> GitEnvironment(GitPolicy policy, const std::string& hom
   return env;
 }
 
-ProcessOptions GitCommand(GitPolicy policy, const std::string& dir, const std::vector<std::string>& args,
-                          std::chrono::milliseconds timeout, std::chrono::milliseconds waitDelay) {
+GitInvocation GitCommand(GitPolicy policy, const std::string& dir, const std::vector<std::string>& args,
+                         std::chrono::milliseconds timeout, std::chrono::milliseconds waitDelay) {
   ProcessOptions cmd;
   cmd.argv = {"git"};
   if (policy == GitPolicy::kConfined) {
@@ -104,14 +105,22 @@ ProcessOptions GitCommand(GitPolicy policy, const std::string& dir, const std::v
   }
   cmd.timeout = timeout.count() > 0 ? timeout : std::chrono::milliseconds(1);
   cmd.waitDelay = waitDelay;
-  return cmd;
+  return GitInvocation(std::move(cmd));
 }
 
-GitRunnerFunc gitRunner = [](const ProcessOptions& cmd) { return RunProcess(cmd); };
+GitRunnerFunc& ScopedGitRunner::Current() {
+  static GitRunnerFunc runner = [](const GitInvocation& cmd) { return RunProcess(cmd.options_); };
+  return runner;
+}
 
-Result<ProcessResult> RunGit(const ProcessOptions& cmd) {
-  if (!gitRunner) return Error::New("running git: no git runner");
-  return gitRunner(cmd);
+ScopedGitRunner::ScopedGitRunner(GitRunnerFunc runner) : previous_(std::exchange(Current(), std::move(runner))) {}
+
+ScopedGitRunner::~ScopedGitRunner() { Current() = std::move(previous_); }
+
+Result<ProcessResult> RunGit(const GitInvocation& cmd) {
+  const GitRunnerFunc& runner = ScopedGitRunner::Current();
+  if (!runner) return Error::New("running git: no git runner");
+  return runner(cmd);
 }
 
 }  // namespace vestak::platform

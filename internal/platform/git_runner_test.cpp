@@ -61,35 +61,35 @@ TEST_F(GitPolicyTest, EveryPolicyClearsTheCredentialsAndKeepsWhatItNeeds) {
 }
 
 TEST_F(GitPolicyTest, OnlyTheConfinedGitGetsFixedConfigurationAndTheRunsTrust) {
-  ProcessOptions bare = GitCommand(GitPolicy::kConfined, "/d", {"ls-remote"}, std::chrono::seconds(1),
-                                   std::chrono::seconds(1));
-  EXPECT_THAT(bare.argv, Contains("http.followRedirects=false"));
-  for (const auto& a : bare.argv) EXPECT_EQ(a.rfind("http.ssl", 0), std::string::npos) << a;
+  GitInvocation bare = GitCommand(GitPolicy::kConfined, "/d", {"ls-remote"}, std::chrono::seconds(1),
+                                  std::chrono::seconds(1));
+  EXPECT_THAT(bare.argv(), Contains("http.followRedirects=false"));
+  for (const auto& a : bare.argv()) EXPECT_EQ(a.rfind("http.ssl", 0), std::string::npos) << a;
 
   env.Set("SSL_CERT_FILE", "/trust/ca.pem");
   env.Set("SSL_CERT_DIR", "/trust/dir");
   env.Set("CURL_CA_BUNDLE", "/not/this.pem");
-  ProcessOptions trusting = GitCommand(GitPolicy::kConfined, "/d", {"ls-remote"}, std::chrono::seconds(1),
-                                       std::chrono::seconds(1));
-  std::vector<std::string> tail(trusting.argv.end() - 7, trusting.argv.end());
+  GitInvocation trusting = GitCommand(GitPolicy::kConfined, "/d", {"ls-remote"}, std::chrono::seconds(1),
+                                      std::chrono::seconds(1));
+  std::vector<std::string> tail(trusting.argv().end() - 7, trusting.argv().end());
   EXPECT_THAT(tail, ElementsAre("-c", "http.sslCAInfo=/trust/ca.pem", "-c", "http.sslCAPath=/trust/dir", "-C", "/d",
                                 "ls-remote"));
-  for (const auto& a : trusting.argv) EXPECT_EQ(a.find("/not/this.pem"), std::string::npos);
+  for (const auto& a : trusting.argv()) EXPECT_EQ(a.find("/not/this.pem"), std::string::npos);
 
   for (GitPolicy p : {GitPolicy::kRepository, GitPolicy::kMetadata}) {
-    ProcessOptions cmd = GitCommand(p, "/d", {"remote", "-v"}, std::chrono::seconds(1), std::chrono::seconds(1));
-    EXPECT_THAT(cmd.argv, ElementsAre("git", "-C", "/d", "remote", "-v"));
+    GitInvocation cmd = GitCommand(p, "/d", {"remote", "-v"}, std::chrono::seconds(1), std::chrono::seconds(1));
+    EXPECT_THAT(cmd.argv(), ElementsAre("git", "-C", "/d", "remote", "-v"));
   }
 }
 
 TEST_F(GitPolicyTest, EveryCallHasADeadlineAndOutputCaps) {
   for (GitPolicy p : {GitPolicy::kRepository, GitPolicy::kMetadata, GitPolicy::kConfined}) {
-    ProcessOptions cmd = GitCommand(p, "/d", {"status"}, std::chrono::milliseconds(0), std::chrono::seconds(2));
+    GitInvocation cmd = GitCommand(p, "/d", {"status"}, std::chrono::milliseconds(0), std::chrono::seconds(2));
     // A limit already passed still kills at once rather than never.
-    EXPECT_EQ(cmd.timeout, std::chrono::milliseconds(1));
-    EXPECT_EQ(cmd.waitDelay, std::chrono::seconds(2));
-    EXPECT_LE(cmd.stdoutLimit, size_t(64) << 20);
-    EXPECT_LE(cmd.stderrLimit, size_t(64) << 10);
+    EXPECT_EQ(cmd.timeout(), std::chrono::milliseconds(1));
+    EXPECT_EQ(cmd.waitDelay(), std::chrono::seconds(2));
+    EXPECT_LE(cmd.stdoutLimit(), size_t(64) << 20);
+    EXPECT_LE(cmd.stderrLimit(), size_t(64) << 10);
   }
 }
 
@@ -100,20 +100,64 @@ TEST_F(GitPolicyTest, TheRunnerCanBeReplacedAndTheRealOneRunsGit) {
   ASSERT_TRUE(real.ok()) << real.error().Message();
   EXPECT_EQ(real->out.rfind("git version ", 0), 0u) << real->out;
 
-  GitRunnerFunc saved = gitRunner;
   std::vector<std::string> seen;
-  gitRunner = [&](const ProcessOptions& cmd) -> Result<ProcessResult> {
-    seen = cmd.argv;
+  ScopedGitRunner fakeRunner([&](const GitInvocation& cmd) -> Result<ProcessResult> {
+    seen = cmd.argv();
     ProcessResult r;
     r.exitCode = 0;
     r.out = "fake\n";
     return r;
-  };
+  });
   auto fake = RunGit(GitCommand(GitPolicy::kMetadata, "/d", {"status"}, std::chrono::seconds(1), std::chrono::seconds(1)));
-  gitRunner = saved;
   ASSERT_TRUE(fake.ok());
   EXPECT_EQ(fake->out, "fake\n");
   EXPECT_THAT(seen, ElementsAre("git", "-C", "/d", "status"));
+}
+
+// A runner put in place for a scope sees the adjusted command, and each
+// guard puts back the runner before it: the inner fake, then the real git.
+TEST_F(GitPolicyTest, AGuardPutsThePreviousRunnerBack) {
+  testsupport::TempDir dir;
+  auto version = [&] {
+    GitInvocation cmd = GitCommand(GitPolicy::kRepository, dir.path(), {"--version"}, std::chrono::seconds(10),
+                                   std::chrono::seconds(1));
+    cmd.CapStdout(7);
+    cmd.CapStderr(3);
+    cmd.AddEnvironment("VESTAK_PROBE=1");
+    cmd.SetStdin("in");
+    return RunGit(cmd);
+  };
+  auto fakeSaying = [](std::string text) {
+    return [text](const GitInvocation& cmd) -> Result<ProcessResult> {
+      ProcessResult r;
+      r.exitCode = 0;
+      r.out = text + " " + std::to_string(cmd.stdoutLimit()) + " " + std::to_string(cmd.stderrLimit()) + " " +
+              cmd.stdinData().value_or("-") + " " + cmd.env().back();
+      return r;
+    };
+  };
+  {
+    ScopedGitRunner outer(fakeSaying("outer"));
+    {
+      ScopedGitRunner inner(fakeSaying("inner"));
+      auto got = version();
+      ASSERT_TRUE(got.ok());
+      EXPECT_EQ(got->out, "inner 7 3 in VESTAK_PROBE=1");
+    }
+    auto got = version();
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got->out, "outer 7 3 in VESTAK_PROBE=1");
+    {
+      ScopedGitRunner none(nullptr);
+      auto failed = version();
+      ASSERT_FALSE(failed.ok());
+      EXPECT_EQ(failed.error().Message(), "running git: no git runner");
+    }
+  }
+  auto real = version();
+  ASSERT_TRUE(real.ok()) << real.error().Message();
+  EXPECT_EQ(real->out, "git ver");
+  EXPECT_TRUE(real->outTruncated);
 }
 
 }  // namespace

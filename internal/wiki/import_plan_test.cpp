@@ -165,16 +165,14 @@ TEST(WikiGitMetadata, AnUnusableGitDirectoryKeepsTheWikisOwnMessages) {
       {root + "/.git\n" + root + "/sub\n", 0, "wiki adoption requires the Git worktree root"},
       {"", 128, "locating private wiki recovery storage: "},
   };
-  platform::GitRunnerFunc saved = platform::gitRunner;
   for (const Case& c : cases) {
-    platform::gitRunner = [&](const platform::ProcessOptions&) -> Result<platform::ProcessResult> {
+    platform::ScopedGitRunner fakeRunner([&](const platform::GitInvocation&) -> Result<platform::ProcessResult> {
       platform::ProcessResult r;
       r.exitCode = c.exit;
       r.out = c.out;
       return r;
-    };
+    });
     auto dir = wikiGitDirectory(project.path());
-    platform::gitRunner = saved;
     ASSERT_FALSE(dir.ok()) << c.out;
     if (c.exit == 0) {
       EXPECT_EQ(dir.error().Message(), c.want) << c.out;

@@ -39,12 +39,12 @@ std::vector<std::string> wikiGitEnv(const std::string& dir) {
   return platform::GitEnvironment(platform::GitPolicy::kConfined, dir);
 }
 
-platform::ProcessOptions wikiGitCommand(const WikiDeadline& ctx, const std::string& dir,
-                                        const std::vector<std::string>& args) {
+platform::GitInvocation wikiGitCommand(const WikiDeadline& ctx, const std::string& dir,
+                                       const std::vector<std::string>& args) {
   return platform::GitCommand(platform::GitPolicy::kConfined, dir, args, ctx.Remaining(), kWikiOutputWait);
 }
 
-Result<platform::ProcessResult> runWikiGitCommand(const platform::ProcessOptions& cmd) { return platform::RunGit(cmd); }
+Result<platform::ProcessResult> runWikiGitCommand(const platform::GitInvocation& cmd) { return platform::RunGit(cmd); }
 
 Result<std::string> wikiGit(const WikiDeadline& ctx, const std::string& dir, const std::vector<std::string>& args) {
   auto r = runWikiGitCommand(wikiGitCommand(ctx, dir, args));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal/platform/error.hpp"
+#include "internal/platform/git_runner.hpp"
 #include "internal/platform/process.hpp"
 #include "internal/platform/scratch_directory.hpp"
 
@@ -57,12 +58,12 @@ std::vector<std::string> wikiGitEnv(const std::string& dir);
 
 /// The prepared command: git with the confined policy's fixed -c options,
 /// -C `dir`, then `args`; bound to `ctx` (killed when its limit passes).
-platform::ProcessOptions wikiGitCommand(const WikiDeadline& ctx, const std::string& dir,
-                                        const std::vector<std::string>& args);
+platform::GitInvocation wikiGitCommand(const WikiDeadline& ctx, const std::string& dir,
+                                       const std::vector<std::string>& args);
 
 /// Runs the prepared command through the one git runner. An error means git could not be started or
 /// read; a failed git is not an error here.
-Result<platform::ProcessResult> runWikiGitCommand(const platform::ProcessOptions& cmd);
+Result<platform::ProcessResult> runWikiGitCommand(const platform::GitInvocation& cmd);
 
 /// Runs the confined git and returns its standard output. A git that failed
 /// gives a WikiGitExit carrying its error output; a git that could not start

@@ -24,13 +24,13 @@ const std::string kDefaultBranchMessage = "wiki default branch cannot be inspect
 // The blobs of `entries` through one `git cat-file --batch`.
 Error ReadWikiBlobs(const WikiDeadline& ctx, const std::string& clone, std::vector<WikiTreeEntry>& entries) {
   if (entries.empty()) return Error();
-  platform::ProcessOptions cmd = wikiGitCommand(ctx, clone, {"cat-file", "--batch"});
+  platform::GitInvocation cmd = wikiGitCommand(ctx, clone, {"cat-file", "--batch"});
   std::string input;
   for (const auto& e : entries) input += e.object + "\n";
-  cmd.stdinData = std::move(input);
+  cmd.SetStdin(std::move(input));
   // Room for every header and the one blob whose header already breaks a
   // limit; anything past it is never looked at.
-  cmd.stdoutLimit = kWikiTotalSizeLimit + kWikiFileSizeLimit + entries.size() * 128;
+  cmd.CapStdout(kWikiTotalSizeLimit + kWikiFileSizeLimit + entries.size() * 128);
   auto r = runWikiGitCommand(cmd);
   if (!r.ok()) return classifyWikiAccess(ctx, r.error());
   if (ctx.Done() || r->timedOut) return NewWikiAccessError(wikiReason::kTimedOut);
@@ -125,8 +125,8 @@ Result<WikiSnapshot> readWikiSnapshotGit(const std::string& projectDir, const st
                                          const std::string& base) {
   WikiSnapshot snap;
   Error err = withWikiRemote(remote, [&](const WikiDeadline& ctx, const std::string& clone, const std::string& head) {
-    platform::ProcessOptions cmd = wikiGitCommand(ctx, clone, {"ls-tree", "-r", "-z", head});
-    cmd.stdoutLimit = kWikiTreeLimit;
+    platform::GitInvocation cmd = wikiGitCommand(ctx, clone, {"ls-tree", "-r", "-z", head});
+    cmd.CapStdout(kWikiTreeLimit);
     auto r = runWikiGitCommand(cmd);
     if (!r.ok()) return classifyWikiAccess(ctx, r.error());
     if (!r->Success()) {
@@ -234,10 +234,10 @@ Error recheckWikiHeadGit(const std::string& remote, const std::string& expected)
   if (parent.find(':') != std::string::npos) {
     return Snap(kInspectionFailed, "", "wiki temporary path cannot form a Git discovery ceiling");
   }
-  platform::ProcessOptions cmd = wikiGitCommand(ctx, dir, {"ls-remote", "--", remote});
-  cmd.env->push_back("GIT_CEILING_DIRECTORIES=" + parent);
-  cmd.stdoutLimit = kWikiRefStdoutLimit;
-  cmd.stderrLimit = kWikiRefStderrLimit;
+  platform::GitInvocation cmd = wikiGitCommand(ctx, dir, {"ls-remote", "--", remote});
+  cmd.AddEnvironment("GIT_CEILING_DIRECTORIES=" + parent);
+  cmd.CapStdout(kWikiRefStdoutLimit);
+  cmd.CapStderr(kWikiRefStderrLimit);
   auto r = runWikiGitCommand(cmd);
   if (!r.ok()) return classifyWikiAccess(ctx, r.error());
   if (ctx.Done() || r->timedOut) return NewWikiAccessError(kTimedOut);
