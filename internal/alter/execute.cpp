@@ -301,9 +301,9 @@ Error run::stageFiles() {
       addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
     } else {
       const dependabot::dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
-      dependabot::dependabotPublication published =
+      files::publication published =
           dependabot::applyDependabotPlanWithParentAndHooks(dir_, parent, *plan_, hooks_.dependabotWrite);
-      if (!published.err || published.value) {
+      if (!published.err || published.changed) {
         addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
       } else {
         addConflictRow(dependabotRows_, dependabot::dependabotConflictResult, published.err);

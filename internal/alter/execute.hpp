@@ -39,7 +39,7 @@ struct executeHooks {
   /// of the project directory).
   managed::managedRenderFunc render;
   /// The write callbacks of the Dependabot publication.
-  files::managedApplyHooks dependabotWrite;
+  files::publishHooks dependabotWrite;
   /// Replaces the closing of the `.github` tracker.
   dependabot::dependabotParentCloseFunc closeParent;
 };

@@ -148,7 +148,7 @@ LocalRefreshResult ApplyLocal(const config::Config* cfg, const std::string& proj
 LocalRefreshResult applyLocalWithRenderer(const config::Config* cfg, const std::string& projectDir,
                                           const std::vector<std::string>& paths,
                                           const localManagedRenderFunc& render,
-                                          const files::managedApplyHooks& writeHooks) {
+                                          const files::publishHooks& writeHooks) {
   if (!cfg || paths.empty()) {
     return {{}, Error::New("local-only alteration requires a config and at least one path")};
   }
@@ -192,14 +192,14 @@ LocalRefreshResult applyLocalWithRenderer(const config::Config* cfg, const std::
       out.err = err;
       return finish(std::move(out));
     }
-    files::managedApplyHooks hooks = writeHooks;
+    files::publishHooks hooks = writeHooks;
     hooks.beforeRename = [&](std::string_view at) -> Error {
-      if (Error err = files::runManagedHook(writeHooks.beforeRename, at)) return err;
+      if (Error err = files::runPublishHook(writeHooks.beforeRename, at)) return err;
       return file.recheck(root);
     };
-    files::managedChange written =
-        files::writeManagedFile(file.parent, platform::BaseName(file.name), file.content, /*createOnly=*/false, hooks);
-    if (written.value) out.value.push_back(file.name);
+    files::publication written =
+        files::publishFile(file.parent, platform::BaseName(file.name), file.content, /*createOnly=*/false, hooks);
+    if (written.changed) out.value.push_back(file.name);
     if (written.err) {
       out.err = written.err;
       return finish(std::move(out));

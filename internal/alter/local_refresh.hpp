@@ -56,6 +56,6 @@ LocalRefreshResult ApplyLocal(const config::Config* cfg, const std::string& proj
 LocalRefreshResult applyLocalWithRenderer(const config::Config* cfg, const std::string& projectDir,
                                           const std::vector<std::string>& paths,
                                           const localManagedRenderFunc& render,
-                                          const files::managedApplyHooks& writeHooks);
+                                          const files::publishHooks& writeHooks);
 
 }  // namespace vestak::alter

@@ -35,7 +35,7 @@ class LocalRefreshTest : public files::RootedDirTest {
     rendered[kGoNix] = marker(kGoNix) + "{ }\n";
   }
 
-  LocalRefreshResult refresh(const std::vector<std::string>& paths, const files::managedApplyHooks& hooks = {}) {
+  LocalRefreshResult refresh(const std::vector<std::string>& paths, const files::publishHooks& hooks = {}) {
     localManagedRenderFunc render = [this](const config::Config&, const std::string& path)
         -> Result<std::optional<std::string>> {
       if (onRender) onRender(path);
@@ -184,7 +184,7 @@ TEST_F(LocalRefreshTest, AnEditAfterPreparationIsNeverOverwritten) {
 
   // Edited in the window right before the move into place.
   onRender = nullptr;
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
     dir_.WriteFile(kJust, marker(kJust) + "edited late\n");
     return Error();

@@ -84,6 +84,14 @@ Error recheckDependabotParent(const platform::RootFS& root, const dependabotIden
   return Error();
 }
 
+// The result of a plan: whether the destination changed, beside the error.
+files::publication outcome(bool changed, Error err) {
+  files::publication p;
+  p.changed = changed;
+  p.err = std::move(err);
+  return p;
+}
+
 }  // namespace
 
 Result<dependabotDestinationSnapshot> inspectDependabotEntry(const platform::RootFS& root, std::string_view path,
@@ -240,23 +248,23 @@ Error validateDependabotPublicationPlan(const dependabotPlan& plan) {
   return Error();
 }
 
-dependabotPublication applyDependabotPlanWithParentCloseHook(const std::string& projectDir,
-                                                             const dependabotCreatedParent* parent,
-                                                             const dependabotParentCloseFunc& closeParent,
-                                                             const dependabotPlan& plan,
-                                                             const files::managedApplyHooks& hooks) {
+files::publication applyDependabotPlanWithParentCloseHook(const std::string& projectDir,
+                                                          const dependabotCreatedParent* parent,
+                                                          const dependabotParentCloseFunc& closeParent,
+                                                          const dependabotPlan& plan,
+                                                          const files::publishHooks& hooks) {
   if (plan.Outcome != dependabotOutcome::create && plan.Outcome != dependabotOutcome::replace) {
     // Nothing to publish; a killed run may still have left a temporary.
     Result<platform::RootFS> opened = platform::RootFS::Open(projectDir);
     if (!opened.ok()) return {};
     Error removed = files::removeLeftoversBeside(*opened, kDependabotPath);
     (void)opened->Close();  // a handle that only listed and removed
-    return {false, removed};
+    return outcome(false, removed);
   }
-  if (Error err = validateDependabotPublicationPlan(plan)) return {false, err};
+  if (Error err = validateDependabotPublicationPlan(plan)) return outcome(false, err);
 
   Result<platform::RootFS> opened = platform::RootFS::Open(projectDir);
-  if (!opened.ok()) return {false, wrapRoot("opening Dependabot project root", projectDir, opened.error())};
+  if (!opened.ok()) return outcome(false, wrapRoot("opening Dependabot project root", projectDir, opened.error()));
   platform::RootFS root = std::move(*opened);
 
   // The way-out actions, in reverse order of their setting up.
@@ -266,10 +274,10 @@ dependabotPublication applyDependabotPlanWithParentCloseHook(const std::string& 
     return err ? wrapRoot("closing Dependabot project root", projectDir, err) : Error();
   });
   bool published = false;
-  auto finish = [&](Error err) -> dependabotPublication {
+  auto finish = [&](Error err) -> files::publication {
     std::vector<Error> errs{std::move(err)};
     for (auto it = wayOut.rbegin(); it != wayOut.rend(); ++it) errs.push_back((*it)());
-    return {published, Join(std::move(errs))};
+    return outcome(published, Join(std::move(errs)));
   };
 
   const std::string dest(kDependabotPath);
@@ -334,10 +342,10 @@ dependabotPublication applyDependabotPlanWithParentCloseHook(const std::string& 
   return finish(std::move(p.err));
 }
 
-dependabotPublication applyDependabotPlanWithParentAndHooks(const std::string& projectDir,
-                                                            const dependabotCreatedParent* parent,
-                                                            const dependabotPlan& plan,
-                                                            const files::managedApplyHooks& hooks) {
+files::publication applyDependabotPlanWithParentAndHooks(const std::string& projectDir,
+                                                         const dependabotCreatedParent* parent,
+                                                         const dependabotPlan& plan,
+                                                         const files::publishHooks& hooks) {
   return applyDependabotPlanWithParentCloseHook(projectDir, parent, nullptr, plan, hooks);
 }
 

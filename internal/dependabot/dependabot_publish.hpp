@@ -59,23 +59,22 @@ bool sameDependabotEntry(const dependabotDestinationSnapshot& a, const dependabo
 /// The plan must be publishable as it stands.
 Error validateDependabotPublicationPlan(const dependabotPlan& plan);
 
-/// Whether the new file stands at the destination, beside the error that
-/// may have followed its publication.
-using dependabotPublication = Partial<bool>;
-
 /// Publishes a create or replace plan; `parent` is the `.github` the run's
 /// tracker created (may be absent), `closeParent` replaces the closing of
-/// a tracker the publication makes itself (may be absent).
-dependabotPublication applyDependabotPlanWithParentCloseHook(const std::string& projectDir,
-                                                             const dependabotCreatedParent* parent,
-                                                             const dependabotParentCloseFunc& closeParent,
-                                                             const dependabotPlan& plan,
-                                                             const files::managedApplyHooks& hooks);
+/// a tracker the publication makes itself (may be absent). `changed`: the
+/// new file stands at the destination, also beside an error that followed
+/// its publication; a destination that appeared meanwhile is a conflict
+/// error.
+files::publication applyDependabotPlanWithParentCloseHook(const std::string& projectDir,
+                                                          const dependabotCreatedParent* parent,
+                                                          const dependabotParentCloseFunc& closeParent,
+                                                          const dependabotPlan& plan,
+                                                          const files::publishHooks& hooks);
 
 /// The run's step: the tracker's created parent, no close callback.
-dependabotPublication applyDependabotPlanWithParentAndHooks(const std::string& projectDir,
-                                                            const dependabotCreatedParent* parent,
-                                                            const dependabotPlan& plan,
-                                                            const files::managedApplyHooks& hooks);
+files::publication applyDependabotPlanWithParentAndHooks(const std::string& projectDir,
+                                                         const dependabotCreatedParent* parent,
+                                                         const dependabotPlan& plan,
+                                                         const files::publishHooks& hooks);
 
 }  // namespace vestak::dependabot

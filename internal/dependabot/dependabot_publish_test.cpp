@@ -47,7 +47,7 @@ class DependabotPublishTest : public files::RootedDirTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  dependabotPublication publish(const dependabotPlan& plan, const files::managedApplyHooks& hooks = {}) {
+  files::publication publish(const dependabotPlan& plan, const files::publishHooks& hooks = {}) {
     return applyDependabotPlanWithParentAndHooks(dir_.path(), nullptr, plan, hooks);
   }
 
@@ -120,9 +120,9 @@ TEST_F(DependabotPublishTest, CreatesTheParentAndTheFileLeavingNoPrivateNames) {
   auto plan = prepare();
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->Outcome, dependabotOutcome::create);
-  dependabotPublication done = publish(*plan);
+  files::publication done = publish(*plan);
   ASSERT_FALSE(done.err) << done.err.Message();
-  EXPECT_TRUE(done.value);
+  EXPECT_TRUE(done.changed);
   EXPECT_EQ(dir_.ReadFile(".github/dependabot.yml"), plan->Output);
   EXPECT_THAT(plan->Output, StartsWith(kMarker + "version: 2\n"));
   EXPECT_EQ(Mode(".github/dependabot.yml"), 0644u);
@@ -133,7 +133,7 @@ TEST_F(DependabotPublishTest, CreatesTheParentAndTheFileLeavingNoPrivateNames) {
   auto again = prepare();
   ASSERT_TRUE(again);
   EXPECT_EQ(again->Outcome, dependabotOutcome::unchanged);
-  EXPECT_FALSE(publish(*again).value);
+  EXPECT_FALSE(publish(*again).changed);
 }
 
 TEST_F(DependabotPublishTest, ReplacesAnOwnedFileKeepingItsMode) {
@@ -144,7 +144,7 @@ TEST_F(DependabotPublishTest, ReplacesAnOwnedFileKeepingItsMode) {
   auto plan = prepare();
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->Outcome, dependabotOutcome::replace);
-  dependabotPublication done = publish(*plan);
+  files::publication done = publish(*plan);
   ASSERT_FALSE(done.err) << done.err.Message();
   EXPECT_EQ(dir_.ReadFile(".github/dependabot.yml"), plan->Output);
   EXPECT_THAT(plan->Output, ::testing::Not(HasSubstr("gomod")));
@@ -183,8 +183,8 @@ TEST_F(DependabotPublishTest, AChangeAfterThePlanStopsThePublication) {
     ASSERT_TRUE(plan);
     c.change();
     const std::string before = dir_.ReadFile(path);
-    dependabotPublication done = publish(*plan);
-    EXPECT_FALSE(done.value);
+    files::publication done = publish(*plan);
+    EXPECT_FALSE(done.changed);
     EXPECT_EQ(conflictOf(done.err), c.reason);
     EXPECT_EQ(dir_.ReadFile(path), before);
     for (const std::string& n : Names(".github")) EXPECT_THAT(n, ::testing::Not(HasSubstr(".tmp-")));
@@ -195,13 +195,13 @@ TEST_F(DependabotPublishTest, ADestinationThatAppearsBeforeTheLinkIsKept) {
   Mkdir(".github");
   auto plan = prepare();
   ASSERT_TRUE(plan);
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
     dir_.WriteFile(".github/dependabot.yml", "theirs\n");
     return Error();
   };
-  dependabotPublication done = publish(*plan, hooks);
-  EXPECT_FALSE(done.value);
+  files::publication done = publish(*plan, hooks);
+  EXPECT_FALSE(done.changed);
   EXPECT_EQ(conflictOf(done.err), "the destination appeared during protected creation");
   EXPECT_EQ(dir_.ReadFile(".github/dependabot.yml"), "theirs\n");
   EXPECT_THAT(Names(".github"), ::testing::ElementsAre("dependabot.yml"));
@@ -211,13 +211,13 @@ TEST_F(DependabotPublishTest, AFailingWriteStepLeavesNoTemporaryFile) {
   Mkdir(".github");
   auto plan = prepare();
   ASSERT_TRUE(plan);
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeTempSync = [](std::string_view path) {
     EXPECT_EQ(path, ".github/dependabot.yml");
     return Error::New("disk gone");
   };
-  dependabotPublication done = publish(*plan, hooks);
-  EXPECT_FALSE(done.value);
+  files::publication done = publish(*plan, hooks);
+  EXPECT_FALSE(done.changed);
   EXPECT_EQ(done.err.Message(), "syncing temporary Dependabot file for \".github/dependabot.yml\": disk gone");
   EXPECT_THAT(Names(".github"), IsEmpty());
 }
@@ -246,7 +246,7 @@ TEST_F(DependabotPublishTest, ARivalGithubMadeDuringProtectedCreationIsKept) {
   EXPECT_THAT(Names(".github"), ::testing::ElementsAre("theirs.yml"));
   EXPECT_EQ(tracker->confirmedParent(), nullptr);
   // The publication of the file then refuses too and leaves it alone.
-  dependabotPublication done = publish(*plan);
+  files::publication done = publish(*plan);
   EXPECT_EQ(conflictOf(done.err), "the destination parent appeared after inspection");
   EXPECT_THAT(Names(".github"), ::testing::ElementsAre("theirs.yml"));
 }
@@ -260,7 +260,7 @@ TEST_F(DependabotPublishTest, TheTrackerCreatesGithubOnceForEveryWriter) {
   ASSERT_FALSE(files::rootedMkdirAll(root_, ".github/workflows", 0755, &observer));
   ASSERT_NE(tracker->confirmedParent(), nullptr);
   ASSERT_FALSE(files::rootedMkdirAll(root_, ".github/ISSUE_TEMPLATE", 0755, &observer));
-  dependabotPublication done =
+  files::publication done =
       applyDependabotPlanWithParentAndHooks(dir_.path(), tracker->confirmedParent(), *plan, {});
   ASSERT_FALSE(done.err) << done.err.Message();
   EXPECT_THAT(Names(".github"), ::testing::ElementsAre("ISSUE_TEMPLATE", "dependabot.yml", "workflows"));

@@ -15,7 +15,6 @@ namespace vestak::files {
 
 namespace {
 
-constexpr publishWords kManagedWords{"temporary managed file", "managed destination", "managed destination parent"};
 constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kTempFileMode = 0600;
 constexpr std::string_view kTempInfix = ".tmp-";
@@ -58,13 +57,13 @@ Error directoryError(const publishWords& words, std::string_view verb, std::stri
   if (!words.namesPath) {
     return Error::Wrap(std::string(verb) + " " + std::string(words.destination) + " directory: ", std::move(cause));
   }
-  return wrapFor(std::string(verb) + " directory", "managed destination", path, std::move(cause));
+  return wrapFor(std::string(verb) + " directory", kDestinationWords.destination, path, std::move(cause));
 }
 
 // The directory step in a handle on the destination's parent.
 Error syncIn(const platform::RootFS& dir, std::string_view path, const publishWords& words,
-             const managedApplyHooks& hooks) {
-  if (Error err = runManagedHook(hooks.beforeDirectorySync, path)) return directoryError(words, "syncing", path, err);
+             const publishHooks& hooks) {
+  if (Error err = runPublishHook(hooks.beforeDirectorySync, path)) return directoryError(words, "syncing", path, err);
   auto opened = dir.OpenRead(".");
   if (!opened.ok()) return directoryError(words, "opening", path, opened.error());
   if (Error err = opened->Sync()) {
@@ -78,14 +77,14 @@ Error syncIn(const platform::RootFS& dir, std::string_view path, const publishWo
 
 // A failing callback, or else the step itself, with the step's message.
 template <class Step>
-Error hookThen(const managedHook& hook, std::string_view path, Step step) {
-  if (Error err = runManagedHook(hook, path)) return err;
+Error hookThen(const publishHook& hook, std::string_view path, Step step) {
+  if (Error err = runPublishHook(hook, path)) return err;
   return step();
 }
 
 }  // namespace
 
-Result<mode_t> managedDestinationMode(const platform::RootFS& root, std::string_view path) {
+Result<mode_t> destinationMode(const platform::RootFS& root, std::string_view path) {
   auto info = root.Lstat(path);
   if (!info.ok()) {
     if (platform::IsNotExist(info.error())) return kNewFileMode;
@@ -111,7 +110,7 @@ bool isTemporaryName(std::string_view entry) {
 
 std::string temporaryPrefix(std::string_view name) { return std::string(name) + std::string(kTempInfix); }
 
-bool isEarlierWikiTemporaryName(std::string_view entry) { return entry.starts_with(".vestak-wiki-tmp-"); }
+bool isEarlierTemporaryName(std::string_view entry) { return entry.starts_with(".vestak-wiki-tmp-"); }
 
 bool isTemporaryOf(std::string_view entry, std::string_view name) {
   return !name.empty() && entry.size() == name.size() + kTempInfix.size() + kTempRandomLength &&
@@ -149,16 +148,15 @@ Error removeLeftoversBeside(const platform::RootFS& root, std::string_view path)
   return Error();
 }
 
-managedChange publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
-                          bool createOnly, const publishWords& words, const managedApplyHooks& hooks) {
+publication publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
+                        bool createOnly, const publishHooks& hooks) {
   publishOptions options;
   options.createOnly = createOnly;
-  publication p = publish(root, path, content, options, words, hooks);
-  return {p.changed, std::move(p.err)};
+  return publish(root, path, content, options, kDestinationWords, hooks);
 }
 
 publication publish(const platform::RootFS& root, std::string_view path, std::string_view content,
-                    const publishOptions& options, const publishWords& words, const managedApplyHooks& hooks) {
+                    const publishOptions& options, const publishWords& words, const publishHooks& hooks) {
   const std::string destination(words.destination);
   auto failed = [](Error err) {
     publication p;
@@ -182,7 +180,7 @@ publication publish(const platform::RootFS& root, std::string_view path, std::st
 
 publication publishIn(const platform::RootFS& root, const platform::RootFS& dir, std::string_view path,
                       std::string_view content, const publishOptions& options, const publishWords& words,
-                      const managedApplyHooks& hooks) {
+                      const publishHooks& hooks) {
   const std::string temporary(words.temporary);
   const std::string destination(words.destination);
   const std::string parent = parentDir(path);
@@ -197,12 +195,12 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
   if (options.mode) {
     mode = *options.mode;
   } else {
-    auto found = managedDestinationMode(root, path);
+    auto found = destinationMode(root, path);
     if (!found.ok()) return fail(found.error());
     mode = *found;
   }
 
-  if (Error err = runManagedHook(hooks.beforeTempCreate, path)) {
+  if (Error err = runPublishHook(hooks.beforeTempCreate, path)) {
     return fail(stepError(words, "creating " + temporary, path, err));
   }
   if (options.removeLeftovers) {
@@ -253,7 +251,7 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
       if (Error err = options.recheck(dir, name)) return err;
     }
     if (Error err = sameParent()) return err;
-    if (Error err = runManagedHook(hooks.beforeRename, path)) {
+    if (Error err = runPublishHook(hooks.beforeRename, path)) {
       return destinationError(words, "replacing " + destination, path, err);
     }
     if (!options.createOnly) {
@@ -311,34 +309,36 @@ publishRecheck unchangedSince(const platform::FileInfo& read, std::string messag
   };
 }
 
-managedChange writeManagedFile(const platform::RootFS& root, std::string_view path, std::string_view content,
-                               bool createOnly, const managedApplyHooks& hooks) {
-  return publishFile(root, path, content, createOnly, kManagedWords, hooks);
-}
-
-managedChange removeManagedFile(const platform::RootFS& root, std::string_view path, const managedApplyHooks& hooks) {
-  if (Error err = checkParents(root, path, kManagedWords.parentLabel)) return {false, err};
-  if (Error err = hookThen(hooks.beforeRemove, path, [&] { return root.RemoveFile(path); })) {
-    return {false, wrapPath("removing managed destination", path, err)};
+publication removeFile(const platform::RootFS& root, std::string_view path, const publishHooks& hooks) {
+  publication out;
+  if (Error err = checkParents(root, path, kDestinationWords.parentLabel)) {
+    out.err = err;
+    return out;
   }
-  return {true, syncManagedDirectory(root, path, hooks)};
+  if (Error err = hookThen(hooks.beforeRemove, path, [&] { return root.RemoveFile(path); })) {
+    out.err = wrapPath("removing managed destination", path, err);
+    return out;
+  }
+  out.changed = true;
+  out.err = syncParentDirectory(root, path, hooks);
+  return out;
 }
 
-Error syncManagedDirectory(const platform::RootFS& root, std::string_view path, const managedApplyHooks& hooks) {
-  if (Error err = runManagedHook(hooks.beforeDirectorySync, path)) {
-    return wrapFor("syncing directory", "managed destination", path, err);
+Error syncParentDirectory(const platform::RootFS& root, std::string_view path, const publishHooks& hooks) {
+  if (Error err = runPublishHook(hooks.beforeDirectorySync, path)) {
+    return wrapFor("syncing directory", kDestinationWords.destination, path, err);
   }
   auto dir = root.OpenRead(parentDir(path));
-  if (!dir.ok()) return wrapFor("opening directory", "managed destination", path, dir.error());
+  if (!dir.ok()) return wrapFor("opening directory", kDestinationWords.destination, path, dir.error());
   // Flush the directory entry too, so a published file survives a crash.
   if (Error err = dir->Sync()) {
     Error closed = dir->Close();
-    return Join({wrapFor("syncing directory", "managed destination", path, err),
-                 closed ? wrapFor("closing directory", "managed destination", path, closed)
+    return Join({wrapFor("syncing directory", kDestinationWords.destination, path, err),
+                 closed ? wrapFor("closing directory", kDestinationWords.destination, path, closed)
                         : Error()});
   }
   if (Error err = dir->Close()) {
-    return wrapFor("closing directory", "managed destination", path, err);
+    return wrapFor("closing directory", kDestinationWords.destination, path, err);
   }
   return Error();
 }

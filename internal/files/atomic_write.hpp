@@ -22,45 +22,30 @@
 namespace vestak::files {
 
 /// One callback before a step; given the project-relative destination.
-using managedHook = std::function<Error(std::string_view path)>;
+using publishHook = std::function<Error(std::string_view path)>;
 
 /// Eight optional callbacks, one before each step; all absent is normal.
-struct managedApplyHooks {
-  managedHook beforeTempCreate;
-  managedHook beforeTempWrite;
-  managedHook beforeTempChmod;
-  managedHook beforeTempSync;
-  managedHook beforeTempClose;
-  managedHook beforeRename;
-  managedHook beforeRemove;
-  managedHook beforeDirectorySync;
+struct publishHooks {
+  publishHook beforeTempCreate;
+  publishHook beforeTempWrite;
+  publishHook beforeTempChmod;
+  publishHook beforeTempSync;
+  publishHook beforeTempClose;
+  publishHook beforeRename;
+  publishHook beforeRemove;
+  publishHook beforeDirectorySync;
 };
 
 /// Runs one callback for a path: absent is success.
-inline Error runManagedHook(const managedHook& hook, std::string_view path) {
+inline Error runPublishHook(const publishHook& hook, std::string_view path) {
   if (!hook) return Error();
   return hook(path);
 }
 
-/// Whether a write or removal changed the destination, beside its error:
-/// a destination counts as changed once the new file is in place (or the
-/// old one is gone), even when a later step fails.
-using managedChange = Partial<bool>;
-
 /// The permission bits a new file at `path` must get: those of the regular
 /// file there, else 0644 (also for a link, whose target is never looked
 /// at). A directory or another kind of file is an error.
-Result<mode_t> managedDestinationMode(const platform::RootFS& root, std::string_view path);
-
-/// Publishes `content` at `path` below `root`, creating missing parent
-/// directories with 0755. With `createOnly` the file is linked into place
-/// without replacing anything: an entry that appeared at `path` meanwhile
-/// is left untouched and the result is no change without an error.
-/// Otherwise a regular file or link at `path` is replaced. No temporary
-/// file is left behind unless its removal itself failed (then that failure
-/// is joined to the error).
-managedChange writeManagedFile(const platform::RootFS& root, std::string_view path, std::string_view content,
-                               bool createOnly, const managedApplyHooks& hooks = {});
+Result<mode_t> destinationMode(const platform::RootFS& root, std::string_view path);
 
 /// The words of a publication's messages: "writing <temporary> for
 /// \"PATH\"", "replacing <destination> \"PATH\"", and the label of
@@ -76,10 +61,10 @@ struct publishWords {
   bool wrapSteps = true;
 };
 
-/// writeManagedFile for any writer, in its own words. The temporary file
-/// is registered for removal on a fatal signal (platform/temp_cleanup.hpp).
-managedChange publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
-                          bool createOnly, const publishWords& words, const managedApplyHooks& hooks = {});
+/// The words of publishFile and removeFile, for the writers that have
+/// none of their own.
+inline constexpr publishWords kDestinationWords{"temporary managed file", "managed destination",
+                                                "managed destination parent"};
 
 /// A last look, just before the rename or link, at the directory handle
 /// the file is published in and the destination's name there; an error
@@ -99,7 +84,7 @@ struct publishOptions {
   /// stays (the result then has `appeared`). Otherwise rename over it.
   bool createOnly = false;
   /// The permission bits to give; absent: those of the regular file at
-  /// the destination, else 0644 (managedDestinationMode).
+  /// the destination, else 0644 (destinationMode).
   std::optional<mode_t> mode;
   /// Create missing parent directories (0755).
   bool createParents = true;
@@ -113,10 +98,13 @@ struct publishOptions {
   std::function<Error(const platform::RootFS& dir, std::string_view temporary)> afterTempCreate;
 };
 
-/// A publication's outcome: `changed` as managedChange, and whether a
-/// create-only publication met an entry that appeared at the destination.
+/// The outcome of every publication or removal of a file.
 struct [[nodiscard]] publication {
+  /// The destination changed: the new file is in place (or the old one
+  /// is gone), also when a later step failed and `err` says so.
   bool changed = false;
+  /// A create-only publication met an entry that appeared at the
+  /// destination, which stays as it is.
   bool appeared = false;
   Error err;
   /// With `appeared`: the refused link's own failure ("file exists"), for
@@ -129,13 +117,25 @@ struct [[nodiscard]] publication {
 /// rename or link it must still be the directory at its path ("<parent
 /// label> changed" otherwise).
 publication publish(const platform::RootFS& root, std::string_view path, std::string_view content,
-                    const publishOptions& options, const publishWords& words, const managedApplyHooks& hooks = {});
+                    const publishOptions& options, const publishWords& words, const publishHooks& hooks = {});
 
 /// publish() in `dir`, an open handle on the parent directory of `path`
 /// below `root` (a writer that created that directory itself holds it).
 publication publishIn(const platform::RootFS& root, const platform::RootFS& dir, std::string_view path,
                       std::string_view content, const publishOptions& options, const publishWords& words,
-                      const managedApplyHooks& hooks = {});
+                      const publishHooks& hooks = {});
+
+/// Publishes `content` at `path` below `root` in kDestinationWords,
+/// creating missing parent directories with 0755. With `createOnly` the
+/// file is linked into place without replacing anything: an entry that
+/// appeared at `path` meanwhile is left untouched and the result is no
+/// change without an error (`appeared` set). Otherwise a regular file or
+/// link at `path` is replaced. No temporary file is left behind unless its
+/// removal itself failed (then that failure is joined to the error). The
+/// temporary file is registered for removal on a fatal signal
+/// (platform/temp_cleanup.hpp).
+publication publishFile(const platform::RootFS& root, std::string_view path, std::string_view content,
+                        bool createOnly, const publishHooks& hooks = {});
 
 /// The temporary sibling name of a destination named `name` (one
 /// component): "<name>.tmp-" and 26 random base-32 characters.
@@ -151,10 +151,11 @@ bool isTemporaryName(std::string_view entry);
 /// What every temporary of a destination named `name` begins with.
 std::string temporaryPrefix(std::string_view name);
 
-/// True when `entry` (one component) is a temporary of the wiki writer of
-/// earlier versions (".vestak-wiki-tmp-" and random characters), which a
-/// killed import may still have left in its recovery data.
-bool isEarlierWikiTemporaryName(std::string_view entry);
+/// True when `entry` (one component) is a temporary of the naming scheme
+/// of earlier versions (".vestak-wiki-tmp-" and random characters, once
+/// used for wiki pages), which a run killed then may still have left in
+/// its recovery data.
+bool isEarlierTemporaryName(std::string_view entry);
 
 /// Removes the regular files in `dir` that are temporaries of the
 /// destination named `name`, left by a run that was killed. Nothing else
@@ -167,14 +168,13 @@ Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view na
 /// that is missing or not a real directory holds nothing of ours.
 Error removeLeftoversBeside(const platform::RootFS& root, std::string_view path);
 
-/// Removes the regular file or link at `path` (never a link's target). A
-/// missing destination is an error.
-managedChange removeManagedFile(const platform::RootFS& root, std::string_view path,
-                                const managedApplyHooks& hooks = {});
+/// Removes the regular file or link at `path` (never a link's target),
+/// in kDestinationWords. A missing destination is an error.
+publication removeFile(const platform::RootFS& root, std::string_view path, const publishHooks& hooks = {});
 
 /// The directory step after a publication or removal: opens the parent
 /// directory of `path` ("." at the root) below `root`, flushes it and
 /// closes it again.
-Error syncManagedDirectory(const platform::RootFS& root, std::string_view path, const managedApplyHooks& hooks = {});
+Error syncParentDirectory(const platform::RootFS& root, std::string_view path, const publishHooks& hooks = {});
 
 }  // namespace vestak::files

@@ -27,7 +27,7 @@ class InjectedError : public ErrorNode {
   std::string Message() const override { return "injected"; }
 };
 
-class ManagedWriteTest : public RootedDirTest {
+class PublishFileTest : public RootedDirTest {
  protected:
   // Every name below the project whose name holds ".tmp-".
   std::vector<std::string> Temporaries(const std::string& rel = ".") const {
@@ -48,10 +48,10 @@ class ManagedWriteTest : public RootedDirTest {
   }
 };
 
-TEST_F(ManagedWriteTest, CreatesAMissingDestinationWith0644AndItsParentsWith0755) {
-  managedChange w = writeManagedFile(root_, "just/sub/vestak.just", "# Managed by Vestak: just/sub/vestak.just\n", false);
+TEST_F(PublishFileTest, CreatesAMissingDestinationWith0644AndItsParentsWith0755) {
+  publication w = publishFile(root_, "just/sub/vestak.just", "# Managed by Vestak: just/sub/vestak.just\n", false);
   ASSERT_FALSE(w.err) << w.err.Message();
-  EXPECT_TRUE(w.value);
+  EXPECT_TRUE(w.changed);
   EXPECT_EQ(dir_.ReadFile("just/sub/vestak.just"), "# Managed by Vestak: just/sub/vestak.just\n");
   EXPECT_EQ(Mode("just/sub/vestak.just"), 0644u);
   EXPECT_EQ(Mode("just"), 0755u);
@@ -59,21 +59,21 @@ TEST_F(ManagedWriteTest, CreatesAMissingDestinationWith0644AndItsParentsWith0755
   EXPECT_TRUE(Temporaries().empty());
 }
 
-TEST_F(ManagedWriteTest, ReplacingKeepsTheExistingPermissionBits) {
+TEST_F(PublishFileTest, ReplacingKeepsTheExistingPermissionBits) {
   dir_.WriteFile("tool.sh", "old\n");
   ASSERT_EQ(::chmod(dir_.Join("tool.sh").c_str(), 0755), 0);
-  managedChange w = writeManagedFile(root_, "tool.sh", "new\n", false);
+  publication w = publishFile(root_, "tool.sh", "new\n", false);
   ASSERT_FALSE(w.err) << w.err.Message();
-  EXPECT_TRUE(w.value);
+  EXPECT_TRUE(w.changed);
   EXPECT_EQ(dir_.ReadFile("tool.sh"), "new\n");
   EXPECT_EQ(Mode("tool.sh"), 0755u);
 }
 
-TEST_F(ManagedWriteTest, ALinkAtTheDestinationIsReplacedAndItsTargetLeftAlone) {
+TEST_F(PublishFileTest, ALinkAtTheDestinationIsReplacedAndItsTargetLeftAlone) {
   outside_.WriteFile("target", "outside\n");
   ASSERT_EQ(::chmod(outside_.Join("target").c_str(), 0700), 0);
   ASSERT_EQ(::symlink(outside_.Join("target").c_str(), dir_.Join("flake.nix").c_str()), 0);
-  managedChange w = writeManagedFile(root_, "flake.nix", "inside\n", false);
+  publication w = publishFile(root_, "flake.nix", "inside\n", false);
   ASSERT_FALSE(w.err) << w.err.Message();
   EXPECT_FALSE(IsLink("flake.nix"));
   EXPECT_EQ(dir_.ReadFile("flake.nix"), "inside\n");
@@ -81,23 +81,23 @@ TEST_F(ManagedWriteTest, ALinkAtTheDestinationIsReplacedAndItsTargetLeftAlone) {
   EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
 }
 
-TEST_F(ManagedWriteTest, ReplacingAFileWithSeveralNamesLeavesTheOtherNameAlone) {
+TEST_F(PublishFileTest, ReplacingAFileWithSeveralNamesLeavesTheOtherNameAlone) {
   outside_.WriteFile("shared", "shared\n");
   ASSERT_EQ(::link(outside_.Join("shared").c_str(), dir_.Join("shared").c_str()), 0);
-  managedChange w = writeManagedFile(root_, "shared", "mine\n", false);
+  publication w = publishFile(root_, "shared", "mine\n", false);
   ASSERT_FALSE(w.err) << w.err.Message();
   EXPECT_EQ(dir_.ReadFile("shared"), "mine\n");
   EXPECT_EQ(outside_.ReadFile("shared"), "shared\n");
 }
 
-TEST_F(ManagedWriteTest, EmptyContentWritesAnEmptyFile) {
-  managedChange w = writeManagedFile(root_, "empty", "", false);
+TEST_F(PublishFileTest, EmptyContentWritesAnEmptyFile) {
+  publication w = publishFile(root_, "empty", "", false);
   ASSERT_FALSE(w.err) << w.err.Message();
   EXPECT_TRUE(dir_.Exists("empty"));
   EXPECT_EQ(dir_.ReadFile("empty"), "");
 }
 
-TEST_F(ManagedWriteTest, RefusesWhatIsNotAFileOrLinkBeforeAnyTemporaryFile) {
+TEST_F(PublishFileTest, RefusesWhatIsNotAFileOrLinkBeforeAnyTemporaryFile) {
   ASSERT_EQ(::mkdir(dir_.Join("dir").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(dir_.Join("pipe").c_str(), 0600), 0);
   struct Case {
@@ -109,71 +109,71 @@ TEST_F(ManagedWriteTest, RefusesWhatIsNotAFileOrLinkBeforeAnyTemporaryFile) {
   };
   for (const Case& c : cases) {
     bool created = false;
-    managedApplyHooks hooks;
+    publishHooks hooks;
     hooks.beforeTempCreate = [&](std::string_view) {
       created = true;
       return Error();
     };
-    managedChange w = writeManagedFile(root_, c.path, "x", false, hooks);
+    publication w = publishFile(root_, c.path, "x", false, hooks);
     EXPECT_EQ(w.err.Message(), c.message);
-    EXPECT_FALSE(w.value);
+    EXPECT_FALSE(w.changed);
     EXPECT_FALSE(created) << c.path;
   }
   EXPECT_TRUE(Temporaries().empty());
 }
 
-TEST_F(ManagedWriteTest, RefusesADestinationBelowALink) {
+TEST_F(PublishFileTest, RefusesADestinationBelowALink) {
   ASSERT_EQ(::symlink(outside_.path().c_str(), dir_.Join("nix").c_str()), 0);
-  managedChange w = writeManagedFile(root_, "nix/hooks.nix", "x", false);
+  publication w = publishFile(root_, "nix/hooks.nix", "x", false);
   EXPECT_EQ(w.err.Message(), "managed destination parent \"nix\" is a symlink");
   EXPECT_FALSE(outside_.Exists("hooks.nix"));
 }
 
-TEST_F(ManagedWriteTest, TheTemporaryFileIsAnExclusiveSiblingWith0600) {
+TEST_F(PublishFileTest, TheTemporaryFileIsAnExclusiveSiblingWith0600) {
   std::vector<std::string> seen;
   mode_t mode = 0;
-  managedApplyHooks hooks;
+  publishHooks hooks;
   hooks.beforeTempWrite = [&](std::string_view path) {
     EXPECT_EQ(path, "nix/hooks.nix");
     seen = Temporaries();
     if (!seen.empty()) mode = Mode(seen[0]);
     return Error();
   };
-  managedChange w = writeManagedFile(root_, "nix/hooks.nix", "x", false, hooks);
+  publication w = publishFile(root_, "nix/hooks.nix", "x", false, hooks);
   ASSERT_FALSE(w.err) << w.err.Message();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_THAT(seen[0], MatchesRegex("nix/hooks\\.nix\\.tmp-[A-Z2-7]{26}"));
   EXPECT_EQ(mode, 0600u);
 }
 
-TEST_F(ManagedWriteTest, CreateOnlyLeavesAFileThatAppearedMeanwhile) {
-  managedApplyHooks hooks;
+TEST_F(PublishFileTest, CreateOnlyLeavesAFileThatAppearedMeanwhile) {
+  publishHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
     dir_.WriteFile("justfile", "theirs\n");
     return Error();
   };
-  managedChange w = writeManagedFile(root_, "justfile", "ours\n", true, hooks);
+  publication w = publishFile(root_, "justfile", "ours\n", true, hooks);
   EXPECT_FALSE(w.err) << w.err.Message();
-  EXPECT_FALSE(w.value);
+  EXPECT_FALSE(w.changed);
   EXPECT_EQ(dir_.ReadFile("justfile"), "theirs\n");
   EXPECT_TRUE(Temporaries().empty());
 }
 
-TEST_F(ManagedWriteTest, CreateOnlyNeverReplacesALink) {
+TEST_F(PublishFileTest, CreateOnlyNeverReplacesALink) {
   outside_.WriteFile("target", "outside\n");
   ASSERT_EQ(::symlink(outside_.Join("target").c_str(), dir_.Join(".mcp.json").c_str()), 0);
-  managedChange w = writeManagedFile(root_, ".mcp.json", "{}\n", true);
+  publication w = publishFile(root_, ".mcp.json", "{}\n", true);
   EXPECT_FALSE(w.err) << w.err.Message();
-  EXPECT_FALSE(w.value);
+  EXPECT_FALSE(w.changed);
   EXPECT_TRUE(IsLink(".mcp.json"));
   EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
   EXPECT_TRUE(Temporaries().empty());
 }
 
-TEST_F(ManagedWriteTest, CreateOnlyCreatesAMissingFileWith0644) {
-  managedChange w = writeManagedFile(root_, ".codex/config.toml", "x = 1\n", true);
+TEST_F(PublishFileTest, CreateOnlyCreatesAMissingFileWith0644) {
+  publication w = publishFile(root_, ".codex/config.toml", "x = 1\n", true);
   ASSERT_FALSE(w.err) << w.err.Message();
-  EXPECT_TRUE(w.value);
+  EXPECT_TRUE(w.changed);
   EXPECT_EQ(dir_.ReadFile(".codex/config.toml"), "x = 1\n");
   EXPECT_EQ(Mode(".codex/config.toml"), 0644u);
   EXPECT_TRUE(Temporaries().empty());
@@ -181,22 +181,22 @@ TEST_F(ManagedWriteTest, CreateOnlyCreatesAMissingFileWith0644) {
 
 // A failure at each step leaves the old file or the whole new one, and no
 // temporary file behind.
-TEST_F(ManagedWriteTest, AFailingCallbackFailsItsStepAndLeavesNoTemporaryFile) {
-  using Field = managedHook managedApplyHooks::*;
+TEST_F(PublishFileTest, AFailingCallbackFailsItsStepAndLeavesNoTemporaryFile) {
+  using Field = publishHook publishHooks::*;
   struct Case {
     const char* name;
     Field hook;
     std::string prefix;
     bool changed;  // the new file is in place
   } cases[] = {
-      {"beforeTempCreate", &managedApplyHooks::beforeTempCreate, "creating temporary managed file for \"a/f\": ", false},
-      {"beforeTempWrite", &managedApplyHooks::beforeTempWrite, "writing temporary managed file for \"a/f\": ", false},
-      {"beforeTempChmod", &managedApplyHooks::beforeTempChmod,
+      {"beforeTempCreate", &publishHooks::beforeTempCreate, "creating temporary managed file for \"a/f\": ", false},
+      {"beforeTempWrite", &publishHooks::beforeTempWrite, "writing temporary managed file for \"a/f\": ", false},
+      {"beforeTempChmod", &publishHooks::beforeTempChmod,
        "setting temporary managed file permissions for \"a/f\": ", false},
-      {"beforeTempSync", &managedApplyHooks::beforeTempSync, "syncing temporary managed file for \"a/f\": ", false},
-      {"beforeTempClose", &managedApplyHooks::beforeTempClose, "closing temporary managed file for \"a/f\": ", false},
-      {"beforeRename", &managedApplyHooks::beforeRename, "replacing managed destination \"a/f\": ", false},
-      {"beforeDirectorySync", &managedApplyHooks::beforeDirectorySync,
+      {"beforeTempSync", &publishHooks::beforeTempSync, "syncing temporary managed file for \"a/f\": ", false},
+      {"beforeTempClose", &publishHooks::beforeTempClose, "closing temporary managed file for \"a/f\": ", false},
+      {"beforeRename", &publishHooks::beforeRename, "replacing managed destination \"a/f\": ", false},
+      {"beforeDirectorySync", &publishHooks::beforeDirectorySync,
        "syncing directory for managed destination \"a/f\": ", true},
   };
   for (bool createOnly : {false, true}) {
@@ -205,15 +205,15 @@ TEST_F(ManagedWriteTest, AFailingCallbackFailsItsStepAndLeavesNoTemporaryFile) {
       ::unlink(dir_.Join("a/f").c_str());
       if (!createOnly) dir_.WriteFile("a/f", "old\n");
       Error injected = Error::Make<InjectedError>();
-      managedApplyHooks hooks;
+      publishHooks hooks;
       hooks.*(c.hook) = [&](std::string_view path) {
         EXPECT_EQ(path, "a/f");
         return injected;
       };
-      managedChange w = writeManagedFile(root_, "a/f", "new\n", createOnly, hooks);
+      publication w = publishFile(root_, "a/f", "new\n", createOnly, hooks);
       EXPECT_EQ(w.err.Message(), c.prefix + "injected");
       EXPECT_TRUE(w.err.Is<InjectedError>());
-      EXPECT_EQ(w.value, c.changed);
+      EXPECT_EQ(w.changed, c.changed);
       if (c.changed) {
         EXPECT_EQ(dir_.ReadFile("a/f"), "new\n");
       } else if (createOnly) {
@@ -226,7 +226,7 @@ TEST_F(ManagedWriteTest, AFailingCallbackFailsItsStepAndLeavesNoTemporaryFile) {
   }
 }
 
-TEST_F(ManagedWriteTest, TheCallbacksRunInTheirOrder) {
+TEST_F(PublishFileTest, TheCallbacksRunInTheirOrder) {
   std::vector<std::string> order;
   auto note = [&](std::string name) {
     return [&order, name](std::string_view) {
@@ -234,20 +234,20 @@ TEST_F(ManagedWriteTest, TheCallbacksRunInTheirOrder) {
       return Error();
     };
   };
-  managedApplyHooks hooks{note("create"), note("write"),  note("chmod"),  note("sync"),
+  publishHooks hooks{note("create"), note("write"),  note("chmod"),  note("sync"),
                           note("close"),  note("rename"), note("remove"), note("dirsync")};
-  ASSERT_FALSE(writeManagedFile(root_, "f", "x", false, hooks).err);
+  ASSERT_FALSE(publishFile(root_, "f", "x", false, hooks).err);
   EXPECT_EQ(order, (std::vector<std::string>{"create", "write", "chmod", "sync", "close", "rename", "dirsync"}));
   order.clear();
-  ASSERT_FALSE(removeManagedFile(root_, "f", hooks).err);
+  ASSERT_FALSE(removeFile(root_, "f", hooks).err);
   EXPECT_EQ(order, (std::vector<std::string>{"remove", "dirsync"}));
 }
 
-TEST_F(ManagedWriteTest, AFailedCleanUpIsJoinedToTheError) {
+TEST_F(PublishFileTest, AFailedCleanUpIsJoinedToTheError) {
   // Put a non-empty directory where the temporary file was: the rename
   // fails, and so does the removal of the temporary name.
   std::string tmp;
-  managedApplyHooks hooks;
+  publishHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
     auto names = Temporaries();
     EXPECT_EQ(names.size(), 1u);
@@ -258,9 +258,9 @@ TEST_F(ManagedWriteTest, AFailedCleanUpIsJoinedToTheError) {
     return Error();
   };
   dir_.WriteFile("f", "old\n");
-  managedChange w = writeManagedFile(root_, "f", "new\n", false, hooks);
+  publication w = publishFile(root_, "f", "new\n", false, hooks);
   ASSERT_TRUE(w.err);
-  EXPECT_FALSE(w.value);
+  EXPECT_FALSE(w.changed);
   std::string msg = w.err.Message();
   EXPECT_EQ(msg.rfind("replacing managed destination \"f\": ", 0), 0u) << msg;
   EXPECT_THAT(msg, HasSubstr("\nremoving temporary managed file for \"f\": "));
@@ -268,58 +268,58 @@ TEST_F(ManagedWriteTest, AFailedCleanUpIsJoinedToTheError) {
   EXPECT_EQ(dir_.ReadFile("f"), "old\n");
 }
 
-TEST_F(ManagedWriteTest, RemovesAFileOrALinkButNotItsTarget) {
+TEST_F(PublishFileTest, RemovesAFileOrALinkButNotItsTarget) {
   outside_.WriteFile("target", "outside\n");
   ASSERT_EQ(::symlink(outside_.Join("target").c_str(), dir_.Join("link").c_str()), 0);
   dir_.WriteFile("just/old.just", "x");
   for (const char* path : {"link", "just/old.just"}) {
-    managedChange r = removeManagedFile(root_, path);
+    publication r = removeFile(root_, path);
     EXPECT_FALSE(r.err) << r.err.Message();
-    EXPECT_TRUE(r.value);
+    EXPECT_TRUE(r.changed);
     EXPECT_FALSE(dir_.Exists(path));
   }
   EXPECT_EQ(outside_.ReadFile("target"), "outside\n");
 }
 
-TEST_F(ManagedWriteTest, RemovalFailures) {
-  managedChange missing = removeManagedFile(root_, "gone");
+TEST_F(PublishFileTest, RemovalFailures) {
+  publication missing = removeFile(root_, "gone");
   EXPECT_THAT(missing.err.Message(), ::testing::StartsWith("removing managed destination \"gone\": "));
   EXPECT_TRUE(platform::IsNotExist(missing.err));
-  EXPECT_FALSE(missing.value);
+  EXPECT_FALSE(missing.changed);
 
   dir_.WriteFile("f", "x");
-  managedApplyHooks hooks;
+  publishHooks hooks;
   hooks.beforeRemove = [](std::string_view) { return Error::New("no"); };
-  managedChange refused = removeManagedFile(root_, "f", hooks);
+  publication refused = removeFile(root_, "f", hooks);
   EXPECT_EQ(refused.err.Message(), "removing managed destination \"f\": no");
   EXPECT_TRUE(dir_.Exists("f"));
 
   hooks = {};
   hooks.beforeDirectorySync = [](std::string_view) { return Error::New("no"); };
-  managedChange late = removeManagedFile(root_, "f", hooks);
+  publication late = removeFile(root_, "f", hooks);
   EXPECT_EQ(late.err.Message(), "syncing directory for managed destination \"f\": no");
-  EXPECT_TRUE(late.value);
+  EXPECT_TRUE(late.changed);
   EXPECT_FALSE(dir_.Exists("f"));
 }
 
-TEST_F(ManagedWriteTest, SyncOpensTheParentDirectory) {
-  EXPECT_FALSE(syncManagedDirectory(root_, "top-level-file"));
-  Error missing = syncManagedDirectory(root_, "missing/file");
+TEST_F(PublishFileTest, SyncOpensTheParentDirectory) {
+  EXPECT_FALSE(syncParentDirectory(root_, "top-level-file"));
+  Error missing = syncParentDirectory(root_, "missing/file");
   EXPECT_THAT(missing.Message(), ::testing::StartsWith("opening directory for managed destination \"missing/file\": "));
 }
 
-TEST_F(ManagedWriteTest, DestinationModes) {
+TEST_F(PublishFileTest, DestinationModes) {
   dir_.WriteFile("exec", "x");
   ASSERT_EQ(::chmod(dir_.Join("exec").c_str(), 0750), 0);
   ASSERT_EQ(::symlink("exec", dir_.Join("link").c_str()), 0);
-  EXPECT_EQ(managedDestinationMode(root_, "missing").value_or(0), 0644u);
-  EXPECT_EQ(managedDestinationMode(root_, "exec").value_or(0), 0750u);
-  EXPECT_EQ(managedDestinationMode(root_, "link").value_or(0), 0644u);
+  EXPECT_EQ(destinationMode(root_, "missing").value_or(0), 0644u);
+  EXPECT_EQ(destinationMode(root_, "exec").value_or(0), 0750u);
+  EXPECT_EQ(destinationMode(root_, "link").value_or(0), 0644u);
 }
 
 constexpr publishWords kTestWords{"temporary test file", "test destination", "test destination parent"};
 
-TEST_F(ManagedWriteTest, RemovesOnlyTheDestinationsOwnLeftoverTemporaries) {
+TEST_F(PublishFileTest, RemovesOnlyTheDestinationsOwnLeftoverTemporaries) {
   const std::string stale = "hooks.nix.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   dir_.WriteFile("nix/" + stale, "half");
   // Names a user could hold: another destination's temporary, a wrong
@@ -332,7 +332,7 @@ TEST_F(ManagedWriteTest, RemovesOnlyTheDestinationsOwnLeftoverTemporaries) {
   dir_.WriteFile("nix/hooks.nix.tmp-BBBBBBBBBBBBBBBBBBBBBBBBBB/keep", "mine");
   Symlink("target", "nix/hooks.nix.tmp-CCCCCCCCCCCCCCCCCCCCCCCCCC");
 
-  managedChange w = writeManagedFile(root_, "nix/hooks.nix", "new\n", false);
+  publication w = publishFile(root_, "nix/hooks.nix", "new\n", false);
   ASSERT_FALSE(w.err) << w.err.Message();
   EXPECT_FALSE(dir_.Exists("nix/" + stale));
   for (const std::string& k : kept) EXPECT_EQ(dir_.ReadFile("nix/" + k), "mine") << k;
@@ -340,7 +340,7 @@ TEST_F(ManagedWriteTest, RemovesOnlyTheDestinationsOwnLeftoverTemporaries) {
   EXPECT_TRUE(IsLink("nix/hooks.nix.tmp-CCCCCCCCCCCCCCCCCCCCCCCCCC"));
 }
 
-TEST_F(ManagedWriteTest, TemporaryNamesFollowOneScheme) {
+TEST_F(PublishFileTest, TemporaryNamesFollowOneScheme) {
   auto name = temporaryName("README.md");
   ASSERT_TRUE(name.ok());
   EXPECT_THAT(*name, MatchesRegex("README\\.md\\.tmp-[A-Z2-7]{26}"));
@@ -352,7 +352,7 @@ TEST_F(ManagedWriteTest, TemporaryNamesFollowOneScheme) {
   EXPECT_FALSE(isTemporaryName("README.md"));
 }
 
-TEST_F(ManagedWriteTest, AGivenModeIsSetAndAReplacedFileKeepsItsOwn) {
+TEST_F(PublishFileTest, AGivenModeIsSetAndAReplacedFileKeepsItsOwn) {
   dir_.WriteFile("README.md", "old\n");
   ASSERT_EQ(::chmod(dir_.Join("README.md").c_str(), 0600), 0);
   publication kept = publish(root_, "README.md", "new\n", {}, kTestWords);
@@ -366,8 +366,8 @@ TEST_F(ManagedWriteTest, AGivenModeIsSetAndAReplacedFileKeepsItsOwn) {
   EXPECT_EQ(Mode("card.svg"), 0640u);
 }
 
-TEST_F(ManagedWriteTest, CreateOnlyReportsAnEntryThatAppeared) {
-  managedApplyHooks hooks;
+TEST_F(PublishFileTest, CreateOnlyReportsAnEntryThatAppeared) {
+  publishHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
     dir_.WriteFile("f", "theirs\n");
     return Error();
@@ -384,7 +384,7 @@ TEST_F(ManagedWriteTest, CreateOnlyReportsAnEntryThatAppeared) {
 
 // The parent directory swapped for another one between the inspection and
 // the rename: nothing lands in the new one, and the old one's file stays.
-TEST_F(ManagedWriteTest, AParentDirectorySwappedMeanwhileStopsThePublication) {
+TEST_F(PublishFileTest, AParentDirectorySwappedMeanwhileStopsThePublication) {
   dir_.WriteFile("wiki/Home.md", "old\n");
   for (bool createOnly : {false, true}) {
     SCOPED_TRACE(createOnly);
@@ -407,7 +407,7 @@ TEST_F(ManagedWriteTest, AParentDirectorySwappedMeanwhileStopsThePublication) {
   }
 }
 
-TEST_F(ManagedWriteTest, ARecheckSeesTheDirectoryAndNameAndCanStopThePublication) {
+TEST_F(PublishFileTest, ARecheckSeesTheDirectoryAndNameAndCanStopThePublication) {
   dir_.WriteFile("a/f", "old\n");
   publishOptions options;
   options.recheck = [&](const platform::RootFS& dir, std::string_view name) -> Error {
@@ -423,7 +423,7 @@ TEST_F(ManagedWriteTest, ARecheckSeesTheDirectoryAndNameAndCanStopThePublication
   EXPECT_TRUE(Temporaries().empty());
 }
 
-TEST_F(ManagedWriteTest, MessagesWithoutThePath) {
+TEST_F(PublishFileTest, MessagesWithoutThePath) {
   constexpr publishWords kBare{"temporary config", "config", "config parent", /*namesPath=*/false};
   Mkdir(".vestak.yml");
   dir_.WriteFile(".vestak.yml/keep", "x");
@@ -434,7 +434,7 @@ TEST_F(ManagedWriteTest, MessagesWithoutThePath) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
-TEST_F(ManagedWriteTest, LeftoversBesideAnUnchangedDestinationGoAndUnsafeParentsAreLeftAlone) {
+TEST_F(PublishFileTest, LeftoversBesideAnUnchangedDestinationGoAndUnsafeParentsAreLeftAlone) {
   dir_.WriteFile(".github/dependabot.yml", "mine\n");
   dir_.WriteFile(".github/dependabot.yml.tmp-ABCDEFGHIJKLMNOPQRSTUVWXYZ", "mine\n");
   EXPECT_FALSE(removeLeftoversBeside(root_, ".github/dependabot.yml"));

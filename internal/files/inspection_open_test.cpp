@@ -17,16 +17,16 @@ TEST(InspectionOpen, OpensOnlyARegularFileReachedThroughRealDirectories) {
   auto root = platform::RootFS::Open(dir.path());
   ASSERT_TRUE(root.ok());
 
-  auto f = openManagedInspectionFile(*root, "a\\b.md");
+  auto f = openInspectedFile(*root, "a\\b.md");
   ASSERT_TRUE(f.ok()) << f.error().Message();
   EXPECT_EQ(f->ReadAllLimited(100).value(), "text");
   for (const char* bad : {"linked/c.md", "a/link.md", "a", "a/..", "a/"}) {
-    auto r = openManagedInspectionFile(*root, bad);
+    auto r = openInspectedFile(*root, bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().Message(), "unsafe managed inspection target") << bad;
     EXPECT_TRUE(r.error().Is<ErrUnsafeInspectionTarget>()) << bad;
   }
-  EXPECT_TRUE(platform::IsNotExist(openManagedInspectionFile(*root, "a/missing.md").error()));
+  EXPECT_TRUE(platform::IsNotExist(openInspectedFile(*root, "a/missing.md").error()));
 }
 
 TEST(InspectionOpen, AnUnsafeTargetStaysRecognisableThroughWrapping) {
@@ -35,14 +35,14 @@ TEST(InspectionOpen, AnUnsafeTargetStaysRecognisableThroughWrapping) {
   std::filesystem::create_symlink(dir.Join("a/b.md"), dir.Join("a/link.md"));
   auto root = platform::RootFS::Open(dir.path());
   ASSERT_TRUE(root.ok());
-  auto refused = openManagedInspectionFile(*root, "a/link.md");
+  auto refused = openInspectedFile(*root, "a/link.md");
   ASSERT_FALSE(refused.ok());
   Error wrapped = Error::Wrap("reading wiki import file \"a/link.md\": ",
                               Join({Error::New("first"), refused.error()}));
   EXPECT_TRUE(wrapped.Is<ErrUnsafeInspectionTarget>());
   EXPECT_EQ(wrapped.Message(), "reading wiki import file \"a/link.md\": first\nunsafe managed inspection target");
   // A missing file is not an unsafe one.
-  auto missing = openManagedInspectionFile(*root, "a/missing.md");
+  auto missing = openInspectedFile(*root, "a/missing.md");
   ASSERT_FALSE(missing.ok());
   EXPECT_FALSE(missing.error().Is<ErrUnsafeInspectionTarget>());
 }

@@ -107,7 +107,7 @@ void emptyArrays(nlohmann::json& v) {
 
 std::string ErrUnsafeInspectionTarget::Message() const { return "unsafe managed inspection target"; }
 
-Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, std::string_view path) {
+Result<platform::File> openInspectedFile(const platform::RootFS& root, std::string_view path) {
   if (!root.IsOpen() || path.empty()) return unsafeTarget();
   std::string slashed(path);
   for (char& c : slashed) {
@@ -153,8 +153,8 @@ Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, s
   return std::move(*file);
 }
 
-managedInspection readManagedInspection(const std::string& dir, std::string_view path) {
-  auto refuse = [](const char* reason) { return managedInspection{"", reason}; };
+inspectedFile readInspectedFile(const std::string& dir, std::string_view path) {
+  auto refuse = [](const char* reason) { return inspectedFile{"", reason}; };
   if (dir.empty()) return refuse("the project directory was not supplied");
   if (!localCleanPath(path)) return refuse("the path is not a local clean path");
   Result<platform::RootFS> root = platform::RootFS::Open(dir);
@@ -174,7 +174,7 @@ managedInspection readManagedInspection(const std::string& dir, std::string_view
     if (!last && !info->IsDir()) return refuse("a parent is not a directory");
     if (last && !info->IsRegular()) return refuse("the file is not regular");
   }
-  Result<platform::File> file = openManagedInspectionFile(*root, path);
+  Result<platform::File> file = openInspectedFile(*root, path);
   if (!file.ok()) return refuse("the file cannot be opened without following symlinks");
   Result<platform::FileInfo> first = file->Stat();
   if (!first.ok() || !first->IsRegular()) return refuse("the opened file is not regular");
@@ -190,10 +190,10 @@ managedInspection readManagedInspection(const std::string& dir, std::string_view
       again->mtimeNanos != first->mtimeNanos) {
     return refuse("the file changed during inspection");
   }
-  return managedInspection{std::move(*bytes), ""};
+  return inspectedFile{std::move(*bytes), ""};
 }
 
-Result<nlohmann::json> readManagedJSONValue(std::string_view bytes) {
+Result<nlohmann::json> readInspectedJSON(std::string_view bytes) {
   strictJSONChecker checker;
   bool ok = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &checker, nlohmann::json::input_format_t::json,
                                       /*strict=*/true);

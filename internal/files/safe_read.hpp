@@ -24,7 +24,7 @@ inline constexpr int kInspectionJSONDepth = 64;
 /// The content of a file, or the reason it could not be read safely.
 /// Exactly one is meaningful: an empty reason means the content is the
 /// whole file.
-struct managedInspection {
+struct inspectedFile {
   std::string content;
   std::string reason;
 };
@@ -32,7 +32,7 @@ struct managedInspection {
 /// Reads `path` ("/"-separated, local and clean) below `dir`: no link is
 /// followed at any component, at most 1 MiB, and the file was a regular
 /// file from the first check to the last and did not change meanwhile.
-managedInspection readManagedInspection(const std::string& dir, std::string_view path);
+inspectedFile readInspectedFile(const std::string& dir, std::string_view path);
 
 /// An inspection target that is not a regular file reached through real
 /// directories: "unsafe managed inspection target".
@@ -45,12 +45,12 @@ class ErrUnsafeInspectionTarget : public ErrorNode {
 /// the last a real directory, the last a regular file, none a link, and
 /// the returned file the very file that was examined. Every refusal of its
 /// own is an ErrUnsafeInspectionTarget.
-Result<platform::File> openManagedInspectionFile(const platform::RootFS& root, std::string_view path);
+Result<platform::File> openInspectedFile(const platform::RootFS& root, std::string_view path);
 
 /// Parses exactly one JSON value from `bytes` (nothing but white space may
 /// follow): object keys unique ("duplicate JSON key"), no value nested
 /// deeper than 64 levels below the root ("JSON nesting exceeds inspection
 /// limit"); the parser's own errors otherwise. Arrays come back empty.
-Result<nlohmann::json> readManagedJSONValue(std::string_view bytes);
+Result<nlohmann::json> readInspectedJSON(std::string_view bytes);
 
 }  // namespace vestak::files

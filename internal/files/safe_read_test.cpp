@@ -17,12 +17,12 @@ using SafeReadTest = RootedDirTest;
 TEST_F(SafeReadTest, RefusesPathsThatAreNotLocalAndClean) {
   dir_.WriteFile("a/b", "x");
   for (const char* path : {"./a/b", "a/../a/b", "a//b", "/a/b", "c:a", "a\\b", "NUL", "a/com1.txt", "a/b/", "..", ""}) {
-    EXPECT_EQ(readManagedInspection(dir_.path(), path).reason, "the path is not a local clean path") << path;
+    EXPECT_EQ(readInspectedFile(dir_.path(), path).reason, "the path is not a local clean path") << path;
   }
-  EXPECT_EQ(readManagedInspection(dir_.path(), ".").reason, "the file is not regular");
-  EXPECT_EQ(readManagedInspection("", "a/b").reason, "the project directory was not supplied");
-  EXPECT_EQ(readManagedInspection(dir_.Join("missing"), "a/b").reason, "the project directory cannot be opened");
-  managedInspection ok = readManagedInspection(dir_.path(), "a/b");
+  EXPECT_EQ(readInspectedFile(dir_.path(), ".").reason, "the file is not regular");
+  EXPECT_EQ(readInspectedFile("", "a/b").reason, "the project directory was not supplied");
+  EXPECT_EQ(readInspectedFile(dir_.Join("missing"), "a/b").reason, "the project directory cannot be opened");
+  inspectedFile ok = readInspectedFile(dir_.path(), "a/b");
   EXPECT_EQ(ok.reason, "");
   EXPECT_EQ(ok.content, "x");
 }
@@ -46,34 +46,34 @@ TEST_F(SafeReadTest, RefusesLinksSpecialFilesAndMissingParts) {
       {"missing/file", "the file or a parent is absent"},
       {"dir/missing", "the file or a parent is absent"},
   };
-  for (const auto& c : cases) EXPECT_EQ(readManagedInspection(dir_.path(), c.path).reason, c.reason) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(readInspectedFile(dir_.path(), c.path).reason, c.reason) << c.path;
 }
 
 TEST_F(SafeReadTest, ReadsUpToOneMebibyte) {
   dir_.WriteFile("exact", std::string(kInspectionLimit, 'a'));
   dir_.WriteFile("over", std::string(kInspectionLimit + 1, 'a'));
-  EXPECT_EQ(readManagedInspection(dir_.path(), "exact").content.size(), kInspectionLimit);
-  EXPECT_EQ(readManagedInspection(dir_.path(), "over").reason, "the file exceeds the 1 MiB inspection limit");
+  EXPECT_EQ(readInspectedFile(dir_.path(), "exact").content.size(), kInspectionLimit);
+  EXPECT_EQ(readInspectedFile(dir_.path(), "over").reason, "the file exceeds the 1 MiB inspection limit");
 }
 
 TEST_F(SafeReadTest, OpeningRefusesLinksOnTheWay) {
   outside_.WriteFile("d/f", "x");
   Symlink(outside_.Join("d"), "d");
-  auto opened = openManagedInspectionFile(root_, "d/f");
+  auto opened = openInspectedFile(root_, "d/f");
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error().Message(), "unsafe managed inspection target");
   dir_.WriteFile("e/f", "y");
-  auto ok = openManagedInspectionFile(root_, "e\\f");
+  auto ok = openInspectedFile(root_, "e\\f");
   ASSERT_TRUE(ok.ok()) << ok.error().Message();
   EXPECT_EQ(*ok->ReadAllLimited(10), "y");
   for (const char* bad : {"", "e/../e/f", "./e/f", "e/"}) {
-    EXPECT_FALSE(openManagedInspectionFile(root_, bad).ok()) << bad;
+    EXPECT_FALSE(openInspectedFile(root_, bad).ok()) << bad;
   }
 }
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-TEST(ReadManagedJSONValue, IsStrict) {
+TEST(ReadInspectedJSON, IsStrict) {
   struct {
     std::string json;
     std::string error;  // empty: accepted
@@ -90,7 +90,7 @@ TEST(ReadManagedJSONValue, IsStrict) {
       {"{\"a\": " + nested(64) + "}", ""},
   };
   for (const auto& c : cases) {
-    Result<nlohmann::json> v = readManagedJSONValue(c.json);
+    Result<nlohmann::json> v = readInspectedJSON(c.json);
     if (c.error.empty()) {
       EXPECT_TRUE(v.ok()) << c.json.substr(0, 40) << ": " << v.error().Message();
     } else {
@@ -100,7 +100,7 @@ TEST(ReadManagedJSONValue, IsStrict) {
       }
     }
   }
-  Result<nlohmann::json> v = readManagedJSONValue(R"({"list": [1, 2], "o": {"k": "v"}})");
+  Result<nlohmann::json> v = readInspectedJSON(R"({"list": [1, 2], "o": {"k": "v"}})");
   ASSERT_TRUE(v.ok());
   EXPECT_EQ((*v)["list"], nlohmann::json::array());
   EXPECT_EQ((*v)["o"]["k"], "v");

@@ -57,7 +57,7 @@ bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\v\f") == 
 Result<packagePolicy> javaScriptPackagePolicy(std::string_view name, std::string_view bytes) {
   packagePolicy out;
   if (name == "package.json") {
-    Result<nlohmann::json> value = files::readManagedJSONValue(bytes);
+    Result<nlohmann::json> value = files::readInspectedJSON(bytes);
     if (!value.ok()) return value.error();
     if (!value->is_object()) return Error::New("package metadata must be an object");
     if (value->contains("prettier")) {
@@ -116,7 +116,7 @@ Result<JavaScriptPolicy> InspectJavaScriptPolicy(const std::string& projectDir, 
       if (!info.ok() || !info->IsRegular() || (info->mode & 0444) == 0) {
         return javaScriptPolicyWarning(candidate, "cannot safely inspect a readable regular file");
       }
-      files::managedInspection read = files::readManagedInspection(dir, name);
+      files::inspectedFile read = files::readInspectedFile(dir, name);
       if (!read.reason.empty()) return javaScriptPolicyWarning(candidate, read.reason);
       if (kind == jsKind::metadata) {
         Result<packagePolicy> meta = javaScriptPackagePolicy(name, read.content);

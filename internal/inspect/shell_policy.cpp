@@ -64,7 +64,7 @@ shellPolicyFile inspectShellPolicyFile(const std::string& abs) {
     return done(out);
   }
   out.found = true;
-  files::managedInspection read = files::readManagedInspection("/", rel);
+  files::inspectedFile read = files::readInspectedFile("/", rel);
   out.content = std::move(read.content);
   out.refusal = std::move(read.reason);
   return done(out);

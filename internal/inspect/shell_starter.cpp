@@ -8,7 +8,7 @@ namespace vestak::inspect {
 
 Result<shellStarterOutcome> applyShellStarter(const platform::RootFS& root, std::string_view path,
                                               std::string_view content, bool write,
-                                              const files::managedApplyHooks& hooks) {
+                                              const files::publishHooks& hooks) {
   if (write) {
     if (Error err = files::removeLeftoversBeside(root, path)) return err;
   }
@@ -16,9 +16,9 @@ Result<shellStarterOutcome> applyShellStarter(const platform::RootFS& root, std:
   if (!policy.ok()) return policy.error();
   if (!policy->Reason.empty()) return shellStarterOutcome{true, policy->Reason};
   if (write) {
-    files::managedChange created = files::writeManagedFile(root, path, content, /*createOnly=*/true, hooks);
+    files::publication created = files::publishFile(root, path, content, /*createOnly=*/true, hooks);
     if (created.err) return created.err;
-    if (!created.value) return shellStarterOutcome{true, std::string(stage::word(stage::NamedReason::ExistingSharedPreserved))};
+    if (!created.changed) return shellStarterOutcome{true, std::string(stage::word(stage::NamedReason::ExistingSharedPreserved))};
   }
   return shellStarterOutcome{};
 }

@@ -27,6 +27,6 @@ struct shellStarterOutcome {
 /// (`hooks` run before its steps).
 Result<shellStarterOutcome> applyShellStarter(const platform::RootFS& root, std::string_view path,
                                               std::string_view content, bool write,
-                                              const files::managedApplyHooks& hooks = {});
+                                              const files::publishHooks& hooks = {});
 
 }  // namespace vestak::inspect

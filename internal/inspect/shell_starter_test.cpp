@@ -17,7 +17,7 @@ TEST(ApplyShellStarter, AFileThatAppearsBeforeTheCreateIsKept) {
   std::string got = tree.Run([] {
     Result<platform::RootFS> root = platform::RootFS::Open("/work/project");
     if (!root.ok()) return root.error().Message();
-    files::managedApplyHooks hooks;
+    files::publishHooks hooks;
     hooks.beforeRename = [](std::string_view) {
       std::ofstream("/work/project/.editorconfig") << "theirs\n";
       return Error();

@@ -18,7 +18,7 @@ Result<managedPlanFile> recheckManagedPlanFile(const platform::RootFS& root, con
 }
 
 managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
-                                               const files::managedApplyHooks& hooks) {
+                                               const files::publishHooks& hooks) {
   managedApplyOutcome out;
   if (Error err = validateManagedPlan(plan.Files)) {
     out.err = err;
@@ -53,18 +53,18 @@ managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, co
     if (now->Operation != planned.Operation) {
       return finish(Error::New("managed destination " + Quote(path) + " changed to an incompatible operation"));
     }
-    files::managedChange change =
+    files::publication change =
         now->Operation == managedOperation::Write
-            ? files::writeManagedFile(*root, path, now->Content, isProtected(planned.Selection.Entry.Policy), hooks)
-            : files::removeManagedFile(*root, path, hooks);
-    if (change.value) out.value.push_back({path, now->Operation});
+            ? files::publishFile(*root, path, now->Content, isProtected(planned.Selection.Entry.Policy), hooks)
+            : files::removeFile(*root, path, hooks);
+    if (change.changed) out.value.push_back({path, now->Operation});
     if (change.err) return finish(change.err);
   }
   return finish(Error());
 }
 
 managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managedPlan& plan) {
-  return applyManagedFilesWithHooks(projectDir, plan, files::managedApplyHooks{});
+  return applyManagedFilesWithHooks(projectDir, plan, files::publishHooks{});
 }
 
 }  // namespace vestak::managed

@@ -23,7 +23,7 @@ struct managedApplyResult {
 using managedApplyOutcome = Partial<std::vector<managedApplyResult>>;
 
 managedApplyOutcome applyManagedFilesWithHooks(const std::string& projectDir, const managedPlan& plan,
-                                               const files::managedApplyHooks& hooks);
+                                               const files::publishHooks& hooks);
 /// The same with every callback absent.
 managedApplyOutcome applyManagedFiles(const std::string& projectDir, const managedPlan& plan);
 

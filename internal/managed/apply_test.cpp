@@ -88,7 +88,7 @@ TEST_F(ManagedApplyTest, AFileReplacedByTheUserBetweenPlanAndWriteIsKept) {
   managedRenderedFiles rendered = {{loader, owned(loader, "loader\n")}, {core, owned(core, "core\n")}};
   managedPlan p = plan({testing::selection(loader), testing::selection(core)}, rendered);
   // Another process writes its own core file while the loader is published.
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeRename = [&](std::string_view path) {
     if (path == loader) dir_.WriteFile(core, "theirs\n");
     return Error();
@@ -108,7 +108,7 @@ TEST_F(ManagedApplyTest, ALinkSwappedInBeforeTheWriteIsReplacedAndItsTargetLeftA
   outside_.WriteFile("precious", "outside\n");
   managedRenderedFiles rendered = {{loader, owned(loader, "loader\n")}, {core, owned(core, "core\n")}};
   managedPlan p = plan({testing::selection(loader), testing::selection(core)}, rendered);
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeRename = [&](std::string_view path) {
     if (path == loader) {
       std::remove(dir_.Join(core).c_str());
@@ -128,7 +128,7 @@ TEST_F(ManagedApplyTest, AFailedWriteLeavesTheDestinationAndNoTemporaryFile) {
   const std::string core = "just/vestak.just";
   dir_.WriteFile(core, owned(core, "old\n"));
   managedPlan p = plan({testing::selection(core)}, {{core, owned(core, "new\n")}});
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeTempSync = [](std::string_view) { return Error::New("disk full"); };
   managedApplyOutcome done = applyManagedFilesWithHooks(dir_.path(), p, hooks);
   EXPECT_EQ(done.err.Message(), "syncing temporary managed file for \"just/vestak.just\": disk full");

@@ -51,7 +51,7 @@ managedClientInspection inspectManagedClient(std::string_view content, std::stri
     for (const auto& [name, value] : *table) out.servers.insert(std::string(name.str()));
     return out;
   }
-  Result<nlohmann::json> root = files::readManagedJSONValue(content);
+  Result<nlohmann::json> root = files::readInspectedJSON(content);
   if (!root.ok()) {
     out.reason = "invalid or ambiguous JSON";
     return out;

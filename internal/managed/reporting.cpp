@@ -60,7 +60,7 @@ std::vector<std::string> managedMCPAdoptionGuidance(const config::Config* cfg, c
   if (provider.empty()) return {};
   std::vector<managedMCPNamedDefinition> enabled = enabledManagedMCPDefinitions(cfg, provider, servers);
   if (enabled.empty()) return {};
-  files::managedInspection read = files::readManagedInspection(projectRoot, path);
+  files::inspectedFile read = files::readInspectedFile(projectRoot, path);
   managedClientInspection client;
   if (read.reason.empty()) client = inspectManagedClient(read.content, path);
   std::string reason = read.reason.empty() ? client.reason : read.reason;
@@ -86,7 +86,7 @@ std::vector<std::string> managedMCPAdoptionGuidance(const config::Config* cfg, c
 std::vector<std::string> managedRootGuidance(const config::Config* cfg, const std::string& projectRoot,
                                              const std::string& path) {
   if (path != "justfile" && path != "flake.nix") return {};
-  files::managedInspection read = files::readManagedInspection(projectRoot, path);
+  files::inspectedFile read = files::readInspectedFile(projectRoot, path);
   if (!read.reason.empty()) {
     return {"Verify Vestak's loader setup in `" + path + "`: " + read.reason + ". Vestak left the file untouched."};
   }

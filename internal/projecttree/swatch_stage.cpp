@@ -67,7 +67,7 @@ Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
 
 Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
                                               swatch::AlterationMode alteration, std::string_view content,
-                                              stage::ApplyMode mode, const files::managedApplyHooks* hooks) {
+                                              stage::ApplyMode mode, const files::publishHooks* hooks) {
   const std::string p(path);
   const stage::SwatchResult preserved{p, stage::SwatchCategory::NoChange, stage::NamedReason::ExistingRootPreserved};
   auto exists = checkIgnoreRoot(root);
@@ -84,10 +84,10 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
                       platform::Quote(path));
   }
   if (stage::ShouldWrite(mode)) {
-    files::managedChange created =
-        files::writeManagedFile(root, path, content, /*createOnly=*/true, hooks ? *hooks : files::managedApplyHooks{});
+    files::publication created =
+        files::publishFile(root, path, content, /*createOnly=*/true, hooks ? *hooks : files::publishHooks{});
     if (created.err) return created.err;
-    if (!created.value) {
+    if (!created.changed) {
       // Something appeared between the check and the create; it wins.
       auto again = checkIgnoreRoot(root);
       if (!again.ok()) {

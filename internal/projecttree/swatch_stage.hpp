@@ -64,6 +64,6 @@ Result<bool> checkIgnoreRoot(const platform::RootFS& root);
 /// write (`hooks` may be null).
 Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
                                               swatch::AlterationMode alteration, std::string_view content,
-                                              stage::ApplyMode mode, const files::managedApplyHooks* hooks);
+                                              stage::ApplyMode mode, const files::publishHooks* hooks);
 
 }  // namespace vestak::projecttree

@@ -296,7 +296,7 @@ TEST_F(SwatchStageTest, ALinkedRootIgnoreFileIsPreservedEvenInRecut) {
 }
 
 TEST_F(SwatchStageTest, ARootIgnoreFileThatAppearsDuringTheCreateWins) {
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
     dir_.WriteFile(".gitignore", "theirs\n");
     return Error();
@@ -310,7 +310,7 @@ TEST_F(SwatchStageTest, ARootIgnoreFileThatAppearsDuringTheCreateWins) {
 }
 
 TEST_F(SwatchStageTest, ARootIgnoreFileCreateFailureIsReturned) {
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeTempWrite = [](std::string_view) { return Error::New("disk full"); };
   platform::RootFS root = Root();
   auto row = processSwatch(root, ".gitignore", "always", "ours\n", A, &hooks);

@@ -118,7 +118,7 @@ Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::strin
 Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
                                           swatch::AlterationMode alteration, std::string_view content,
                                           stage::ApplyMode mode,
-                                          const files::managedApplyHooks* hooks, userBackups* backups) {
+                                          const files::publishHooks* hooks, userBackups* backups) {
   using swatch::AlterationMode;
   const std::string p(path);
   if (alteration == AlterationMode::Never)

@@ -33,7 +33,7 @@ Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::strin
 Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
                                           swatch::AlterationMode alteration, std::string_view content,
                                           stage::ApplyMode mode,
-                                          const files::managedApplyHooks* hooks = nullptr,
+                                          const files::publishHooks* hooks = nullptr,
                                           userBackups* backups = nullptr);
 
 }  // namespace vestak::projecttree

@@ -12,7 +12,7 @@ namespace vestak::projecttree {
 
 inline Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
                                                  std::string_view alteration, std::string_view content,
-                                                 stage::ApplyMode mode, const files::managedApplyHooks* hooks = nullptr,
+                                                 stage::ApplyMode mode, const files::publishHooks* hooks = nullptr,
                                                  userBackups* backups = nullptr) {
   Result<swatch::AlterationMode> m = config::SwatchMode({std::string(path), std::string(alteration)});
   if (!m.ok()) return m.error();

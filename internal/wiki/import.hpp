@@ -63,7 +63,7 @@ struct wikiImportPlan {
   std::vector<std::string> source;
   std::vector<std::string> backup;
   std::map<std::string, std::optional<wikiIdentity>> identities;
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
 };
 
 // ---- states and reads ----
@@ -101,12 +101,12 @@ Error recheckWikiImportDestination(const platform::RootFS& root, const wikiImpor
 // ---- publication ----
 
 /// Writes `content` beside `path` and moves it into place in one step.
-/// `value` is true once the destination holds the new file, also when
-/// an error is returned beside it.
-using publishResult = Partial<bool>;
-publishResult publishWikiFile(const platform::RootFS& root, std::string_view path, std::string_view content,
-                              mode_t mode, bool createOnly, const std::function<Error()>& recheck,
-                              const files::managedApplyHooks& hooks);
+/// `changed` is true once the destination holds the new file, also when
+/// an error is returned beside it; an entry that appeared at a create-only
+/// destination is an error.
+files::publication publishWikiFile(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                   mode_t mode, bool createOnly, const std::function<Error()>& recheck,
+                                   const files::publishHooks& hooks);
 
 // ---- storage and journal ----
 

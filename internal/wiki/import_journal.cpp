@@ -204,7 +204,7 @@ Result<wikiImportPlan> loadWikiJournal(const platform::RootFS& tx) {
   auto info = tx.Lstat("journal.json");
   if (!info.ok()) return info.error();
   if (!isPrivateWikiFile(*info) || info->size > kJournalLimit) return Error::New("unsafe wiki import journal");
-  auto f = files::openManagedInspectionFile(tx, "journal.json");
+  auto f = files::openInspectedFile(tx, "journal.json");
   if (!f.ok()) return f.error();
   auto text = f->ReadAllLimited(kJournalLimit + 1);
   if (!text.ok()) return text.error();
@@ -223,7 +223,7 @@ namespace {
 
 // The publication path's temporaries, and those of the wiki's earlier
 // name scheme.
-bool isTemp(const std::string& name) { return files::isEarlierWikiTemporaryName(name) || files::isTemporaryName(name); }
+bool isTemp(const std::string& name) { return files::isEarlierTemporaryName(name) || files::isTemporaryName(name); }
 
 // A transaction directory that never got a journal: nothing in it but
 // temporary files (and the empty directories for stored copies).

@@ -80,7 +80,7 @@ Result<wikiRead> readWikiImportFile(const platform::RootFS& root, std::string_vi
   if (!st.IsRegular() || (st.mode & ~0777u) != 0 || st.size > kImportFileLimit) {
     return Error::New("unsafe wiki import file " + Quote(p));
   }
-  auto f = files::openManagedInspectionFile(root, path);
+  auto f = files::openInspectedFile(root, path);
   if (!f.ok()) return f.error();
   struct stat s1, s2;
   auto opened = f->Stat();

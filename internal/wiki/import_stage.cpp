@@ -22,7 +22,7 @@ Error prepareWikiStoredData(const platform::RootFS& tx, const std::string& entry
   auto read = readWikiImportFile(tx, entry);
   if (!read.ok()) return read.error();
   if (read->state.Exists) {
-    if (sameWikiFileState(read->state, wanted)) return files::syncManagedDirectory(tx, entry, plan.hooks);
+    if (sameWikiFileState(read->state, wanted)) return files::syncParentDirectory(tx, entry, plan.hooks);
     return Error::New("wiki recovery data " + Quote(entry) + " changed");
   }
   if (!plan.Prepared && wikiState(bytes, wanted.Mode) == wanted) {
@@ -132,7 +132,7 @@ Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiG
       if (Error err = prepareWikiStoredData(*tx, "backup/" + idx, plan.backup[i], plan, f.Before)) return err;
     }
   }
-  if (Error err = files::syncManagedDirectory(*storage, name, plan.hooks)) return err;
+  if (Error err = files::syncParentDirectory(*storage, name, plan.hooks)) return err;
   if (!plan.Prepared) {
     plan.Prepared = true;
     if (Error err = saveWikiJournal(*tx, plan)) {

@@ -102,24 +102,24 @@ class WikiPublishTest : public ::testing::Test {
 TEST_F(WikiPublishTest, ReplacesOrCreatesWithTheGivenModeAndLeavesNoTemporaryFile) {
   dir.WriteFile("wiki/Home.md", "old");
   auto r = publishWikiFile(root, "wiki/Home.md", "new", 0755, false, nullptr, {});
-  EXPECT_TRUE(r.value);
+  EXPECT_TRUE(r.changed);
   EXPECT_FALSE(r.err) << r.err.Message();
   EXPECT_EQ(dir.ReadFile("wiki/Home.md"), "new");
   EXPECT_EQ(std::filesystem::status(dir.Join("wiki/Home.md")).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0755));
-  EXPECT_TRUE(publishWikiFile(root, "wiki/New.md", "n", 0644, true, nullptr, {}).value);
+  EXPECT_TRUE(publishWikiFile(root, "wiki/New.md", "n", 0644, true, nullptr, {}).changed);
   EXPECT_THAT(Names(), ::testing::ElementsAre("wiki", "wiki/Home.md", "wiki/New.md"));
 }
 
 TEST_F(WikiPublishTest, RefusalsLeaveTheDestinationAndNoTemporaryFile) {
   dir.WriteFile("wiki/Home.md", "mine");
   auto exists = publishWikiFile(root, "wiki/Home.md", "new", 0644, true, nullptr, {});
-  EXPECT_FALSE(exists.value);
+  EXPECT_FALSE(exists.changed);
   EXPECT_TRUE(platform::IsExist(exists.err)) << exists.err.Message();
   EXPECT_EQ(dir.ReadFile("wiki/Home.md"), "mine");
 
   auto recheck = publishWikiFile(root, "wiki/Home.md", "new", 0644, false, [] { return Error::New("changed"); }, {});
-  EXPECT_FALSE(recheck.value);
+  EXPECT_FALSE(recheck.changed);
   EXPECT_EQ(recheck.err.Message(), "changed");
   EXPECT_EQ(dir.ReadFile("wiki/Home.md"), "mine");
 
@@ -127,14 +127,14 @@ TEST_F(WikiPublishTest, RefusalsLeaveTheDestinationAndNoTemporaryFile) {
   std::filesystem::create_symlink(dir.Join("wiki/Home.md"), dir.Join("wiki/Link.md"));
   for (const char* p : {"wiki/Dir.md", "wiki/Link.md"}) {
     auto r = publishWikiFile(root, p, "new", 0644, false, nullptr, {});
-    EXPECT_FALSE(r.value) << p;
+    EXPECT_FALSE(r.changed) << p;
     EXPECT_EQ(r.err.Message(), "unsafe wiki publication destination") << p;
   }
   EXPECT_EQ(dir.ReadFile("wiki/Home.md"), "mine");
   EXPECT_THAT(Names(), ::testing::ElementsAre("wiki", "wiki/Dir.md", "wiki/Home.md", "wiki/Link.md"));
 
   // A hook that fails before the rename is the step's failure.
-  files::managedApplyHooks hooks;
+  files::publishHooks hooks;
   hooks.beforeRename = [](std::string_view) { return Error::New("stopped"); };
   EXPECT_EQ(publishWikiFile(root, "wiki/Home.md", "x", 0644, false, nullptr, hooks).err.Message(), "stopped");
   EXPECT_EQ(dir.ReadFile("wiki/Home.md"), "mine");

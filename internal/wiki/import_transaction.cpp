@@ -42,7 +42,7 @@ Error createWikiImportParents(const platform::RootFS& root, wikiImportPlan& plan
       auto made = root.Lstat(prefix);
       if (!made.ok()) return made.error();
       plan.identities[prefix] = identityOf(*made);
-      if (Error err = files::syncManagedDirectory(root, prefix)) return err;
+      if (Error err = files::syncParentDirectory(root, prefix)) return err;
       info = std::optional<platform::FileInfo>(*made);
     }
     auto it = plan.identities.find(prefix);
@@ -108,8 +108,8 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiG
     if (Error err = createWikiImportParents(*root, plan, files::parentDir(f.Path))) return err;
     const platform::RootFS& project = *root;
     auto recheck = [&]() { return recheckWikiImportDestination(project, plan, f.Path, f.Before, f.After, f.Installed); };
-    publishResult pub = publishWikiFile(*root, f.Path, plan.source[i], f.After.Mode, !f.Before.Exists, recheck, plan.hooks);
-    if (pub.value) {
+    files::publication pub = publishWikiFile(*root, f.Path, plan.source[i], f.After.Mode, !f.Before.Exists, recheck, plan.hooks);
+    if (pub.changed) {
       f.Installed = true;
       auto now = root->Lstat(f.Path);
       if (!now.ok()) return now.error();

@@ -14,9 +14,9 @@ constexpr files::publishWords kWikiWords{"temporary wiki file", "wiki destinatio
 
 }  // namespace
 
-publishResult publishWikiFile(const platform::RootFS& root, std::string_view path, std::string_view content,
-                              mode_t mode, bool createOnly, const std::function<Error()>& recheck,
-                              const files::managedApplyHooks& hooks) {
+files::publication publishWikiFile(const platform::RootFS& root, std::string_view path, std::string_view content,
+                                   mode_t mode, bool createOnly, const std::function<Error()>& recheck,
+                                   const files::publishHooks& hooks) {
   files::publishOptions options;
   options.createOnly = createOnly;
   options.mode = mode;
@@ -31,14 +31,11 @@ publishResult publishWikiFile(const platform::RootFS& root, std::string_view pat
     return Error();
   };
   files::publication p = files::publish(root, path, content, options, kWikiWords, hooks);
-  publishResult res;
-  res.value = p.changed;
-  res.err = std::move(p.err);
   if (p.appeared) {
     // The wiki never lets a file that appeared meanwhile pass unnoticed.
-    res.err = std::move(p.conflict);
+    p.err = std::move(p.conflict);
   }
-  return res;
+  return p;
 }
 
 }  // namespace vestak::wiki
