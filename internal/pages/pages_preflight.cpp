@@ -5,6 +5,7 @@
 
 #include <libpsl.h>
 
+#include "internal/files/atomic_write.hpp"
 #include "internal/pages/pages_actions_policy.hpp"
 #include "internal/pages/pages_files.hpp"
 #include "internal/pages/pages_homepage.hpp"
