@@ -90,7 +90,7 @@ class run {
   // A file row that also belongs to the Dependabot or the managed rows.
   void addFileRow(std::vector<stage::SwatchResult>& rows, const stage::SwatchResult& row) {
     rows.push_back(row);
-    files1_.push_back(row);
+    projectFileRows_.push_back(row);
   }
   // The conflict row that `convert` makes of `err`, when it makes one.
   void addConflictRow(std::vector<stage::SwatchResult>& rows, bool (*convert)(const Error&, stage::SwatchResult&),
@@ -156,13 +156,17 @@ class run {
   std::vector<settings::VariableResult> variableRows_;
   std::vector<stage::SwatchResult> dependabotRows_;
   std::vector<stage::SwatchResult> managedRows_;
-  std::vector<stage::SwatchResult> files1_;
-  std::vector<stage::SwatchResult> files2_;
+  // The file rows of the report, in its order: the project's own files
+  // (licence, fragments, swatches, configuration, Pages files) first, then
+  // the files of the stages that follow the repository settings (retired
+  // and owned workflows, wiki pages).
+  std::vector<stage::SwatchResult> projectFileRows_;
+  std::vector<stage::SwatchResult> publishingFileRows_;
 };
 
 stage::ExecuteResult run::build() {
-  std::vector<stage::SwatchResult> files = files1_;
-  appendRows(files, files2_);
+  std::vector<stage::SwatchResult> files = projectFileRows_;
+  appendRows(files, publishingFileRows_);
   stage::ExecuteResult result = buildReport(command_, context_, settingsRows_, labelRows_, variableRows_, files, mode_);
   appendManagedReporting(result, cfg_, managedRows_, dir_);
   dependabot::appendDependabotReporting(result, dependabotRows_, plan_.get());
@@ -319,17 +323,17 @@ Error run::stageFiles() {
       stage::RowsResult<stage::SwatchResult> applied = managed::applyManagedExecution(dir_, *managed_);
       managedRows_ = std::move(applied.value);
       if (applied.err) {
-        appendRows(files1_, managedRows_);
+        appendRows(projectFileRows_, managedRows_);
         addConflictRow(managedRows_, managed::managedConflictResult, applied.err);
         return applied.err;
       }
     }
-    appendRows(files1_, managedRows_);
+    appendRows(projectFileRows_, managedRows_);
   }
 
   stage::RowsResult<stage::SwatchResult> swatches =
       projecttree::processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
-  appendRows(files1_, swatches.value);
+  appendRows(projectFileRows_, swatches.value);
   return swatches.err;
 }
 
@@ -389,7 +393,7 @@ ExecuteOutcome run::execute() {
     start("config-write", "Writing configuration", "Writing configuration");
     Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
     if (!reason.ok()) return fail(reason.error());
-    files1_.push_back(
+    projectFileRows_.push_back(
         stage::SwatchResult{".vestak.yml", stage::SwatchCategory::WouldUpdate, stage::SwatchReason::Text(*reason)});
     complete("config-write", "Configuration written", "Configuration written");
   }
@@ -400,7 +404,8 @@ ExecuteOutcome run::execute() {
 
   if (Error err = rowsStage({"retired-workflows", "Checking retired workflows", "Updating retired workflows",
                              "Retired workflows checked", "Retired workflows updated"},
-                            files2_, [&] { return projecttree::ProcessRetiredWorkflows(dir_, mode_, &*backups_); })) {
+                            publishingFileRows_,
+                            [&] { return projecttree::ProcessRetiredWorkflows(dir_, mode_, &*backups_); })) {
     return fail(err);
   }
 
@@ -427,14 +432,14 @@ ExecuteOutcome run::execute() {
     pagesDone = pages::processPagesWithParentObserver(*cfg_, dir_, mode_, pagesRun_.get(), observer(), target_);
   }
   appendRows(settingsRows_, pagesDone.settings);
-  if (pagesDone.workflow) files2_.push_back(*pagesDone.workflow);
+  if (pagesDone.workflow) publishingFileRows_.push_back(*pagesDone.workflow);
   if (pagesDone.err) return fail(pagesDone.err);
   complete("pages", "Pages changes planned", "Pages changes applied");
 
   start("wiki", "Planning wiki changes", "Applying wiki changes");
   wikiProcessResult wikiDone = processWikiWithParentObserver(cfg_, dir_, mode_, wikiRun_.get(), observer());
   appendRows(settingsRows_, wikiDone.settings);
-  appendRows(files2_, wikiDone.files);
+  appendRows(publishingFileRows_, wikiDone.files);
   if (wikiDone.err) return fail(wikiDone.err);
   complete("wiki", "Wiki changes planned", "Wiki changes applied");
 
@@ -442,7 +447,7 @@ ExecuteOutcome run::execute() {
     start("social", "Planning social workflow", "Applying social workflow");
     socialWorkflowResult social =
         processSocialWorkflowWithParentObserver(cfg_, dir_, mode_, socialPrep_.get(), observer());
-    if (social.value) files2_.push_back(*social.value);
+    if (social.value) publishingFileRows_.push_back(*social.value);
     if (social.err) return fail(social.err);
     complete("social", "Social workflow planned", "Social workflow applied");
   }
@@ -451,7 +456,7 @@ ExecuteOutcome run::execute() {
   Result<std::optional<stage::SwatchResult>> licence =
       projecttree::ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings(), *licenceText);
   if (!licence.ok()) return fail(licence.error());
-  if (*licence) files1_.insert(files1_.begin(), **licence);
+  if (*licence) projectFileRows_.insert(projectFileRows_.begin(), **licence);
   complete("licence", "Licence planned", "Licence written");
 
   start("swatches", "Planning swatches", "Writing swatches");
@@ -461,7 +466,7 @@ ExecuteOutcome run::execute() {
   if (pagesRun_ && pagesRun_->skipped.empty()) {
     if (Error err = rowsStage({"pages-files", "Planning Pages files", "Writing Pages files", "Pages files planned",
                                "Pages files written"},
-                              files1_, [&] {
+                              projectFileRows_, [&] {
                                 if (!cfg_) return stage::RowsResult<stage::SwatchResult>();
                                 return pages::processPagesFiles(*cfg_, dir_, mode_, pagesPrep_.get());
                               })) {
@@ -472,7 +477,7 @@ ExecuteOutcome run::execute() {
   if (!stage::ShouldWrite(mode_) && changed_) {
     Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
     if (!reason.ok()) return fail(reason.error());
-    files1_.push_back(
+    projectFileRows_.push_back(
         stage::SwatchResult{".vestak.yml", stage::SwatchCategory::WouldUpdate, stage::SwatchReason::Text(*reason)});
   }
 
