@@ -425,6 +425,16 @@ Result<std::string> userBackups::leftoverLink(const platform::RootFS& root, std:
 }
 
 Error userBackups::removeLeftovers() {
+  // In a project at the top of its working tree, storage that is not
+  // there holds nothing: no need to start git to learn where it would be.
+  if (!located_) {
+    struct stat st;
+    const std::string dotGit = projectDir_ + "/.git";
+    if (::lstat(dotGit.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::lstat((dotGit + "/" + std::string(kStorage)).c_str(), &st) != 0 && errno == ENOENT) {
+      return Error();
+    }
+  }
   locate();
   if (!gitDir_) return Error();
   Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_);
