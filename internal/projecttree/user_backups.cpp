@@ -450,9 +450,8 @@ Error userBackups::removeLeftovers() {
   Error err = body();
   (void)git->Close();
   if (err) {
-    return Error::Wrap("removing what an interrupted run left in " + Quote(shown(*gitDir_ + "/" + std::string(kStorage))) +
-                           ": ",
-                       err);
+    const std::string storage = shown(*gitDir_ + "/" + std::string(kStorage));
+    return Error::Wrap("removing what an interrupted run left in " + Quote(storage) + ": ", err);
   }
   return Error();
 }
