@@ -1,53 +1,339 @@
 #include "internal/alter/execute.hpp"
 
+#include <functional>
 #include <optional>
 #include <set>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "internal/alter/go_builder.hpp"
-#include "internal/alter/managed_reporting.hpp"
 #include "internal/alter/report_builder.hpp"
-#include "internal/alter/social_workflow.hpp"
-#include "internal/alter/wiki_stage.hpp"
 #include "internal/config/defaults.hpp"
 #include "internal/config/writer.hpp"
 #include "internal/dependabot/dependabot_publish.hpp"
+#include "internal/dependabot/dependabot_stage.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/read_reuse.hpp"
 #include "internal/gh/repo.hpp"
-#include "internal/inspect/policy.hpp"
+#include "internal/inspect/policy_warnings.hpp"
 #include "internal/managed/execution.hpp"
 #include "internal/managed/render.hpp"
+#include "internal/managed/reporting.hpp"
 #include "internal/pages/pages_files.hpp"
 #include "internal/pages/pages_preflight.hpp"
 #include "internal/pages/pages_prepare.hpp"
 #include "internal/projecttree/config_repair.hpp"
+#include "internal/projecttree/go_builder.hpp"
 #include "internal/projecttree/go_swatches.hpp"
 #include "internal/projecttree/licence.hpp"
 #include "internal/projecttree/retired_workflows.hpp"
 #include "internal/projecttree/swatch_stage.hpp"
-#include "internal/settings/actions_stage.hpp"
+#include "internal/projecttree/user_backups.hpp"
 #include "internal/settings/labels_stage.hpp"
-#include "internal/settings/repo_settings_stage.hpp"
-#include "internal/settings/ruleset_stage.hpp"
-#include "internal/settings/setup_stages.hpp"
-#include "internal/swatch/registry.hpp"
+#include "internal/settings/repository_stages.hpp"
+#include "internal/social/assets_workflow.hpp"
+#include "internal/wiki/run.hpp"
+#include "internal/wiki/wiki_stage.hpp"
 
 namespace vestak::alter {
 
 namespace {
 
 template <class Row>
-void appendRows(std::vector<Row>& to, const std::vector<Row>& rows) {
-  to.insert(to.end(), rows.begin(), rows.end());
+void appendRows(std::vector<Row>& to, std::vector<Row> rows) {
+  to.insert(to.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+}
+
+/// The rows of a run by report section.
+struct reportRows {
+  std::vector<stage::RepoSettingResult> settings;
+  std::vector<settings::LabelResult> labels;
+  std::vector<settings::VariableResult> variables;
+  /// The licence, the first of the file rows.
+  std::vector<stage::SwatchResult> licence;
+  /// The project's own files after it: the configuration, the Dependabot
+  /// file and owned fragments, the swatches, the Pages files.
+  std::vector<stage::SwatchResult> projectFiles;
+  /// The files of the stages that follow the repository settings: retired
+  /// and owned workflows, wiki pages.
+  std::vector<stage::SwatchResult> publishingFiles;
+  /// The Dependabot and owned-fragment rows once more (they are also
+  /// project files), for the notes the report adds about them.
+  std::vector<stage::SwatchResult> dependabot;
+  std::vector<stage::SwatchResult> managed;
+
+  void append(reportRows more) {
+    appendRows(settings, std::move(more.settings));
+    appendRows(labels, std::move(more.labels));
+    appendRows(variables, std::move(more.variables));
+    appendRows(licence, std::move(more.licence));
+    appendRows(projectFiles, std::move(more.projectFiles));
+    appendRows(publishingFiles, std::move(more.publishingFiles));
+    appendRows(dependabot, std::move(more.dependabot));
+    appendRows(managed, std::move(more.managed));
+  }
+
+  /// Every file row in the report's order.
+  std::vector<stage::SwatchResult> files() const {
+    std::vector<stage::SwatchResult> all = licence;
+    all.insert(all.end(), projectFiles.begin(), projectFiles.end());
+    all.insert(all.end(), publishingFiles.begin(), publishingFiles.end());
+    return all;
+  }
+};
+
+/// What every stage returns: its rows by report section, what it made for
+/// the stages after it, and the error that ended it. The rows made before
+/// the error are kept, so that a failing stage still adds them to the
+/// partial report.
+template <class Made = std::monostate>
+struct stageResult {
+  reportRows rows;
+  Made made{};
+  Error err;
+};
+
+/// The rows of `done` in `section`, beside its error.
+template <class Row>
+stageResult<> rowsIn(std::vector<Row> reportRows::*section, stage::RowsResult<Row> done) {
+  stageResult<> out;
+  out.rows.*section = std::move(done.value);
+  out.err = std::move(done.err);
+  return out;
+}
+
+/// File rows of a section that are project files as well.
+stageResult<> projectFilesIn(std::vector<stage::SwatchResult> reportRows::*section,
+                             stage::RowsResult<stage::SwatchResult> done) {
+  stageResult<> out = rowsIn(section, std::move(done));
+  out.rows.projectFiles = out.rows.*section;
+  return out;
+}
+
+/// The conflict row that `convert` makes of `err` (when it makes one) in
+/// `section`, beside `err`.
+stageResult<> conflictIn(std::vector<stage::SwatchResult> reportRows::*section,
+                         bool (*convert)(const Error&, stage::SwatchResult&), const Error& err) {
+  stage::RowsResult<stage::SwatchResult> done{{}, err};
+  stage::SwatchResult row;
+  if (convert(err, row)) done.value.push_back(row);
+  return projectFilesIn(section, std::move(done));
 }
 
 /// `repository.has_wiki` is true now.
-bool hasWikiTrue(const config::Config* cfg) {
-  return cfg && cfg->Repository && cfg->Repository->HasWiki.value_or(false);
+bool hasWikiTrue(const config::Config& cfg) { return cfg.Repository && cfg.Repository->HasWiki.value_or(false); }
+
+/// What the configuration stage prepares for the stages after it.
+struct preparation {
+  /// The repaired configuration differs from the file.
+  bool configChanged = false;
+  /// Whether the Dependabot plan was made (it may still be none), and it.
+  bool dependabotPlanned = false;
+  std::shared_ptr<dependabot::dependabotPlan> dependabot;
+  /// The `.github` directory a new Dependabot file creates, and its hooks.
+  std::shared_ptr<dependabot::dependabotParentCreation> tracker;
+  std::optional<files::parentObserver> observer;
+  projecttree::goSwatchMap goSwatches;
+  std::shared_ptr<pages::pagesPreparation> pages;
+  std::shared_ptr<managed::managedExecution> managed;
+  std::optional<social::SocialWorkflowPlan> social;
+  /// The paths the swatch stages leave to the owned fragments.
+  std::set<std::string> reserved;
+  /// The project's repository context.
+  gh::RepoContextResult context;
+
+  const files::parentObserver* parentObserver() const { return observer ? &*observer : nullptr; }
+};
+
+/// Where the run finds the project's repository context.
+using contextSource = std::function<Result<gh::RepoContextResult>()>;
+/// The owned fragments' renderer for a repository context.
+using rendererFor = std::function<managed::managedRenderFunc(const gh::RepoContextResult&)>;
+
+/// The configuration repaired and every local plan made before any
+/// request; the repository context is asked for once the plans that do not
+/// need it are made.
+stageResult<preparation> prepareStage(config::Config& cfg, const std::string& dir, stage::ApplyMode mode,
+                                      const contextSource& findContext, const rendererFor& renderer,
+                                      platform::Writer& warnings) {
+  stageResult<preparation> out;
+  preparation& prep = out.made;
+  Result<bool> changed = projecttree::prepareAlterConfig(cfg, mode, warnings);
+  if (!changed.ok()) {
+    out.err = changed.error();
+    return out;
+  }
+  prep.configChanged = *changed;
+
+  Result<std::shared_ptr<dependabot::dependabotPlan>> plan = dependabot::prepareDependabotExecution(&cfg, dir);
+  if (!plan.ok()) {
+    out.rows = conflictIn(&reportRows::dependabot, dependabot::dependabotConflictResult, plan.error()).rows;
+    out.err = plan.error();
+    return out;
+  }
+  prep.dependabotPlanned = true;
+  prep.dependabot = *plan;
+  if (prep.dependabot) prep.tracker = dependabot::newDependabotParentCreation(*prep.dependabot);
+  if (prep.tracker) prep.observer = prep.tracker->observer();
+
+  auto fail = [&](Error err) {
+    out.err = std::move(err);
+    return std::move(out);
+  };
+  if (Error err = projecttree::preflightIgnoreRoot(&cfg, dir)) return fail(err);
+  if (Error err = inspect::WarnAboutPolicies(dir, config::AlterableSwatchPaths(cfg), warnings)) return fail(err);
+
+  Result<gh::RepoContextResult> context = findContext();
+  if (!context.ok()) return fail(context.error());
+  prep.context = *context;
+
+  Result<projecttree::goSwatchMap> goSwatches = projecttree::prepareGoSwatches(&cfg, dir, mode, "", context->host);
+  if (!goSwatches.ok()) return fail(goSwatches.error());
+  prep.goSwatches = std::move(*goSwatches);
+
+  Result<std::shared_ptr<pages::pagesPreparation>> pages = pages::preparePagesSource(cfg, dir, mode);
+  if (!pages.ok()) return fail(pages.error());
+  prep.pages = *pages;
+
+  Result<std::shared_ptr<managed::managedExecution>> managed =
+      managed::prepareManagedExecution(&cfg, dir, renderer(*context));
+  if (!managed.ok()) {
+    out.rows = conflictIn(&reportRows::managed, managed::managedConflictResult, managed.error()).rows;
+    return fail(managed.error());
+  }
+  prep.managed = *managed;
+
+  Result<std::optional<social::SocialWorkflowPlan>> social = social::planSocialWorkflow(cfg, dir);
+  if (!social.ok()) return fail(social.error());
+  prep.social = std::move(*social);
+
+  prep.reserved = managed::managedExcludedPaths();
+  return out;
 }
 
-/// One run: its mode, its lists and what the stages left for later ones.
+/// What the authentication stage learnt: where the GitHub stages go, who
+/// is logged in, and the licence text read before the first write.
+struct login {
+  stage::RepoTarget target;
+  std::string username;
+  std::optional<std::string> licenceText;
+};
+
+/// The login verified with `client` (made for the repository's host when
+/// absent); then the licence text read, so that a key GitHub does not know
+/// stops the run while nothing has changed.
+stageResult<login> authStage(const config::Config& cfg, const std::string& dir, std::shared_ptr<gh::RESTClient> client,
+                             const gh::RepoContextResult& context, platform::Writer& warnings) {
+  stageResult<login> out;
+  if (!client) {
+    Result<std::shared_ptr<gh::RESTClient>> made = gh::NewRESTClient(gh::ResolveHost(context.host));
+    if (!made.ok()) {
+      out.err = Error::Wrap("creating GitHub API client: ", made.error());
+      return out;
+    }
+    client = gh::NewReadReusingClient(*made);
+  }
+  Result<std::string> username = gh::FetchUsername(*client);
+  if (!username.ok()) {
+    out.err = Error::Wrap("verifying GitHub authentication: ", username.error());
+    return out;
+  }
+  stage::RepoTarget& target = out.made.target;
+  target.Client = client;
+  target.Host = context.host;
+  target.WikiEnabledViaAPI = false;
+  target.Owner = context.owner;
+  target.Repo = context.name;
+  target.Found = context.found;
+  target.Stderr = &warnings;
+  out.made.username = *username;
+
+  Result<std::optional<std::string>> licenceText = projecttree::ReadLicence(&cfg, dir, client.get());
+  if (!licenceText.ok()) {
+    out.err = licenceText.error();
+    return out;
+  }
+  out.made.licenceText = *licenceText;
+  return out;
+}
+
+/// Before the wiki preflight of a run whose loaded file declared
+/// `repository.has_wiki` (and it is true now): the retired-workflow and
+/// swatch stages in preview, their rows discarded, so that a file failure
+/// stops the run before the wiki can be changed.
+Error preflightWikiWrites(const config::Config& cfg, const std::string& dir, bool hasWikiDeclared,
+                          const projecttree::TokenContext& tokens, const std::set<std::string>& reserved) {
+  if (!hasWikiDeclared || !hasWikiTrue(cfg)) return Error();
+  stage::RowsResult<stage::SwatchResult> retired =
+      projecttree::ProcessRetiredWorkflows(dir, stage::ApplyMode::ModePreview);
+  if (retired.err) return retired.err;
+  stage::RowsResult<stage::SwatchResult> swatches =
+      projecttree::processSwatches(&cfg, dir, stage::ApplyMode::ModePreview, &tokens, reserved);
+  return swatches.err;
+}
+
+/// The Dependabot file, the owned fragments and the swatches, in order.
+stageResult<> fileStage(const config::Config& cfg, const std::string& dir, stage::ApplyMode mode,
+                        const preparation& prep, const files::publishHooks& dependabotWrite,
+                        const projecttree::TokenContext& tokens, projecttree::userBackups& backups) {
+  stageResult<> out;
+  if (prep.dependabot) {
+    stageResult<> done = projectFilesIn(
+        &reportRows::dependabot,
+        dependabot::processDependabotPlan(dir, mode, *prep.dependabot, prep.tracker.get(), dependabotWrite));
+    out.rows.append(std::move(done.rows));
+    if ((out.err = done.err)) return out;
+  }
+  if (prep.managed) {
+    stageResult<> done =
+        projectFilesIn(&reportRows::managed, managed::processManagedExecution(dir, mode, *prep.managed));
+    out.rows.append(std::move(done.rows));
+    if ((out.err = done.err)) return out;
+  }
+  stageResult<> done = rowsIn(&reportRows::projectFiles,
+                              projecttree::processSwatches(&cfg, dir, mode, &tokens, prep.reserved, &backups));
+  out.rows.append(std::move(done.rows));
+  out.err = done.err;
+  return out;
+}
+
+/// The ID and the labels of one stage: start and end, preview and apply.
+struct stageNames {
+  std::string_view id, startPreview, startApply, endPreview, endApply;
+};
+
+constexpr stageNames kConfigStage{"config", "Checking configuration", "Preparing configuration",
+                                  "Configuration checked", "Configuration prepared"};
+constexpr stageNames kAuthStage{"auth", "Verifying GitHub authentication", "Verifying GitHub authentication",
+                                "GitHub authentication verified", "GitHub authentication verified"};
+constexpr stageNames kPagesPreflightStage{"pages-preflight", "Checking Pages readiness", "Updating Pages readiness",
+                                          "Pages readiness checked", "Pages readiness updated"};
+constexpr stageNames kWikiPreflightStage{"wiki-preflight", "Checking wiki readiness", "Updating wiki readiness",
+                                         "Wiki readiness checked", "Wiki readiness updated"};
+constexpr stageNames kConfigWriteStage{"config-write", "Writing configuration", "Writing configuration",
+                                       "Configuration written", "Configuration written"};
+constexpr stageNames kRetiredStage{"retired-workflows", "Checking retired workflows", "Updating retired workflows",
+                                   "Retired workflows checked", "Retired workflows updated"};
+constexpr stageNames kRepositoryStage{"repository", "Reading GitHub settings", "Applying GitHub settings",
+                                      "GitHub settings read", "GitHub settings applied"};
+constexpr stageNames kLabelsStage{"labels", "Reading labels", "Applying labels", "Labels read", "Labels applied"};
+constexpr stageNames kVariablesStage{"variables", "Reading variables", "Applying variables", "Variables read",
+                                     "Variables applied"};
+constexpr stageNames kPagesStage{"pages", "Planning Pages changes", "Applying Pages changes", "Pages changes planned",
+                                 "Pages changes applied"};
+constexpr stageNames kWikiStage{"wiki", "Planning wiki changes", "Applying wiki changes", "Wiki changes planned",
+                                "Wiki changes applied"};
+constexpr stageNames kSocialStage{"social", "Planning social workflow", "Applying social workflow",
+                                  "Social workflow planned", "Social workflow applied"};
+constexpr stageNames kLicenceStage{"licence", "Planning licence", "Writing licence", "Licence planned",
+                                   "Licence written"};
+constexpr stageNames kSwatchesStage{"swatches", "Planning swatches", "Writing swatches", "Swatches planned",
+                                    "Swatches written"};
+constexpr stageNames kPagesFilesStage{"pages-files", "Planning Pages files", "Writing Pages files",
+                                      "Pages files planned", "Pages files written"};
+
+/// One run: its inputs, the rows the stages gave so far, and what the
+/// report reads beside them.
 class run {
  public:
   run(config::Config* cfg, std::string projectDir, stage::ApplyMode mode, std::shared_ptr<gh::RESTClient> client,
@@ -63,64 +349,60 @@ class run {
   ExecuteOutcome execute();
 
  private:
+  /// What the report reads beside the rows, as the stages learn it.
+  struct reportFacts {
+    std::string context;
+    std::shared_ptr<dependabot::dependabotPlan> dependabot;
+    std::shared_ptr<wiki::wikiRun> wiki;
+    bool wikiReady = false;
+    const projecttree::userBackups* backups = nullptr;
+  };
+
   ExecuteOutcome fail(Error err);
   stage::ExecuteResult build();
   Error closeTracker(Error runErr);
-  void start(std::string_view id, std::string_view preview, std::string_view apply) {
-    opts_.stage(id, stageLabel(mode_, preview, apply), output::kPhaseStart);
+  void start(const stageNames& s) {
+    opts_.stage(s.id, stageLabel(mode_, s.startPreview, s.startApply), output::kPhaseStart);
   }
-  void complete(std::string_view id, std::string_view preview, std::string_view apply) {
-    opts_.stage(id, stageLabel(mode_, preview, apply), output::kPhaseComplete);
+  void complete(const stageNames& s) {
+    opts_.stage(s.id, stageLabel(mode_, s.endPreview, s.endApply), output::kPhaseComplete);
   }
-  // The ID and the labels of one stage: start and end, preview and apply.
-  struct stageNames {
-    std::string_view id, startPreview, startApply, endPreview, endApply;
-  };
-  // Runs a stage whose rows join `into` before its error is looked at, so
-  // that a failing stage still adds them to the partial report.
-  template <class Row, class Body>
-  Error rowsStage(const stageNames& s, std::vector<Row>& into, Body body) {
-    start(s.id, s.startPreview, s.startApply);
-    stage::RowsResult<Row> done = body();
-    appendRows(into, done.value);
-    if (done.err) return done.err;
-    complete(s.id, s.endPreview, s.endApply);
+  /// Keeps the stage's rows, then hands back its error.
+  template <class Made>
+  Error take(stageResult<Made>& done) {
+    rows_.append(std::move(done.rows));
+    return done.err;
+  }
+  /// A stage that only gives rows, between its start and end events.
+  template <class Body>
+  Error rowsStage(const stageNames& s, Body body) {
+    start(s);
+    stageResult<> done = body();
+    if (Error err = take(done)) return err;
+    complete(s);
     return Error();
   }
-  // A file row that also belongs to the Dependabot or the managed rows.
-  void addFileRow(std::vector<stage::SwatchResult>& rows, const stage::SwatchResult& row) {
-    rows.push_back(row);
-    projectFileRows_.push_back(row);
-  }
-  // The conflict row that `convert` makes of `err`, when it makes one.
-  void addConflictRow(std::vector<stage::SwatchResult>& rows, bool (*convert)(const Error&, stage::SwatchResult&),
-                      const Error& err) {
-    stage::SwatchResult row;
-    if (convert(err, row)) addFileRow(rows, row);
-  }
   platform::Writer& warnings() { return opts_.stderrWriter(); }
-  const files::parentObserver* observer() const { return observer_ ? &*observer_ : nullptr; }
-
   /// The repository context of the project directory: the command's, or
-  /// resolved on first use and kept for the rest of the run.
-  Result<const gh::RepoContextResult*> repoContext() {
-    if (!repoContextKnown_) {
-      if (opts_.RepoContext) {
-        repoContext_ = *opts_.RepoContext;
-      } else {
-        Result<gh::RepoContextResult> ctx = gh::RepoContextAt(dir_);
-        if (!ctx.ok()) return ctx.error();
-        repoContext_ = std::move(*ctx);
-      }
-      repoContextKnown_ = true;
-    }
-    return &repoContext_;
+  /// resolved here.
+  Result<gh::RepoContextResult> repoContext() const {
+    if (opts_.RepoContext) return *opts_.RepoContext;
+    return gh::RepoContextAt(dir_);
   }
-
-  Error stageConfig();
-  Error stageAuth();
-  Error stageFiles();
-  Error inspectPolicies();
+  /// The owned fragments rendered with the repository context, unless the
+  /// hooks replace the renderer.
+  managed::managedRenderFunc renderer(const gh::RepoContextResult& context) const {
+    if (hooks_.render) return hooks_.render;
+    std::string owner, repo, host;
+    if (context.found) {
+      owner = context.owner;
+      repo = context.name;
+      host = context.host;
+    }
+    return [cfg = cfg_, dir = dir_, owner, repo, host](const std::vector<managed::managedSelection>& selections) {
+      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo, host);
+    };
+  }
 
   config::Config* cfg_;
   std::string dir_;
@@ -129,56 +411,28 @@ class run {
   Options opts_;
   executeHooks hooks_;
   std::string command_;
-  std::string context_;
 
-  bool hasWikiDeclared_ = false;
-  bool changed_ = false;
-  std::shared_ptr<dependabot::dependabotPlan> plan_;
-  bool planMade_ = false;
+  reportRows rows_;
+  reportFacts facts_;
+  /// The `.github` tracker to close at the end, once the plan was made.
+  bool trackerOpen_ = false;
   std::shared_ptr<dependabot::dependabotParentCreation> tracker_;
-  std::optional<files::parentObserver> observer_;
-  projecttree::goSwatchMap goSwatches_;
-  std::shared_ptr<pages::pagesPreparation> pagesPrep_;
-  std::shared_ptr<pages::pagesRun> pagesRun_;
-  std::shared_ptr<managed::managedExecution> managed_;
-  std::shared_ptr<socialWorkflowPreparation> socialPrep_;
-  std::shared_ptr<wiki::wikiRun> wikiRun_;
-  std::set<std::string> reserved_;
-  gh::RepoContextResult repoContext_;
-  bool repoContextKnown_ = false;
-  stage::RepoTarget target_;
-  projecttree::TokenContext tokens_;
-  std::string wikiNextSteps_;
-  std::optional<projecttree::userBackups> backups_;
-
-  std::vector<stage::RepoSettingResult> settingsRows_;
-  std::vector<settings::LabelResult> labelRows_;
-  std::vector<settings::VariableResult> variableRows_;
-  std::vector<stage::SwatchResult> dependabotRows_;
-  std::vector<stage::SwatchResult> managedRows_;
-  // The file rows of the report, in its order: the project's own files
-  // (licence, fragments, swatches, configuration, Pages files) first, then
-  // the files of the stages that follow the repository settings (retired
-  // and owned workflows, wiki pages).
-  std::vector<stage::SwatchResult> projectFileRows_;
-  std::vector<stage::SwatchResult> publishingFileRows_;
 };
 
 stage::ExecuteResult run::build() {
-  std::vector<stage::SwatchResult> files = projectFileRows_;
-  appendRows(files, publishingFileRows_);
-  stage::ExecuteResult result = buildReport(command_, context_, settingsRows_, labelRows_, variableRows_, files, mode_);
-  appendManagedReporting(result, cfg_, managedRows_, dir_);
-  dependabot::appendDependabotReporting(result, dependabotRows_, plan_.get());
-  if (wikiRun_) stage::appendGuidance(result, wikiNextSteps_, output::GuidanceKind::Step);
-  appendWikiImportReporting(result, wikiRun_.get(), mode_);
-  if (backups_)
-    stage::appendGuidance(result, backups_->guidance(stage::ShouldWrite(mode_)), output::GuidanceKind::Note);
+  stage::ExecuteResult result =
+      buildReport(command_, facts_.context, rows_.settings, rows_.labels, rows_.variables, rows_.files(), mode_);
+  managed::appendManagedReporting(result, cfg_, rows_.managed, dir_);
+  dependabot::appendDependabotReporting(result, rows_.dependabot, facts_.dependabot.get());
+  wiki::appendWikiReporting(result, facts_.wiki.get(), mode_, facts_.wikiReady);
+  if (facts_.backups) {
+    stage::appendGuidance(result, facts_.backups->guidance(stage::ShouldWrite(mode_)), output::GuidanceKind::Note);
+  }
   return result;
 }
 
 Error run::closeTracker(Error runErr) {
-  if (!planMade_) return runErr;
+  if (!trackerOpen_) return runErr;
   Error closeErr = dependabot::closeDependabotParent(tracker_.get(), hooks_.closeParent);
   return Join({std::move(runErr), std::move(closeErr)});
 }
@@ -194,291 +448,166 @@ ExecuteOutcome run::fail(Error err) {
   return ExecuteOutcome{std::move(result), closeTracker(std::move(err))};
 }
 
-Error run::inspectPolicies() {
-  std::set<std::string> javaScriptReasons;
-  std::set<std::string> pythonWarnings;
-  for (const config::SwatchEntry& entry : cfg_->Swatches) {
-    if (!config::SwatchActive(cfg_, entry.Path) || entry.mode() == swatch::AlterationMode::Never) continue;
-    Result<inspect::JavaScriptPolicy> js = inspect::InspectJavaScriptPolicy(dir_, entry.Path);
-    if (!js.ok()) return js.error();
-    if (js->AdoptionRequired && javaScriptReasons.insert(js->Reason).second) {
-      (void)warnings().Write("warning: " + js->Reason + "\n");
-    }
-    Result<inspect::ShellPolicy> shell = inspect::InspectShellPolicy(dir_, entry.Path);
-    if (!shell.ok()) return shell.error();
-    if (shell->AdoptionRequired) (void)warnings().Write("warning: " + shell->Reason + "\n");
-    Result<inspect::PythonPolicy> python = inspect::InspectPythonPolicy(dir_, entry.Path);
-    if (!python.ok()) return python.error();
-    for (const std::string& warning : python->Warnings) {
-      if (pythonWarnings.insert(warning).second) (void)warnings().Write("warning: " + warning + "\n");
-    }
-  }
-  return Error();
-}
-
-Error run::stageConfig() {
-  Result<bool> changed = projecttree::prepareAlterConfig(*cfg_, mode_, warnings());
-  if (!changed.ok()) return changed.error();
-  changed_ = *changed;
-
-  Result<std::shared_ptr<dependabot::dependabotPlan>> plan = dependabot::prepareDependabotExecution(cfg_, dir_);
-  if (!plan.ok()) {
-    addConflictRow(dependabotRows_, dependabot::dependabotConflictResult, plan.error());
-    return plan.error();
-  }
-  plan_ = *plan;
-  planMade_ = true;
-  if (plan_) tracker_ = dependabot::newDependabotParentCreation(*plan_);
-  if (tracker_) observer_ = tracker_->observer();
-
-  if (Error err = projecttree::preflightIgnoreRoot(cfg_, dir_)) return err;
-  if (Error err = inspectPolicies()) return err;
-
-  Result<const gh::RepoContextResult*> ctx = repoContext();
-  if (!ctx.ok()) return ctx.error();
-
-  Result<projecttree::goSwatchMap> goSwatches =
-      projecttree::prepareGoSwatches(cfg_, dir_, mode_, "", repoContext_.host);
-  if (!goSwatches.ok()) return goSwatches.error();
-  goSwatches_ = std::move(*goSwatches);
-
-  if (cfg_) {
-    Result<std::shared_ptr<pages::pagesPreparation>> pages = pages::preparePagesSource(*cfg_, dir_, mode_);
-    if (!pages.ok()) return pages.error();
-    pagesPrep_ = *pages;
-  }
-
-  managed::managedRenderFunc render = hooks_.render;
-  if (!render) {
-    render = [this](const std::vector<managed::managedSelection>& selections) {
-      std::string owner, repo, host;
-      Result<const gh::RepoContextResult*> ctx = repoContext();
-      if (ctx.ok() && (*ctx)->found) {
-        owner = (*ctx)->owner;
-        repo = (*ctx)->name;
-        host = (*ctx)->host;
-      }
-      return managed::renderManagedFilesWithContext(cfg_, selections, dir_, owner, repo, host);
-    };
-  }
-  Result<std::shared_ptr<managed::managedExecution>> managed = managed::prepareManagedExecution(cfg_, dir_, render);
-  if (!managed.ok()) {
-    addConflictRow(managedRows_, managed::managedConflictResult, managed.error());
-    return managed.error();
-  }
-  managed_ = *managed;
-
-  Result<std::shared_ptr<socialWorkflowPreparation>> social = prepareSocialWorkflow(cfg_, dir_);
-  if (!social.ok()) return social.error();
-  socialPrep_ = *social;
-
-  reserved_ = managed::managedExcludedPaths();
-
-  if (!repoContext_.owner.empty() && !repoContext_.name.empty()) {
-    context_ = repoContext_.owner + "/" + repoContext_.name;
-  }
-  return Error();
-}
-
-Error run::stageAuth() {
-  if (!client_) {
-    Result<std::shared_ptr<gh::RESTClient>> client = gh::NewRESTClient(gh::ResolveHost(repoContext_.host));
-    if (!client.ok()) return Error::Wrap("creating GitHub API client: ", client.error());
-    client_ = gh::NewReadReusingClient(*client);
-  }
-  Result<std::string> login = gh::FetchUsername(*client_);
-  if (!login.ok()) return Error::Wrap("verifying GitHub authentication: ", login.error());
-  target_.Client = client_;
-  target_.Host = repoContext_.host;
-  target_.WikiEnabledViaAPI = false;
-  target_.Owner = repoContext_.owner;
-  target_.Repo = repoContext_.name;
-  target_.Found = repoContext_.found;
-  target_.Stderr = &warnings();
-  tokens_.Username = *login;
-  return Error();
-}
-
-Error run::stageFiles() {
-  if (plan_) {
-    if (!stage::ShouldWrite(mode_)) {
-      addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
-    } else {
-      const dependabot::dependabotCreatedParent* parent = tracker_ ? tracker_->confirmedParent() : nullptr;
-      files::publication published =
-          dependabot::applyDependabotPlanWithParentAndHooks(dir_, parent, *plan_, hooks_.dependabotWrite);
-      if (!published.err || published.changed) {
-        addFileRow(dependabotRows_, dependabot::dependabotResult(*plan_));
-      } else {
-        addConflictRow(dependabotRows_, dependabot::dependabotConflictResult, published.err);
-      }
-      if (published.err) return published.err;
-    }
-  }
-
-  if (managed_) {
-    if (!stage::ShouldWrite(mode_)) {
-      managedRows_ = managed_->planned;
-    } else {
-      stage::RowsResult<stage::SwatchResult> applied = managed::applyManagedExecution(dir_, *managed_);
-      managedRows_ = std::move(applied.value);
-      if (applied.err) {
-        appendRows(projectFileRows_, managedRows_);
-        addConflictRow(managedRows_, managed::managedConflictResult, applied.err);
-        return applied.err;
-      }
-    }
-    appendRows(projectFileRows_, managedRows_);
-  }
-
-  stage::RowsResult<stage::SwatchResult> swatches =
-      projecttree::processSwatches(cfg_, dir_, mode_, &tokens_, reserved_, &*backups_);
-  appendRows(projectFileRows_, swatches.value);
-  return swatches.err;
-}
-
 ExecuteOutcome run::execute() {
   if (!cfg_) return fail(Error::New("alteration requires a loaded config"));
   if (opts_.AdoptWiki && !stage::ShouldWrite(mode_)) return fail(Error::New("--adopt-wiki is only supported by alter"));
-  hasWikiDeclared_ = cfg_->Repository && cfg_->Repository->HasWiki.has_value();
+  config::Config& cfg = *cfg_;
+  const bool write = stage::ShouldWrite(mode_);
+  const bool hasWikiDeclared = cfg.Repository && cfg.Repository->HasWiki.has_value();
 
-  backups_.emplace(dir_);
+  projecttree::userBackups backups(dir_);
+  facts_.backups = &backups;
   {
     // Every path a run may replace, so that Git is asked about them once.
     std::vector<std::string> paths = config::RetiredWorkflowPaths();
-    for (const config::SwatchEntry& entry : cfg_->Swatches) paths.push_back(entry.Path);
-    backups_->consider(paths);
+    for (const config::SwatchEntry& entry : cfg.Swatches) paths.push_back(entry.Path);
+    backups.consider(paths);
   }
   // A killed run may have left part of a backup.
-  if (stage::ShouldWrite(mode_)) {
-    if (Error err = backups_->removeLeftovers()) return fail(err);
+  if (write) {
+    if (Error err = backups.removeLeftovers()) return fail(err);
   }
 
-  start("config", "Checking configuration", "Preparing configuration");
-  if (Error err = stageConfig()) return fail(err);
-  complete("config", "Configuration checked", "Configuration prepared");
+  start(kConfigStage);
+  stageResult<preparation> prepared = prepareStage(
+      cfg, dir_, mode_, [this] { return repoContext(); },
+      [this](const gh::RepoContextResult& context) { return renderer(context); }, warnings());
+  trackerOpen_ = prepared.made.dependabotPlanned;
+  tracker_ = prepared.made.tracker;
+  facts_.dependabot = prepared.made.dependabot;
+  if (Error err = take(prepared)) return fail(err);
+  const preparation& prep = prepared.made;
+  const gh::RepoContextResult& context = prep.context;
+  if (!context.owner.empty() && !context.name.empty()) facts_.context = context.owner + "/" + context.name;
+  complete(kConfigStage);
 
-  start("auth", "Verifying GitHub authentication", "Verifying GitHub authentication");
-  if (Error err = stageAuth()) return fail(err);
-  // The licence text is read before the first write, so that a key GitHub
-  // does not know stops the run while nothing has changed.
-  Result<std::optional<std::string>> licenceText = projecttree::ReadLicence(cfg_, dir_, client_.get());
-  if (!licenceText.ok()) return fail(licenceText.error());
-  complete("auth", "GitHub authentication verified", "GitHub authentication verified");
+  start(kAuthStage);
+  stageResult<login> signedIn = authStage(cfg, dir_, client_, context, warnings());
+  if (Error err = take(signedIn)) return fail(err);
+  stage::RepoTarget target = signedIn.made.target;
+  complete(kAuthStage);
 
-  start("pages-preflight", "Checking Pages readiness", "Updating Pages readiness");
-  if (cfg_) {
-    Result<std::shared_ptr<pages::pagesRun>> pages = pages::preflightPages(*cfg_, dir_, mode_, pagesPrep_, target_);
-    if (!pages.ok()) return fail(pages.error());
-    pagesRun_ = *pages;
+  start(kPagesPreflightStage);
+  Result<std::shared_ptr<pages::pagesRun>> pagesReady = pages::preflightPages(cfg, dir_, mode_, prep.pages, target);
+  if (!pagesReady.ok()) return fail(pagesReady.error());
+  std::shared_ptr<pages::pagesRun> pagesRun = *pagesReady;
+  complete(kPagesPreflightStage);
+
+  projecttree::goSwatchMap goSwatches = prep.goSwatches;
+  if (Error err = projecttree::resolveGoBuilder(goSwatches, &cfg, pages::pagesDefaultBranch(pagesRun.get()), target)) {
+    return fail(err);
   }
-  complete("pages-preflight", "Pages readiness checked", "Pages readiness updated");
-  if (Error err = resolveGoBuilder(goSwatches_, cfg_, pagesRun_.get(), target_)) return fail(err);
-  tokens_.Host = repoContext_.host;
-  tokens_.Owner = repoContext_.owner;
-  tokens_.Repo = repoContext_.name;
-  tokens_.DefaultBranch = "";
-  tokens_.GoSwatches = goSwatches_;
+  projecttree::TokenContext tokens;
+  tokens.Username = signedIn.made.username;
+  tokens.Host = context.host;
+  tokens.Owner = context.owner;
+  tokens.Repo = context.name;
+  tokens.DefaultBranch = "";
+  tokens.GoSwatches = goSwatches;
 
-  start("wiki-preflight", "Checking wiki readiness", "Updating wiki readiness");
-  if (Error err = preflightWikiWrites(cfg_, dir_, hasWikiDeclared_, tokens_, reserved_)) return fail(err);
-  wiki::WikiPreflight preflight = wiki::preflightWiki(cfg_, dir_, mode_, hasWikiDeclared_, target_, opts_.Verbose);
-  wikiRun_ = preflight.value;
-  if (preflight.err) return fail(preflight.err);
-  complete("wiki-preflight", "Wiki readiness checked", "Wiki readiness updated");
-  wikiNextSteps_ = wikiRun_ ? wikiRun_->nextSteps : "";
-  target_.WikiEnabledViaAPI = wikiRun_ && wikiRun_->didEnable();
+  start(kWikiPreflightStage);
+  if (Error err = preflightWikiWrites(cfg, dir_, hasWikiDeclared, tokens, prep.reserved)) return fail(err);
+  wiki::WikiPreflight wikiReady = wiki::preflightWiki(cfg_, dir_, mode_, hasWikiDeclared, target, opts_.Verbose);
+  facts_.wiki = wikiReady.value;
+  if (wikiReady.err) return fail(wikiReady.err);
+  complete(kWikiPreflightStage);
+  facts_.wikiReady = true;
+  target.WikiEnabledViaAPI = facts_.wiki && facts_.wiki->didEnable();
 
-  if (stage::ShouldWrite(mode_) && changed_) {
-    start("config-write", "Writing configuration", "Writing configuration");
-    Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
-    if (!reason.ok()) return fail(reason.error());
-    projectFileRows_.push_back(
-        stage::SwatchResult{".vestak.yml", stage::SwatchCategory::WouldUpdate, stage::SwatchReason::Text(*reason)});
-    complete("config-write", "Configuration written", "Configuration written");
+  if (write && prep.configChanged) {
+    start(kConfigWriteStage);
+    Result<stage::SwatchResult> row = projecttree::refitConfig(dir_, cfg, mode_, backups);
+    if (!row.ok()) return fail(row.error());
+    rows_.projectFiles.push_back(*row);
+    complete(kConfigWriteStage);
   }
-  if (stage::ShouldWrite(mode_) && !changed_) {
+  if (write && !prep.configChanged) {
     // A killed write of an earlier run may have left its temporary.
     if (Error err = config::RemoveConfigLeftovers(dir_)) return fail(err);
   }
 
-  if (Error err = rowsStage({"retired-workflows", "Checking retired workflows", "Updating retired workflows",
-                             "Retired workflows checked", "Retired workflows updated"},
-                            publishingFileRows_,
-                            [&] { return projecttree::ProcessRetiredWorkflows(dir_, mode_, &*backups_); })) {
+  if (Error err = rowsStage(kRetiredStage, [&] {
+        return rowsIn(&reportRows::publishingFiles, projecttree::ProcessRetiredWorkflows(dir_, mode_, &backups));
+      })) {
+    return fail(err);
+  }
+  if (Error err = rowsStage(kRepositoryStage, [&] {
+        return rowsIn(&reportRows::settings, settings::ProcessRepositoryStages(cfg_, mode_, target));
+      })) {
+    return fail(err);
+  }
+  if (Error err = rowsStage(
+          kLabelsStage, [&] { return rowsIn(&reportRows::labels, settings::ProcessLabels(cfg_, mode_, target)); })) {
+    return fail(err);
+  }
+  if (Error err = rowsStage(kVariablesStage, [&] {
+        return rowsIn(&reportRows::variables, settings::ProcessVariables(cfg_, mode_, target));
+      })) {
     return fail(err);
   }
 
-  if (Error err = rowsStage({"repository", "Reading GitHub settings", "Applying GitHub settings",
-                             "GitHub settings read", "GitHub settings applied"},
-                            settingsRows_, [&] { return processRepoStages(cfg_, mode_, target_); })) {
+  if (Error err = rowsStage(kPagesStage, [&] {
+        stageResult<> out;
+        if (!pagesRun) return out;
+        pages::pagesProcessResult done =
+            pages::processPagesWithParentObserver(cfg, dir_, mode_, pagesRun.get(), prep.parentObserver(), target);
+        out.rows.settings = std::move(done.settings);
+        if (done.workflow) out.rows.publishingFiles.push_back(*done.workflow);
+        out.err = std::move(done.err);
+        return out;
+      })) {
     return fail(err);
   }
 
-  if (Error err = rowsStage({"labels", "Reading labels", "Applying labels", "Labels read", "Labels applied"},
-                            labelRows_, [&] { return settings::ProcessLabels(cfg_, mode_, target_); })) {
+  if (Error err = rowsStage(kWikiStage, [&] {
+        wiki::wikiProcessResult done =
+            wiki::processWikiWithParentObserver(cfg_, dir_, mode_, facts_.wiki.get(), prep.parentObserver());
+        stageResult<> out;
+        out.rows.settings = std::move(done.settings);
+        out.rows.publishingFiles = std::move(done.files);
+        out.err = std::move(done.err);
+        return out;
+      })) {
     return fail(err);
   }
 
-  if (Error err =
-          rowsStage({"variables", "Reading variables", "Applying variables", "Variables read", "Variables applied"},
-                    variableRows_, [&] { return settings::ProcessVariables(cfg_, mode_, target_); })) {
-    return fail(err);
-  }
-
-  start("pages", "Planning Pages changes", "Applying Pages changes");
-  pages::pagesProcessResult pagesDone;
-  if (cfg_ && pagesRun_) {
-    pagesDone = pages::processPagesWithParentObserver(*cfg_, dir_, mode_, pagesRun_.get(), observer(), target_);
-  }
-  appendRows(settingsRows_, pagesDone.settings);
-  if (pagesDone.workflow) publishingFileRows_.push_back(*pagesDone.workflow);
-  if (pagesDone.err) return fail(pagesDone.err);
-  complete("pages", "Pages changes planned", "Pages changes applied");
-
-  start("wiki", "Planning wiki changes", "Applying wiki changes");
-  wikiProcessResult wikiDone = processWikiWithParentObserver(cfg_, dir_, mode_, wikiRun_.get(), observer());
-  appendRows(settingsRows_, wikiDone.settings);
-  appendRows(publishingFileRows_, wikiDone.files);
-  if (wikiDone.err) return fail(wikiDone.err);
-  complete("wiki", "Wiki changes planned", "Wiki changes applied");
-
-  if (socialPrep_) {
-    start("social", "Planning social workflow", "Applying social workflow");
-    socialWorkflowResult social =
-        processSocialWorkflowWithParentObserver(cfg_, dir_, mode_, socialPrep_.get(), observer());
-    if (social.value) publishingFileRows_.push_back(*social.value);
-    if (social.err) return fail(social.err);
-    complete("social", "Social workflow planned", "Social workflow applied");
-  }
-
-  start("licence", "Planning licence", "Writing licence");
-  Result<std::optional<stage::SwatchResult>> licence =
-      projecttree::ProcessLicence(cfg_, dir_, mode_, client_.get(), &warnings(), *licenceText);
-  if (!licence.ok()) return fail(licence.error());
-  if (*licence) projectFileRows_.insert(projectFileRows_.begin(), **licence);
-  complete("licence", "Licence planned", "Licence written");
-
-  start("swatches", "Planning swatches", "Writing swatches");
-  if (Error err = stageFiles()) return fail(err);
-  complete("swatches", "Swatches planned", "Swatches written");
-
-  if (pagesRun_ && pagesRun_->skipped.empty()) {
-    if (Error err = rowsStage({"pages-files", "Planning Pages files", "Writing Pages files", "Pages files planned",
-                               "Pages files written"},
-                              projectFileRows_, [&] {
-                                if (!cfg_) return stage::RowsResult<stage::SwatchResult>();
-                                return pages::processPagesFiles(*cfg_, dir_, mode_, pagesPrep_.get());
-                              })) {
+  if (prep.social) {
+    if (Error err = rowsStage(kSocialStage, [&] {
+          social::socialWorkflowResult done =
+              social::processSocialWorkflow(cfg, dir_, mode_, *prep.social, prep.parentObserver());
+          stageResult<> out;
+          if (done.value) out.rows.publishingFiles.push_back(*done.value);
+          out.err = std::move(done.err);
+          return out;
+        })) {
       return fail(err);
     }
   }
 
-  if (!stage::ShouldWrite(mode_) && changed_) {
-    Result<std::string> reason = projecttree::applyRefittedConfig(dir_, *cfg_, mode_, *backups_);
-    if (!reason.ok()) return fail(reason.error());
-    projectFileRows_.push_back(
-        stage::SwatchResult{".vestak.yml", stage::SwatchCategory::WouldUpdate, stage::SwatchReason::Text(*reason)});
+  start(kLicenceStage);
+  Result<std::optional<stage::SwatchResult>> licence =
+      projecttree::ProcessLicence(cfg_, dir_, mode_, target.Client.get(), &warnings(), signedIn.made.licenceText);
+  if (!licence.ok()) return fail(licence.error());
+  if (*licence) rows_.licence.push_back(**licence);
+  complete(kLicenceStage);
+
+  if (Error err = rowsStage(
+          kSwatchesStage, [&] { return fileStage(cfg, dir_, mode_, prep, hooks_.dependabotWrite, tokens, backups); })) {
+    return fail(err);
+  }
+
+  if (pagesRun && pagesRun->skipped.empty()) {
+    if (Error err = rowsStage(kPagesFilesStage, [&] {
+          return rowsIn(&reportRows::projectFiles, pages::processPagesFiles(cfg, dir_, mode_, prep.pages.get()));
+        })) {
+      return fail(err);
+    }
+  }
+
+  if (!write && prep.configChanged) {
+    Result<stage::SwatchResult> row = projecttree::refitConfig(dir_, cfg, mode_, backups);
+    if (!row.ok()) return fail(row.error());
+    rows_.projectFiles.push_back(*row);
   }
 
   stage::ExecuteResult result = build();
@@ -487,36 +616,6 @@ ExecuteOutcome run::execute() {
 }
 
 }  // namespace
-
-Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
-                          const projecttree::TokenContext& tokens, const std::set<std::string>& reserved) {
-  if (!hasWikiDeclared || !hasWikiTrue(cfg)) return Error();
-  stage::RowsResult<stage::SwatchResult> retired =
-      projecttree::ProcessRetiredWorkflows(projectDir, stage::ApplyMode::ModePreview);
-  if (retired.err) return retired.err;
-  stage::RowsResult<stage::SwatchResult> swatches =
-      projecttree::processSwatches(cfg, projectDir, stage::ApplyMode::ModePreview, &tokens, reserved);
-  return swatches.err;
-}
-
-stage::RowsResult<stage::RepoSettingResult> processRepoStages(const config::Config* cfg, stage::ApplyMode mode,
-                                                              const stage::RepoTarget& target) {
-  using Stage = stage::RowsResult<stage::RepoSettingResult> (*)(const config::Config*, stage::ApplyMode,
-                                                                const stage::RepoTarget&);
-  static const Stage stages[] = {settings::ProcessRepoSettings, settings::ProcessImmutableReleases,
-                                 settings::ProcessActions,      settings::ProcessCodeScanning,
-                                 settings::ProcessCodeQuality,  settings::ProcessRuleset};
-  stage::RowsResult<stage::RepoSettingResult> out;
-  for (Stage stage : stages) {
-    stage::RowsResult<stage::RepoSettingResult> rows = stage(cfg, mode, target);
-    appendRows(out.value, rows.value);
-    if (rows.err) {
-      out.err = rows.err;
-      return out;
-    }
-  }
-  return out;
-}
 
 ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                                 std::shared_ptr<gh::RESTClient> client, const Options& options,

@@ -5,7 +5,6 @@
 // and returns the report, also (partial) when a stage fails.
 
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,7 +16,6 @@
 #include "internal/managed/execution.hpp"
 #include "internal/output/document.hpp"
 #include "internal/platform/error.hpp"
-#include "internal/projecttree/swatch_stage.hpp"
 #include "internal/stage/results.hpp"
 #include "internal/stage/run_report.hpp"
 
@@ -47,17 +45,5 @@ struct executeHooks {
 ExecuteOutcome executeWithHooks(config::Config* cfg, const std::string& projectDir, stage::ApplyMode mode,
                                 std::shared_ptr<gh::RESTClient> client, const Options& options,
                                 const executeHooks& hooks);
-
-/// The GitHub settings stages in their fixed order; the first error stops
-/// them, with the rows gathered so far.
-stage::RowsResult<stage::RepoSettingResult> processRepoStages(const config::Config* cfg, stage::ApplyMode mode,
-                                                              const stage::RepoTarget& target);
-
-/// Before the wiki preflight of a run whose loaded file declared
-/// `repository.has_wiki` (and it is true now): the retired-workflow and
-/// swatch stages in preview, their rows discarded, so that a file failure
-/// stops the run before the wiki can be changed.
-Error preflightWikiWrites(const config::Config* cfg, const std::string& projectDir, bool hasWikiDeclared,
-                          const projecttree::TokenContext& tokens, const std::set<std::string>& reserved);
 
 }  // namespace vestak::alter

@@ -8,16 +8,13 @@ namespace vestak::alter {
 
 namespace {
 
-using LC = stage::LabelCategory;
-using RC = stage::RepoSettingCategory;
-using SC = stage::SwatchCategory;
-
 std::string opText(const gh::Operation& op) { return op.String(); }
 
 int repoOrder(const stage::RepoSettingResult& r) {
-  if (r.Category == RC::WouldSet) return 0;
-  if (r.Category == RC::NoChange) return 1;
-  if (r.Category == RC::WouldSkip || r.Category == RC::WouldSkipScope) return 2;
+  if (r.Category == stage::RepoSettingCategory::WouldSet) return 0;
+  if (r.Category == stage::RepoSettingCategory::NoChange) return 1;
+  if (r.Category == stage::RepoSettingCategory::WouldSkip || r.Category == stage::RepoSettingCategory::WouldSkipScope)
+    return 2;
   return 3;
 }
 
@@ -29,23 +26,23 @@ std::string repoSortKey(const stage::RepoSettingResult& r) {
 
 template <class Row>
 int labelOrder(const Row& r) {
-  if (r.Category == LC::WouldCreate) return 0;
-  if (r.Category == LC::WouldUpdate) return 1;
-  if (r.Category == LC::NoChange) return 2;
-  if (r.Category == LC::WouldSkipScope) return 3;
+  if (r.Category == stage::LabelCategory::WouldCreate) return 0;
+  if (r.Category == stage::LabelCategory::WouldUpdate) return 1;
+  if (r.Category == stage::LabelCategory::NoChange) return 2;
+  if (r.Category == stage::LabelCategory::WouldSkipScope) return 3;
   return 4;
 }
 
 std::string labelSortKey(const settings::LabelResult& r) { return r.Name.empty() ? opText(r.Operation) : r.Name; }
 
 int swatchOrder(const stage::SwatchResult& r) {
-  if (r.Category == SC::Conflict) return 0;
-  if (r.Category == SC::WouldUpdate) return 1;
-  if (r.Category == SC::WouldRemove) return 2;
-  if (r.Category == SC::WouldCopy) return 3;
-  if (r.Category == SC::WouldOverwrite) return 4;
-  if (r.Category == SC::NoChange) return 5;
-  if (r.Category == SC::Skipped) return r.Reason.is(stage::NamedReason::FirstFitExists) ? 6 : 7;
+  if (r.Category == stage::SwatchCategory::Conflict) return 0;
+  if (r.Category == stage::SwatchCategory::WouldUpdate) return 1;
+  if (r.Category == stage::SwatchCategory::WouldRemove) return 2;
+  if (r.Category == stage::SwatchCategory::WouldCopy) return 3;
+  if (r.Category == stage::SwatchCategory::WouldOverwrite) return 4;
+  if (r.Category == stage::SwatchCategory::NoChange) return 5;
+  if (r.Category == stage::SwatchCategory::Skipped) return r.Reason.is(stage::NamedReason::FirstFitExists) ? 6 : 7;
   return 8;
 }
 
@@ -54,12 +51,13 @@ std::string prefixOf(const stage::RepoSettingResult& r) { return r.Section.empty
 }  // namespace
 
 std::optional<int> repoSkippedKind(const stage::RepoSettingResult& row) {
-  if (row.Category != RC::WouldSkipScope || row.Operation.kind == gh::OperationKind::kNone) return std::nullopt;
+  if (row.Category != stage::RepoSettingCategory::WouldSkipScope || row.Operation.kind == gh::OperationKind::kNone)
+    return std::nullopt;
   return static_cast<int>(row.Operation.kind);
 }
 
 std::optional<int> repoActionKind(const stage::RepoSettingResult& row) {
-  if (row.Category != RC::WouldSet) return std::nullopt;
+  if (row.Category != stage::RepoSettingCategory::WouldSet) return std::nullopt;
   gh::OperationKind kind = gh::OperationKind::kPatchRepoSettings;
   std::optional<settings::actionsFieldGroup> group;
   if (row.Section == "actions") group = settings::actionsFieldGroupFor(row.Field);
@@ -86,12 +84,13 @@ std::optional<int> repoActionKind(const stage::RepoSettingResult& row) {
 }
 
 std::optional<std::string> labelSkippedName(const settings::LabelResult& row) {
-  if (row.Category != LC::WouldSkipScope) return std::nullopt;
+  if (row.Category != stage::LabelCategory::WouldSkipScope) return std::nullopt;
   return row.Operation.label;
 }
 
 std::optional<std::string> labelActionName(const settings::LabelResult& row) {
-  if (row.Category != LC::WouldCreate && row.Category != LC::WouldUpdate) return std::nullopt;
+  if (row.Category != stage::LabelCategory::WouldCreate && row.Category != stage::LabelCategory::WouldUpdate)
+    return std::nullopt;
   return row.Name;
 }
 
@@ -106,25 +105,30 @@ std::vector<settings::LabelResult> removeSkippedLabels(const std::vector<setting
 std::string outputCategory(stage::SwatchCategory category, stage::ApplyMode mode) {
   if (stage::ShouldWrite(mode)) {
     switch (category) {
-      case SC::WouldCopy: return "copied";
-      case SC::WouldRemove: return "removed";
-      case SC::WouldUpdate: return "updated";
-      case SC::WouldOverwrite: return "overwritten";
-      default: break;
+      case stage::SwatchCategory::WouldCopy:
+        return "copied";
+      case stage::SwatchCategory::WouldRemove:
+        return "removed";
+      case stage::SwatchCategory::WouldUpdate:
+        return "updated";
+      case stage::SwatchCategory::WouldOverwrite:
+        return "overwritten";
+      default:
+        break;
     }
   }
   return std::string(stage::word(category));
 }
 
 std::string outputCategory(stage::RepoSettingCategory category, stage::ApplyMode mode) {
-  if (stage::ShouldWrite(mode) && category == RC::WouldSet) return "set";
+  if (stage::ShouldWrite(mode) && category == stage::RepoSettingCategory::WouldSet) return "set";
   return std::string(stage::word(category));
 }
 
 std::string outputCategory(stage::LabelCategory category, stage::ApplyMode mode) {
   if (stage::ShouldWrite(mode)) {
-    if (category == LC::WouldCreate) return "created";
-    if (category == LC::WouldUpdate) return "updated";
+    if (category == stage::LabelCategory::WouldCreate) return "created";
+    if (category == stage::LabelCategory::WouldUpdate) return "updated";
   }
   return std::string(stage::word(category));
 }
@@ -142,16 +146,16 @@ std::vector<outputLine> repoLines(const std::vector<stage::RepoSettingResult>& r
   std::vector<outputLine> lines;
   for (const stage::RepoSettingResult& r : sortResults<stage::RepoSettingResult>(rows, repoOrder, repoSortKey)) {
     std::string prefix = prefixOf(r);
-    if (r.Category == RC::NoChange) {
-      lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
-                       prefix + "." + r.Field + " (already " + r.Value + ")"});
-    } else if (r.Category == RC::WouldSet) {
+    if (r.Category == stage::RepoSettingCategory::NoChange) {
+      lines.push_back(
+          {resultLabel(r.Category, r.Annotation, false, mode), prefix + "." + r.Field + " (already " + r.Value + ")"});
+    } else if (r.Category == stage::RepoSettingCategory::WouldSet) {
       std::string text = prefix + "." + r.Field + " = " + r.Value;
       if (!r.Annotation.empty()) text += " (" + r.Annotation + ")";
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode), text});
-    } else if (r.Category == RC::WouldSkip) {
+    } else if (r.Category == stage::RepoSettingCategory::WouldSkip) {
       lines.push_back({resultLabel(r.Category, r.Annotation, true, mode), prefix + "." + r.Field});
-    } else if (r.Category == RC::WouldSkipScope) {
+    } else if (r.Category == stage::RepoSettingCategory::WouldSkipScope) {
       std::string text;
       if (r.Field.empty()) {
         text = opText(r.Operation);
@@ -172,12 +176,12 @@ std::vector<outputLine> labelLines(const std::vector<settings::LabelResult>& row
   std::vector<outputLine> lines;
   for (const settings::LabelResult& r :
        sortResults<settings::LabelResult>(rows, labelOrder<settings::LabelResult>, labelSortKey)) {
-    if (r.Category == LC::NoChange) {
-      lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
-                       "label." + r.Name + " (already " + r.Value + ")"});
-    } else if (r.Category == LC::WouldCreate || r.Category == LC::WouldUpdate) {
+    if (r.Category == stage::LabelCategory::NoChange) {
+      lines.push_back(
+          {resultLabel(r.Category, r.Annotation, false, mode), "label." + r.Name + " (already " + r.Value + ")"});
+    } else if (r.Category == stage::LabelCategory::WouldCreate || r.Category == stage::LabelCategory::WouldUpdate) {
       lines.push_back({resultLabel(r.Category, r.Annotation, false, mode), "label." + r.Name + " = " + r.Value});
-    } else if (r.Category == LC::WouldSkipScope) {
+    } else if (r.Category == stage::LabelCategory::WouldSkipScope) {
       lines.push_back({resultLabel(r.Category, r.Annotation, true, mode), opText(r.Operation)});
     }
   }
@@ -189,13 +193,12 @@ std::vector<outputLine> variableLines(const std::vector<settings::VariableResult
   auto key = [](const settings::VariableResult& r) { return r.Name; };
   for (const settings::VariableResult& r :
        sortResults<settings::VariableResult>(rows, labelOrder<settings::VariableResult>, key)) {
-    if (r.Category == LC::NoChange) {
-      lines.push_back({resultLabel(r.Category, r.Annotation, false, mode),
-                       "variable." + r.Name + " (already " + r.Value + ")"});
-    } else if (r.Category == LC::WouldCreate || r.Category == LC::WouldUpdate) {
+    if (r.Category == stage::LabelCategory::NoChange) {
       lines.push_back(
-          {resultLabel(r.Category, r.Annotation, false, mode), "variable." + r.Name + " = " + r.Value});
-    } else if (r.Category == LC::WouldSkipScope) {
+          {resultLabel(r.Category, r.Annotation, false, mode), "variable." + r.Name + " (already " + r.Value + ")"});
+    } else if (r.Category == stage::LabelCategory::WouldCreate || r.Category == stage::LabelCategory::WouldUpdate) {
+      lines.push_back({resultLabel(r.Category, r.Annotation, false, mode), "variable." + r.Name + " = " + r.Value});
+    } else if (r.Category == stage::LabelCategory::WouldSkipScope) {
       lines.push_back({resultLabel(r.Category, r.Annotation, true, mode),
                        r.Name.empty() ? opText(r.Operation) : "variable." + r.Name});
     }

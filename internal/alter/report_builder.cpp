@@ -9,9 +9,7 @@ namespace vestak::alter {
 
 namespace {
 
-using O = output::Outcome;
-
-std::string reportOutcomeWord(O outcome) { return std::string(output::word(outcome)); }
+std::string reportOutcomeWord(output::Outcome outcome) { return std::string(output::word(outcome)); }
 
 std::string underscoresToBlanks(std::string text) {
   std::replace(text.begin(), text.end(), '_', ' ');
@@ -20,26 +18,28 @@ std::string underscoresToBlanks(std::string text) {
 
 std::pair<std::string, std::string> repoOutcome(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
   if (r.Category == stage::RepoSettingCategory::WouldSet) {
-    if (stage::ShouldWrite(mode)) return {reportOutcomeWord(O::Applied), "set"};
+    if (stage::ShouldWrite(mode)) return {reportOutcomeWord(output::Outcome::Applied), "set"};
     bool reapply = !r.Before.empty() && r.Before == r.Value && !r.Annotation.empty();
-    return {reportOutcomeWord(O::Alteration), reapply ? "reapply" : "set"};
+    return {reportOutcomeWord(output::Outcome::Alteration), reapply ? "reapply" : "set"};
   }
   if (r.Category == stage::RepoSettingCategory::WouldSkip) {
-    if (r.Annotation == stage::kEnforcedByOwner) return {reportOutcomeWord(O::Preserved), "preserve"};
-    return {reportOutcomeWord(O::NeedsAttention), "skip"};
+    if (r.Annotation == stage::kEnforcedByOwner) return {reportOutcomeWord(output::Outcome::Preserved), "preserve"};
+    return {reportOutcomeWord(output::Outcome::NeedsAttention), "skip"};
   }
   if (r.Category == stage::RepoSettingCategory::WouldSkipScope)
-    return {reportOutcomeWord(O::NeedsAttention), "skip"};
-  return {reportOutcomeWord(O::AlreadyMatches), "match"};
+    return {reportOutcomeWord(output::Outcome::NeedsAttention), "skip"};
+  return {reportOutcomeWord(output::Outcome::AlreadyMatches), "match"};
 }
 
 template <class Row>
 std::pair<std::string, std::string> labelOutcome(const Row& r, stage::ApplyMode mode) {
-  std::string changed(reportOutcomeWord(stage::ShouldWrite(mode) ? O::Applied : O::Alteration));
+  std::string changed(
+      reportOutcomeWord(stage::ShouldWrite(mode) ? output::Outcome::Applied : output::Outcome::Alteration));
   if (r.Category == stage::LabelCategory::WouldCreate) return {changed, "create"};
   if (r.Category == stage::LabelCategory::WouldUpdate) return {changed, "update"};
-  if (r.Category == stage::LabelCategory::WouldSkipScope) return {reportOutcomeWord(O::NeedsAttention), "skip"};
-  return {reportOutcomeWord(O::AlreadyMatches), "match"};
+  if (r.Category == stage::LabelCategory::WouldSkipScope)
+    return {reportOutcomeWord(output::Outcome::NeedsAttention), "skip"};
+  return {reportOutcomeWord(output::Outcome::AlreadyMatches), "match"};
 }
 
 output::Item repoItem(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
@@ -94,36 +94,37 @@ output::Item fileItem(const stage::SwatchResult& r, stage::ApplyMode mode) {
 
 std::pair<std::string, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
                                                          const stage::SwatchReason& reason, stage::ApplyMode mode) {
-  using SC = stage::SwatchCategory;
-  if (category == SC::Skipped) {
+  if (category == stage::SwatchCategory::Skipped) {
     if (reason.is(stage::NamedReason::ModeNever) || reason.is(stage::NamedReason::NotConfigured)) {
-      return {reportOutcomeWord(O::Excluded), "exclude"};
+      return {reportOutcomeWord(output::Outcome::Excluded), "exclude"};
     }
-    return {reportOutcomeWord(O::Preserved), "preserve"};
+    return {reportOutcomeWord(output::Outcome::Preserved), "preserve"};
   }
-  if (category == SC::Conflict) return {reportOutcomeWord(O::NeedsAttention), "resolve"};
-  if (category == SC::NoChange && path == ".gitignore" && reason.is(stage::NamedReason::ExistingRootPreserved)) {
-    return {reportOutcomeWord(O::Preserved), "preserve"};
+  if (category == stage::SwatchCategory::Conflict)
+    return {reportOutcomeWord(output::Outcome::NeedsAttention), "resolve"};
+  if (category == stage::SwatchCategory::NoChange && path == ".gitignore" &&
+      reason.is(stage::NamedReason::ExistingRootPreserved)) {
+    return {reportOutcomeWord(output::Outcome::Preserved), "preserve"};
   }
-  if (category == SC::WouldCopy || category == SC::WouldOverwrite || category == SC::WouldUpdate ||
-      category == SC::WouldRemove) {
-    std::string outcome(reportOutcomeWord(stage::ShouldWrite(mode) ? O::Applied : O::Alteration));
+  if (category == stage::SwatchCategory::WouldCopy || category == stage::SwatchCategory::WouldOverwrite ||
+      category == stage::SwatchCategory::WouldUpdate || category == stage::SwatchCategory::WouldRemove) {
+    std::string outcome(
+        reportOutcomeWord(stage::ShouldWrite(mode) ? output::Outcome::Applied : output::Outcome::Alteration));
     return {outcome, std::string(stage::word(category).substr(std::string_view("would ").size()))};
   }
-  return {reportOutcomeWord(O::AlreadyMatches), "match"};
+  return {reportOutcomeWord(output::Outcome::AlreadyMatches), "match"};
 }
 
 std::pair<std::string, output::Section> repoDomain(std::string_view section, std::string_view field) {
-  using S = output::Section;
-  if (section == "pages") return {"Pages", S::Publishing};
-  if (section == "actions") return {"Actions", S::Policy};
-  if (section == "ruleset") return {"Ruleset", S::BranchRules};
-  if (section == "code_quality") return {"Code analysis", S::CodeQuality};
-  if (section == "code_scanning") return {"Code analysis", S::CodeScanning};
+  if (section == "pages") return {"Pages", output::Section::Publishing};
+  if (section == "actions") return {"Actions", output::Section::Policy};
+  if (section == "ruleset") return {"Ruleset", output::Section::BranchRules};
+  if (section == "code_quality") return {"Code analysis", output::Section::CodeQuality};
+  if (section == "code_scanning") return {"Code analysis", output::Section::CodeScanning};
   if (section.empty() || section == "repository") {
     return {"Repository", model::ReportSection<model::RepositorySettings>(field)};
   }
-  return {"Repository", S::Settings};
+  return {"Repository", output::Section::Settings};
 }
 
 stage::ExecuteResult buildReport(std::string_view command, std::string_view context,

@@ -252,6 +252,14 @@ bool SwatchActive(const Config* cfg, std::string_view path) {
   return true;
 }
 
+std::vector<std::string> AlterableSwatchPaths(const Config& cfg) {
+  std::vector<std::string> paths;
+  for (const SwatchEntry& entry : cfg.Swatches) {
+    if (SwatchActive(&cfg, entry.Path) && entry.mode() != swatch::AlterationMode::Never) paths.push_back(entry.Path);
+  }
+  return paths;
+}
+
 std::vector<swatch::Swatch> ActiveDefaultSwatches(const Config* cfg) {
   std::vector<swatch::Swatch> out;
   for (swatch::Swatch& s : swatch::All()) {

@@ -233,6 +233,10 @@ Error ValidateEbitengine(const Config* cfg);
 /// comparison; language-bound paths are inactive with no configuration).
 bool SwatchActive(const Config* cfg, std::string_view path);
 
+/// The paths of the swatch entries a run may write: active under the
+/// configured languages and not of alteration "never", in declared order.
+std::vector<std::string> AlterableSwatchPaths(const Config& cfg);
+
 /// The alteration mode of `entry`, or "unknown alteration mode %q for
 /// swatch %q" for a word outside the vocabulary.
 Result<swatch::AlterationMode> SwatchMode(const SwatchEntry& entry);

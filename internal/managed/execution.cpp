@@ -213,4 +213,15 @@ stage::RowsResult<stage::SwatchResult> applyManagedExecution(const std::string& 
   return {std::move(*confirmed), applied.err};
 }
 
+stage::RowsResult<stage::SwatchResult> processManagedExecution(const std::string& projectDir, stage::ApplyMode mode,
+                                                               const managedExecution& execution) {
+  if (!stage::ShouldWrite(mode)) return {execution.planned, Error()};
+  stage::RowsResult<stage::SwatchResult> applied = applyManagedExecution(projectDir, execution);
+  if (applied.err) {
+    stage::SwatchResult row;
+    if (managedConflictResult(applied.err, row)) applied.value.push_back(row);
+  }
+  return applied;
+}
+
 }  // namespace vestak::managed

@@ -16,6 +16,7 @@
 #include "internal/managed/selection.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::managed {
 
@@ -65,5 +66,11 @@ bool managedConflictResult(const Error& err, managedResult& row);
 /// (the rows then hold the changes made before it).
 stage::RowsResult<stage::SwatchResult> applyManagedExecution(const std::string& projectDir,
                                                              const managedExecution& execution);
+
+/// The managed part of the run's file stage: the planned rows in a
+/// preview; otherwise the applied rows, and after a failed apply also the
+/// conflict row of its error, beside that error.
+stage::RowsResult<stage::SwatchResult> processManagedExecution(const std::string& projectDir, stage::ApplyMode mode,
+                                                               const managedExecution& execution);
 
 }  // namespace vestak::managed

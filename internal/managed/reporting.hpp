@@ -10,6 +10,8 @@
 #include "internal/managed/execution.hpp"
 #include "internal/managed/mcp_registry.hpp"
 #include "internal/output/document.hpp"
+#include "internal/stage/results.hpp"
+#include "internal/stage/run_report.hpp"
 
 namespace vestak::managed {
 
@@ -45,5 +47,17 @@ std::vector<std::string> managedRootGuidance(const config::Config* cfg, const st
 
 /// Each path between backticks, joined by ", ".
 std::string managedPathList(const std::vector<std::string>& paths);
+
+/// Adds the managed guidance, notes and warnings for the file rows of a
+/// run to its built report.
+void appendManagedReporting(stage::ExecuteResult& result, const config::Config* cfg,
+                            const std::vector<stage::SwatchResult>& rows, const std::string& projectRoot = "");
+
+/// Appends "warning: <message>\n" to the plain text and a warning notice.
+void appendManagedNotice(stage::ExecuteResult& result, const std::string& message);
+
+/// Adds each non-empty text as an ordinary step unless the report already
+/// holds exactly that text.
+void appendManagedGuidance(stage::ExecuteResult& result, const std::vector<std::string>& texts);
 
 }  // namespace vestak::managed

@@ -324,4 +324,11 @@ pagesProcessResult processPagesWithParentObserver(const config::Config& cfg, con
   return out;
 }
 
+stage::DefaultBranchRead pagesDefaultBranch(const pagesRun* run) {
+  using Known = stage::DefaultBranchRead::Known;
+  if (!run) return {};
+  if (!run->repositoryDefaultBranch && !run->skipped.empty()) return {Known::Refused, ""};
+  return {Known::Answered, run->repositoryDefaultBranch.value_or("")};
+}
+
 }  // namespace vestak::pages

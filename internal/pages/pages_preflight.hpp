@@ -43,6 +43,10 @@ struct pagesRun {
 /// The skip row of a run without a repository context.
 stage::RepoSettingResult pagesNoRepositoryResult();
 
+/// What the preflight `run` (absent: none ran) learnt of the repository's
+/// default branch, for the stages that follow.
+stage::DefaultBranchRead pagesDefaultBranch(const pagesRun* run);
+
 /// None without a preparation. Without a repository context, or when the
 /// token or repository refuses, the run holds the one skip row.
 Result<std::shared_ptr<pagesRun>> preflightPages(const config::Config& cfg, const std::string& projectDir,

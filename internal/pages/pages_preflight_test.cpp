@@ -216,5 +216,29 @@ TEST_F(PagesHomepageTest, TheSitesAddressIsWrittenOnceKnown) {
   EXPECT_EQ((*refused)[0].Field, "");
 }
 
+TEST(PagesDefaultBranch, TheStagesAfterThePreflightLearnWhatItRead) {
+  using Known = stage::DefaultBranchRead::Known;
+  EXPECT_EQ(pagesDefaultBranch(nullptr).known, Known::NotAsked);
+
+  pagesRun read;
+  read.repositoryDefaultBranch = "pages-main";
+  stage::DefaultBranchRead answered = pagesDefaultBranch(&read);
+  EXPECT_EQ(answered.known, Known::Answered);
+  EXPECT_EQ(answered.branch, "pages-main");
+
+  // A refusal that kept no facts says so; one that kept them lends them.
+  pagesRun refused;
+  refused.skipped.push_back(stage::RepoSettingResult{});
+  EXPECT_EQ(pagesDefaultBranch(&refused).known, Known::Refused);
+  refused.repositoryDefaultBranch = "kept";
+  EXPECT_EQ(pagesDefaultBranch(&refused).branch, "kept");
+
+  // An answer without a branch is still an answer: the stage that needs
+  // the branch names what is missing.
+  pagesRun empty;
+  EXPECT_EQ(pagesDefaultBranch(&empty).known, Known::Answered);
+  EXPECT_EQ(pagesDefaultBranch(&empty).branch, "");
+}
+
 }  // namespace
 }  // namespace vestak::pages

@@ -158,4 +158,12 @@ Result<std::string> applyRefittedConfig(const std::string& projectDir, const con
   return reason;
 }
 
+Result<stage::SwatchResult> refitConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
+                                        userBackups& backups) {
+  Result<std::string> reason = applyRefittedConfig(projectDir, cfg, mode, backups);
+  if (!reason.ok()) return reason.error();
+  return stage::SwatchResult{std::string(config::kConfigFile), stage::SwatchCategory::WouldUpdate,
+                             stage::SwatchReason::Text(*reason)};
+}
+
 }  // namespace vestak::projecttree

@@ -12,6 +12,7 @@
 #include "internal/platform/error.hpp"
 #include "internal/platform/writer.hpp"
 #include "internal/projecttree/user_backups.hpp"
+#include "internal/stage/results.hpp"
 #include "internal/stage/run_mode.hpp"
 
 namespace vestak::projecttree {
@@ -48,6 +49,10 @@ Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const c
 /// place keep the old file in `backups` first. Writes nothing in a
 /// preview. Returns the reason of the file's row.
 Result<std::string> applyRefittedConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
+                                        userBackups& backups);
+
+/// applyRefittedConfig, and the file's row ("would update" with its reason).
+Result<stage::SwatchResult> refitConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
                                         userBackups& backups);
 
 }  // namespace vestak::projecttree

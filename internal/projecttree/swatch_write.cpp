@@ -7,21 +7,14 @@
 #include "internal/platform/quote.hpp"
 #include "internal/projecttree/shell_starter.hpp"
 #include "internal/projecttree/swatch_stage.hpp"
+#include "internal/stage/swatch_file.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {
 
-using files::checkParents;
-using files::contentHash;
-using files::contentHashFile;
-using files::prepareSwatchDestination;
-using files::sharedFileError;
-using files::writeFileWithParentObserver;
-
 namespace {
 
-constexpr std::string_view kSwatchParentLabel = "swatch parent";
-constexpr files::publishWords kSwatchWords{"temporary swatch file", "swatch destination", kSwatchParentLabel};
+constexpr files::publishWords kSwatchWords{"temporary swatch file", "swatch destination", stage::kSwatchParentLabel};
 
 // An existing swatch file is replaced through a temporary sibling and a
 // rename, keeping its permission bits: a failed write (a full disk) leaves
@@ -100,21 +93,6 @@ Result<stage::SwatchResult> processAlways(const platform::RootFS& root, std::str
 
 }  // namespace
 
-Result<stage::SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
-                                                          std::string_view content, bool write,
-                                                          stage::SwatchCategory category,
-                                                          const files::parentObserver* observer) {
-  if (write) {
-    if (Error err = files::writeFileWithParentObserver(root, path, content, observer)) return err;
-  }
-  return stage::SwatchResult{std::string(path), category, {}};
-}
-
-Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                        bool write, stage::SwatchCategory category) {
-  return writeSwatchWithParentObserver(root, path, content, write, category, nullptr);
-}
-
 Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::string_view path,
                                           swatch::AlterationMode alteration, std::string_view content,
                                           stage::ApplyMode mode,
@@ -128,11 +106,10 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
   }
   if (path == ".gitignore") return processIgnoreRoot(root, path, alteration, content, mode, hooks);
 
-  if (Error err = files::checkParents(root, path, kSwatchParentLabel)) return err;
-  auto present = files::prepareSwatchDestination(root, path, stage::ShouldWrite(mode));
-  if (!present.ok()) return Error::Wrap("checking swatch " + platform::Quote(path) + ": ", present.error());
+  auto present = stage::checkSwatchDestination(root, path, stage::ShouldWrite(mode));
+  if (!present.ok()) return present.error();
   if (mode == stage::ApplyMode::ModeRecut) {
-    if (!*present) return writeSwatch(root, path, content, true, stage::SwatchCategory::WouldCopy);
+    if (!*present) return stage::writeSwatch(root, path, content, true, stage::SwatchCategory::WouldCopy);
     auto read = swatchToReplace(root, path);
     if (!read.ok()) return read.error();
     if (Error err = refuseSharedSwatch(root, path, *read, backups, true)) return err;
@@ -150,14 +127,13 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
     return Error::New("unknown alteration mode " + platform::Quote(swatch::word(alteration)) + " for swatch " +
                       platform::Quote(path));
   }
-  if (!*present) return writeSwatch(root, path, content, stage::ShouldWrite(mode), stage::SwatchCategory::WouldCopy);
-  // A new file is linked into place; a run killed right after that may have
-  // left its temporary beside a file that now needs nothing.
+  if (!*present || alteration == AlterationMode::FirstFit) {
+    return stage::firstFitSwatch(root, path, content, *present, stage::ShouldWrite(mode));
+  }
+  // A run killed right after linking a new file into place may have left
+  // its temporary beside it.
   if (stage::ShouldWrite(mode)) {
     if (Error err = files::removeLeftoversBeside(root, path)) return err;
-  }
-  if (alteration == AlterationMode::FirstFit) {
-    return stage::SwatchResult{p, stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists};
   }
   return processAlways(root, path, content, mode, backups);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Writing one swatch: the decision by alteration mode and run mode, and the
-// write with its result row. A new swatch is written in place; an existing
+// write with its result row. A new swatch is linked into place; an existing
 // one is replaced through a temporary sibling and a rename.
 
 #include <string_view>
@@ -15,16 +15,6 @@
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::projecttree {
-
-/// Writes `content` to `path` when `write` is set; returns the row
-/// {path, category, no reason}.
-Result<stage::SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
-                                                          std::string_view content, bool write,
-                                                          stage::SwatchCategory category,
-                                                          const files::parentObserver* observer);
-/// writeSwatchWithParentObserver without an observer.
-Result<stage::SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
-                                        bool write, stage::SwatchCategory category);
 
 /// One swatch by its alteration mode and the run mode (content with
 /// placeholders already filled). Never writes in a preview. `hooks` are

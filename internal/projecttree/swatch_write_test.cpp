@@ -21,17 +21,6 @@ using ::testing::StartsWith;
 
 using RootedFilesTest = files::RootedDirTest;
 
-TEST_F(RootedFilesTest, WriteSwatchReportsTheGivenCategory) {
-  auto previewed = writeSwatch(root_, "a/b.md", "x", false, stage::SwatchCategory::WouldCopy);
-  ASSERT_TRUE(previewed.ok());
-  EXPECT_EQ(*previewed, (stage::SwatchResult{"a/b.md", stage::SwatchCategory::WouldCopy, {}}));
-  EXPECT_FALSE(dir_.Exists("a"));
-  auto written = writeSwatch(root_, "a/b.md", "x", true, stage::SwatchCategory::WouldOverwrite);
-  ASSERT_TRUE(written.ok());
-  EXPECT_EQ(written->Category, "would overwrite");
-  EXPECT_EQ(dir_.ReadFile("a/b.md"), "x");
-}
-
 // ---- processSwatch decisions for an ordinary destination ----
 
 enum class Dest { Missing, Link, Same, Other };

@@ -90,4 +90,21 @@ Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Con
   return std::optional<stage::SwatchResult>(row);
 }
 
+socialWorkflowResult processSocialWorkflow(const config::Config& cfg, const std::string& projectDir,
+                                           stage::ApplyMode mode, const SocialWorkflowPlan& planned,
+                                           const files::parentObserver* observer) {
+  socialWorkflowResult out;
+  if (!stage::ShouldWrite(mode)) {
+    out.value = planned.Result;
+    return out;
+  }
+  auto row = applySocialWorkflow(cfg, projectDir, observer);
+  if (!row.ok()) {
+    out.err = row.error();
+    return out;
+  }
+  out.value = *row;
+  return out;
+}
+
 }  // namespace vestak::social

@@ -10,6 +10,7 @@
 #include "internal/files/rooted_files.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/stage/results.hpp"
+#include "internal/stage/run_mode.hpp"
 
 namespace vestak::social {
 
@@ -30,5 +31,13 @@ Result<std::optional<SocialWorkflowPlan>> planSocialWorkflow(const config::Confi
 /// Returns the new plan's row.
 Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Config& cfg, const std::string& projectDir,
                                                                const files::parentObserver* observer);
+
+/// The stage "social" for the workflow planned before any network call:
+/// the plan's row in a preview, else the row of applySocialWorkflow. The
+/// row comes back beside an error too.
+using socialWorkflowResult = Partial<std::optional<stage::SwatchResult>>;
+socialWorkflowResult processSocialWorkflow(const config::Config& cfg, const std::string& projectDir,
+                                           stage::ApplyMode mode, const SocialWorkflowPlan& planned,
+                                           const files::parentObserver* observer);
 
 }  // namespace vestak::social

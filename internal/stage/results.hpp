@@ -84,4 +84,13 @@ struct RepoTarget {
   bool missingRepo(std::string_view displayName) const;
 };
 
+/// What an earlier stage of the run learnt of the repository's default
+/// branch: nothing (no stage asked), a refusal that left it unknown, or
+/// GitHub's answer (empty when the answer did not name one).
+struct DefaultBranchRead {
+  enum class Known { NotAsked, Refused, Answered };
+  Known known = Known::NotAsked;
+  std::string branch;
+};
+
 }  // namespace vestak::stage

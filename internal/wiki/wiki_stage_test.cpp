@@ -1,15 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/alter/wiki_stage.hpp"
+#include "internal/wiki/wiki_stage.hpp"
 
-namespace vestak::alter {
+namespace vestak::wiki {
 namespace {
 
-using wiki::wikiState;
-
-std::shared_ptr<wiki::wikiImportPlan> Plan() {
-  auto p = std::make_shared<wiki::wikiImportPlan>();
+std::shared_ptr<wikiImportPlan> Plan() {
+  auto p = std::make_shared<wikiImportPlan>();
   p->Head = std::string(40, 'a');
   p->Files = {{"wiki/A.md", {}, wikiState("a", 0644), false},
               {"wiki/B.md", {}, wikiState("b", 0644), false},
@@ -26,7 +24,7 @@ std::vector<std::string> Rows(const stage::ExecuteResult& r) {
 }
 
 TEST(WikiImportReporting, APreviewListsEveryChangedPageAndNoRecoveryStep) {
-  wiki::wikiRun run;
+  wikiRun run;
   run.importPlan = Plan();
   stage::ExecuteResult r;
   r.Report.Items.push_back({});
@@ -45,7 +43,7 @@ TEST(WikiImportReporting, APreviewListsEveryChangedPageAndNoRecoveryStep) {
 }
 
 TEST(WikiImportReporting, AStoppedImportListsWhatItInstalledAndWhereTheRecoveryDataIs) {
-  wiki::wikiRun run;
+  wikiRun run;
   run.enabledViaAPI = true;
   run.importPlan = Plan();
   run.importPlan->Files[0].Installed = true;
@@ -67,4 +65,4 @@ TEST(WikiImportReporting, AStoppedImportListsWhatItInstalledAndWhereTheRecoveryD
 }
 
 }  // namespace
-}  // namespace vestak::alter
+}  // namespace vestak::wiki

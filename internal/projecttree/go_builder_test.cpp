@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/alter/go_builder.hpp"
+#include "internal/projecttree/go_builder.hpp"
 #include "internal/stage/stage_test_fixture.hpp"
 
-namespace vestak::alter {
+namespace vestak::projecttree {
 namespace {
 
 using ::testing::HasSubstr;
@@ -29,22 +29,22 @@ class GoBuilderTest : public stage::StandinStageTest {
   }
 
   config::Config cfg;
-  projecttree::goSwatchMap swatches;
+  goSwatchMap swatches;
 };
 
 TEST_F(GoBuilderTest, RendersAgainWithTheRepositoryDefaultBranch) {
   server.WithModel([](standin::RepoModel& m) { m.repository["default_branch"] = "trunk"; });
-  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, nullptr, target));
+  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, {}, target));
   EXPECT_THAT(swatches[kWorkflow], HasSubstr("branches: [\"trunk\"]"));
   EXPECT_THAT(swatches[kWorkflow], Not(HasSubstr("github.event.repository.default_branch) ||")));
   EXPECT_EQ(repoReads(), 1u);
 }
 
 TEST_F(GoBuilderTest, NothingToDoWithoutWorkflowOrRepository) {
-  projecttree::goSwatchMap none{{"Dockerfile", "x"}};
-  ASSERT_FALSE(resolveGoBuilder(none, &cfg, nullptr, target));
+  goSwatchMap none{{"Dockerfile", "x"}};
+  ASSERT_FALSE(resolveGoBuilder(none, &cfg, {}, target));
   target.Found = false;
-  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, nullptr, target));
+  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, {}, target));
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
   EXPECT_EQ(repoReads(), 0u);
 }
@@ -54,54 +54,50 @@ TEST_F(GoBuilderTest, APrivateRepositoryStillLendsItsDefaultBranch) {
     m.repository["private"] = true;
     m.repository["default_branch"] = "develop";
   });
-  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, nullptr, target));
+  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, {}, target));
   EXPECT_THAT(swatches[kWorkflow], HasSubstr("branches: [\"develop\"]"));
 }
 
 TEST_F(GoBuilderTest, ARefusedReadKeepsTheFirstRendering) {
   server.Script("GET", "/repos/octo/hello", {{403, {}, R"({"message":"Resource not accessible by integration"})"}});
-  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, nullptr, target));
+  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, {}, target));
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
 }
 
 TEST_F(GoBuilderTest, OtherReadFailuresAndMissingBranchesEndTheRun) {
   server.Script("GET", "/repos/octo/hello", {{500, {}, R"({"message":"boom"})"}});
-  Error err = resolveGoBuilder(swatches, &cfg, nullptr, target);
+  Error err = resolveGoBuilder(swatches, &cfg, {}, target);
   ASSERT_TRUE(err);
   EXPECT_THAT(err.Message(), HasSubstr("reading Go builder default branch: "));
   EXPECT_THAT(err.Message(), HasSubstr("boom"));
 
   server.ClearScripts();
   server.WithModel([](standin::RepoModel& m) { m.repository["default_branch"] = "a..b"; });
-  err = resolveGoBuilder(swatches, &cfg, nullptr, target);
+  err = resolveGoBuilder(swatches, &cfg, {}, target);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "rendering Go builder: unsafe workflow branch \"a..b\"");
 
   server.WithModel([](standin::RepoModel& m) { m.repository["default_branch"] = ""; });
-  err = resolveGoBuilder(swatches, &cfg, nullptr, target);
+  err = resolveGoBuilder(swatches, &cfg, {}, target);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "reading Go builder default branch: pages repository response is missing default_branch");
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
 }
 
-TEST_F(GoBuilderTest, APagesRunLendsItsRepositoryFacts) {
-  pages::pagesRun pages;
-  pages.repositoryDefaultBranch = "pages-main";
-  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, &pages, target));
+TEST_F(GoBuilderTest, AnEarlierStagesReadLendsItsRepositoryFacts) {
+  using Known = stage::DefaultBranchRead::Known;
+  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, {Known::Answered, "pages-main"}, target));
   EXPECT_THAT(swatches[kWorkflow], HasSubstr("branches: [\"pages-main\"]"));
 
   swatches[kWorkflow] = "first rendering";
-  pages::pagesRun refused;
-  refused.skipped.push_back(stage::RepoSettingResult{});
-  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, &refused, target));
+  ASSERT_FALSE(resolveGoBuilder(swatches, &cfg, {Known::Refused, ""}, target));
   EXPECT_EQ(swatches[kWorkflow], "first rendering");
 
-  pages::pagesRun empty;
-  Error err = resolveGoBuilder(swatches, &cfg, &empty, target);
+  Error err = resolveGoBuilder(swatches, &cfg, {Known::Answered, ""}, target);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "go builder repository response is missing default_branch");
   EXPECT_EQ(repoReads(), 0u);
 }
 
 }  // namespace
-}  // namespace vestak::alter
+}  // namespace vestak::projecttree

@@ -1,23 +1,23 @@
-#include "internal/alter/go_builder.hpp"
+#include "internal/projecttree/go_builder.hpp"
 
-#include <optional>
 #include <string>
 
 #include "internal/gh/errors.hpp"
 #include "internal/gh/pages.hpp"
 #include "internal/goproject/render.hpp"
 
-namespace vestak::alter {
+namespace vestak::projecttree {
 
-Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config* cfg, const pages::pagesRun* pages,
+Error resolveGoBuilder(goSwatchMap& swatches, const config::Config* cfg, const stage::DefaultBranchRead& known,
                        const stage::RepoTarget& target) {
+  using Known = stage::DefaultBranchRead::Known;
   auto workflow = swatches.find(std::string(goproject::kBuildWorkflowPath));
   if (workflow == swatches.end() || !target.Found) return Error();
 
-  std::optional<std::string> branch;
-  if (pages) {
-    if (!pages->repositoryDefaultBranch && !pages->skipped.empty()) return Error();
-    branch = pages->repositoryDefaultBranch;
+  std::string branch;
+  if (known.known == Known::Refused) return Error();
+  if (known.known == Known::Answered) {
+    branch = known.branch;
   } else {
     if (!target.Client) return Error::New("reading Go builder default branch: no GitHub client");
     gh::PagesRepositoryRead read = gh::ReadPagesRepository(*target.Client, target.Owner, target.Repo);
@@ -27,13 +27,12 @@ Error resolveGoBuilder(projecttree::goSwatchMap& swatches, const config::Config*
     if (!read.value) return Error();
     branch = read.value->DefaultBranch;
   }
-  if (!branch || branch->empty()) return Error::New("go builder repository response is missing default_branch");
+  if (branch.empty()) return Error::New("go builder repository response is missing default_branch");
 
-  Result<std::string> bytes =
-      goproject::Render(goproject::kBuildWorkflowPath, projecttree::goRenderFacts(cfg, *branch));
+  Result<std::string> bytes = goproject::Render(goproject::kBuildWorkflowPath, goRenderFacts(cfg, branch));
   if (!bytes.ok()) return Error::Wrap("rendering Go builder: ", bytes.error());
   workflow->second = std::move(*bytes);
   return Error();
 }
 
-}  // namespace vestak::alter
+}  // namespace vestak::projecttree

@@ -1,7 +1,7 @@
 #pragma once
-// The wiki stages of a run: readiness, the optional switch of the wiki,
-// the import into `wiki/`, the workflow and starter pages, and reporting.
-// The work is the wiki package's; these calls hand it the run's values.
+// The stage "wiki" of a run: the workflow, the starter pages and the
+// skip rows; and what the wiki adds to the report (the switch of the wiki,
+// the imported pages, the recovery steps).
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@
 #include "internal/stage/run_report.hpp"
 #include "internal/wiki/run.hpp"
 
-namespace vestak::alter {
+namespace vestak::wiki {
 
 /// The settings and file rows of the stage "wiki"; nothing without a run.
 struct [[nodiscard]] wikiProcessResult {
@@ -24,10 +24,14 @@ struct [[nodiscard]] wikiProcessResult {
   Error err;
 };
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                stage::ApplyMode mode, const wiki::wikiRun* run,
+                                                stage::ApplyMode mode, const wikiRun* run,
                                                 const files::parentObserver* observer);
 
 /// Adds the wiki's items, plain lines and guidance; nothing without a run.
-void appendWikiImportReporting(stage::ExecuteResult& result, const wiki::wikiRun* run, stage::ApplyMode mode);
+void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode);
 
-}  // namespace vestak::alter
+/// Everything the wiki adds to a built report: the next steps of a
+/// preflight that finished (`ready`), then appendWikiImportReporting.
+void appendWikiReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode, bool ready);
+
+}  // namespace vestak::wiki

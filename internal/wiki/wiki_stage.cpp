@@ -1,15 +1,15 @@
-#include "internal/alter/wiki_stage.hpp"
+#include "internal/wiki/wiki_stage.hpp"
 
-#include "internal/projecttree/swatch_write.hpp"
+#include "internal/stage/swatch_file.hpp"
 #include "internal/swatch/registry.hpp"
 #include "internal/termtext/escape.hpp"
 
-namespace vestak::alter {
+namespace vestak::wiki {
 
 namespace {
 
 // Whether the run's import puts a file at `path`.
-bool importInstalls(const wiki::wikiRun* run, const std::string& path) {
+bool importInstalls(const wikiRun* run, const std::string& path) {
   if (!run->importPlan) return false;
   for (const auto& f : run->importPlan->Files) {
     if (f.Path == path && f.After.Exists) return true;
@@ -20,7 +20,7 @@ bool importInstalls(const wiki::wikiRun* run, const std::string& path) {
 }  // namespace
 
 wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const std::string& projectDir,
-                                                stage::ApplyMode mode, const wiki::wikiRun* run,
+                                                stage::ApplyMode mode, const wikiRun* run,
                                                 const files::parentObserver* observer) {
   wikiProcessResult out;
   if (!run || !cfg) return out;
@@ -41,16 +41,15 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
     return out;
   }
   if (run->enabled) {
-    if ((out.err = wiki::checkWikiSource(*root))) return out;
+    if ((out.err = checkWikiSource(*root))) return out;
   }
-  auto workflow = wiki::wikiWorkflow(*root, *run, mode);
+  auto workflow = wikiWorkflow(*root, *run, mode);
   if (!workflow.ok()) {
     out.err = workflow.error();
     return out;
   }
   if (run->enabled) {
     // Starter pages are created once and never rewritten, even by a recut.
-    stage::ApplyMode pageMode = mode == stage::ApplyMode::ModePreview ? mode : stage::ApplyMode::ModeApply;
     for (const auto& entry : cfg->Swatches) {
       if (entry.Path != "wiki/Home.md" && entry.Path != "wiki/_Sidebar.md" && entry.Path != "wiki/_Footer.md") continue;
       auto content = swatch::Content(entry.Path);
@@ -58,10 +57,10 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
         out.err = content.error();
         return out;
       }
-      const swatch::AlterationMode alteration = entry.mode() == swatch::AlterationMode::Never
-                                                    ? swatch::AlterationMode::Never
-                                                    : swatch::AlterationMode::FirstFit;
-      auto row = projecttree::processSwatch(*root, entry.Path, alteration, *content, pageMode);
+      auto row = entry.mode() == swatch::AlterationMode::Never
+                     ? Result<stage::SwatchResult>(stage::SwatchResult{entry.Path, stage::SwatchCategory::Skipped,
+                                                                       stage::NamedReason::ModeNever})
+                     : stage::processFirstFitSwatch(*root, entry.Path, *content, stage::ShouldWrite(mode));
       if (!row.ok()) {
         out.err = row.error();
         return out;
@@ -79,14 +78,14 @@ wikiProcessResult processWikiWithParentObserver(const config::Config* cfg, const
   if (*workflow) {
     const stage::SwatchResult& row = **workflow;
     if (stage::ShouldWrite(mode)) {
-      if ((out.err = wiki::applyWikiWorkflow(*root, row, run->content.value_or(""), observer))) return out;
+      if ((out.err = applyWikiWorkflow(*root, row, run->content.value_or(""), observer))) return out;
     }
     out.files.push_back(row);
   }
   return out;
 }
 
-void appendWikiImportReporting(stage::ExecuteResult& result, const wiki::wikiRun* run, stage::ApplyMode mode) {
+void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode) {
   if (!run) return;
   output::Document& doc = result.Report;
   if (run->didEnable()) {
@@ -101,7 +100,7 @@ void appendWikiImportReporting(stage::ExecuteResult& result, const wiki::wikiRun
     result.PlainText += "set: repository.has_wiki = true\n";
   }
   bool apply = stage::ShouldWrite(mode);
-  for (const auto& page : wiki::wikiImportItems(*run, apply)) {
+  for (const auto& page : wikiImportItems(*run, apply)) {
     output::Item item;
     item.Domain = "Wiki";
     item.Action = page.Action;
@@ -109,10 +108,16 @@ void appendWikiImportReporting(stage::ExecuteResult& result, const wiki::wikiRun
     item.Provenance = page.Path;
     item.Outcome = std::string(output::word(apply ? output::Outcome::Applied : output::Outcome::Alteration));
     doc.Items.push_back(std::move(item));
-    result.PlainText += std::string(apply ? "" : "would ") + page.Action + ": " + termtext::EscapeControlText(page.Path) + "\n";
+    result.PlainText +=
+        std::string(apply ? "" : "would ") + page.Action + ": " + termtext::EscapeControlText(page.Path) + "\n";
   }
-  stage::appendGuidance(result, wiki::wikiRecoveryGuidance(*run), output::GuidanceKind::Step);
+  stage::appendGuidance(result, wikiRecoveryGuidance(*run), output::GuidanceKind::Step);
   doc.Summary = output::Count(doc.Items);
 }
 
-}  // namespace vestak::alter
+void appendWikiReporting(stage::ExecuteResult& result, const wikiRun* run, stage::ApplyMode mode, bool ready) {
+  if (run && ready) stage::appendGuidance(result, run->nextSteps, output::GuidanceKind::Step);
+  appendWikiImportReporting(result, run, mode);
+}
+
+}  // namespace vestak::wiki
