@@ -2,6 +2,7 @@
 
 #include "internal/platform/utf8.hpp"
 #include "internal/settings/actions_fields.hpp"
+#include "internal/settings/setting_rows.hpp"
 #include "internal/termtext/escape.hpp"
 
 namespace vestak::alter {
@@ -19,7 +20,7 @@ int repoOrder(const stage::RepoSettingResult& r) {
 }
 
 std::string repoSortKey(const stage::RepoSettingResult& r) {
-  if (r.Section == "ruleset") return "";
+  if (stage::settingSection(r.Section) == stage::SettingSection::Ruleset) return "";
   if (!r.Field.empty()) return r.Field;
   return opText(r.Operation);
 }
@@ -46,7 +47,15 @@ int swatchOrder(const stage::SwatchResult& r) {
   return 8;
 }
 
-std::string prefixOf(const stage::RepoSettingResult& r) { return r.Section.empty() ? "repository" : r.Section; }
+// Whether a skipped field is shown under its section: the Actions
+// policy fields, the ruleset's and the Pages fields.
+bool qualifiedSkip(const stage::RepoSettingResult& r) {
+  std::optional<stage::SettingSection> section = stage::settingSection(r.Section);
+  if (section == stage::SettingSection::Actions) return settings::isActionsPolicyField(r.Field);
+  return section == stage::SettingSection::Ruleset || section == stage::SettingSection::Pages;
+}
+
+std::string prefixOf(const stage::RepoSettingResult& r) { return stage::settingKeyPrefix(r.Section); }
 
 }  // namespace
 
@@ -58,29 +67,7 @@ std::optional<int> repoSkippedKind(const stage::RepoSettingResult& row) {
 
 std::optional<int> repoActionKind(const stage::RepoSettingResult& row) {
   if (row.Category != stage::RepoSettingCategory::WouldSet) return std::nullopt;
-  gh::OperationKind kind = gh::OperationKind::kPatchRepoSettings;
-  std::optional<settings::actionsFieldGroup> group;
-  if (row.Section == "actions") group = settings::actionsFieldGroupFor(row.Field);
-  if (group) {
-    kind = settings::writeOperation(*group);
-  } else if (row.Section == "ruleset") {
-    kind = gh::OperationKind::kSetRuleset;
-  } else if (row.Section == "code_quality") {
-    kind = gh::OperationKind::kSetCodeQualitySetup;
-  } else if (row.Section == "code_scanning") {
-    kind = gh::OperationKind::kSetCodeScanningSetup;
-  } else if (row.Field == "topics") {
-    kind = gh::OperationKind::kSetTopics;
-  } else if (row.Field == "default_workflow_permissions" || row.Field == "can_approve_pull_request_reviews") {
-    kind = gh::OperationKind::kSetWorkflowPermissions;
-  } else if (row.Field == "vulnerability_alerts_enabled") {
-    kind = gh::OperationKind::kSetVulnerabilityAlerts;
-  } else if (row.Field == "automated_security_fixes_enabled") {
-    kind = gh::OperationKind::kSetAutomatedSecurityFixes;
-  } else if (row.Field == "private_vulnerability_reporting_enabled") {
-    kind = gh::OperationKind::kSetPrivateVulnerabilityReporting;
-  }
-  return static_cast<int>(kind);
+  return static_cast<int>(settings::writeOperationOf(row));
 }
 
 std::optional<std::string> labelSkippedName(const settings::LabelResult& row) {
@@ -159,9 +146,7 @@ std::vector<outputLine> repoLines(const std::vector<stage::RepoSettingResult>& r
       std::string text;
       if (r.Field.empty()) {
         text = opText(r.Operation);
-      } else if (r.Section == "actions" && settings::isActionsPolicyField(r.Field)) {
-        text = "actions." + r.Field;
-      } else if (r.Section == "ruleset" || r.Section == "pages") {
+      } else if (qualifiedSkip(r)) {
         text = r.Section + "." + r.Field;
       } else {
         text = r.Field;

@@ -4,6 +4,7 @@
 
 #include "internal/alter/plain_text.hpp"
 #include "internal/model/settings.hpp"
+#include "internal/projecttree/swatch_stage.hpp"
 
 namespace vestak::alter {
 
@@ -49,7 +50,7 @@ output::Item repoItem(const stage::RepoSettingResult& r, stage::ApplyMode mode) 
   item.Before = r.Before;
   item.After = r.Value;
   item.Reason = r.Annotation;
-  if (!r.Field.empty()) item.Provenance = (r.Section.empty() ? "repository" : r.Section) + "." + r.Field;
+  if (!r.Field.empty()) item.Provenance = stage::settingKeyPrefix(r.Section) + "." + r.Field;
   item.BeforeItems = r.BeforeItems;
   item.AfterItems = r.AfterItems;
   std::tie(item.Outcome, item.Action) = repoOutcome(r, mode);
@@ -102,7 +103,7 @@ std::pair<std::string, std::string> swatchReportDecision(std::string_view path, 
   }
   if (category == stage::SwatchCategory::Conflict)
     return {reportOutcomeWord(output::Outcome::NeedsAttention), "resolve"};
-  if (category == stage::SwatchCategory::NoChange && path == ".gitignore" &&
+  if (category == stage::SwatchCategory::NoChange && path == projecttree::kIgnoreRootPath &&
       reason.is(stage::NamedReason::ExistingRootPreserved)) {
     return {reportOutcomeWord(output::Outcome::Preserved), "preserve"};
   }
@@ -116,13 +117,25 @@ std::pair<std::string, std::string> swatchReportDecision(std::string_view path, 
 }
 
 std::pair<std::string, output::Section> repoDomain(std::string_view section, std::string_view field) {
-  if (section == "pages") return {"Pages", output::Section::Publishing};
-  if (section == "actions") return {"Actions", output::Section::Policy};
-  if (section == "ruleset") return {"Ruleset", output::Section::BranchRules};
-  if (section == "code_quality") return {"Code analysis", output::Section::CodeQuality};
-  if (section == "code_scanning") return {"Code analysis", output::Section::CodeScanning};
-  if (section.empty() || section == "repository") {
-    return {"Repository", model::ReportSection<model::RepositorySettings>(field)};
+  std::optional<stage::SettingSection> known = stage::settingSection(section);
+  if (!known) return {"Repository", output::Section::Settings};
+  switch (*known) {
+    case stage::SettingSection::Pages:
+      return {"Pages", output::Section::Publishing};
+    case stage::SettingSection::Actions:
+      return {"Actions", output::Section::Policy};
+    case stage::SettingSection::Ruleset:
+      return {"Ruleset", output::Section::BranchRules};
+    case stage::SettingSection::CodeQuality:
+      return {"Code analysis", output::Section::CodeQuality};
+    case stage::SettingSection::CodeScanning:
+      return {"Code analysis", output::Section::CodeScanning};
+    case stage::SettingSection::General:
+      return {"Repository", model::ReportSection<model::RepositorySettings>(field)};
+    case stage::SettingSection::ImmutableReleases:
+    case stage::SettingSection::Wiki:
+    case stage::SettingSection::kCount:
+      break;
   }
   return {"Repository", output::Section::Settings};
 }

@@ -18,8 +18,6 @@ namespace vestak::projecttree {
 
 namespace {
 
-constexpr std::string_view kIgnoreRoot = ".gitignore";
-
 // Entries that other stages write.
 bool leftToOtherStages(std::string_view path, const std::set<std::string>& reserved) {
   return reserved.count(std::string(path)) > 0 || path == ".github/dependabot.yml" || path == ".vestak.yml" ||
@@ -54,15 +52,15 @@ bool TokenContext::WaitsForRepository(std::string_view path) const {
 }
 
 Result<bool> checkIgnoreRoot(const platform::RootFS& root) {
-  if (Error err = files::checkParents(root, kIgnoreRoot, "swatch parent")) return err;
-  auto info = root.Lstat(kIgnoreRoot);
+  if (Error err = files::checkParents(root, kIgnoreRootPath, "swatch parent")) return err;
+  auto info = root.Lstat(kIgnoreRootPath);
   if (!info.ok()) {
     if (platform::IsNotExist(info.error())) return false;
-    return Error::Wrap("checking swatch destination " + platform::Quote(kIgnoreRoot) + ": ", info.error());
+    return Error::Wrap("checking swatch destination " + platform::Quote(kIgnoreRootPath) + ": ", info.error());
   }
   if (info->IsSymlink() || info->IsRegular()) return true;
-  if (info->IsDir()) return Error::New("swatch destination " + platform::Quote(kIgnoreRoot) + " is a directory");
-  return Error::New("swatch destination " + platform::Quote(kIgnoreRoot) + " is not a regular file or symlink");
+  if (info->IsDir()) return Error::New("swatch destination " + platform::Quote(kIgnoreRootPath) + " is a directory");
+  return Error::New("swatch destination " + platform::Quote(kIgnoreRootPath) + " is not a regular file or symlink");
 }
 
 Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std::string_view path,
@@ -103,7 +101,7 @@ Result<stage::SwatchResult> processIgnoreRoot(const platform::RootFS& root, std:
 Error preflightIgnoreRoot(const config::Config* cfg, const std::string& projectDir) {
   if (!cfg) return Error();
   for (const config::SwatchEntry& entry : cfg->Swatches) {
-    if (entry.Path != kIgnoreRoot || !config::SwatchActive(cfg, entry.Path) ||
+    if (entry.Path != kIgnoreRootPath || !config::SwatchActive(cfg, entry.Path) ||
         entry.mode() == swatch::AlterationMode::Never) {
       continue;
     }

@@ -50,6 +50,9 @@ stage::RowsResult<stage::SwatchResult> processSwatches(const config::Config* cfg
                                                        const std::set<std::string>& reserved,
                                                        userBackups* backups = nullptr);
 
+/// The path of the root `.gitignore`.
+inline constexpr std::string_view kIgnoreRootPath = ".gitignore";
+
 /// Checks the root `.gitignore` destination when that swatch is active
 /// and not "never", so that an unusable one stops a run before anything
 /// is written.

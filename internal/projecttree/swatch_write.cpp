@@ -104,7 +104,7 @@ Result<stage::SwatchResult> processSwatch(const platform::RootFS& root, std::str
   if (path == ".shellcheckrc" || path == ".editorconfig") {
     return processShellStarter(root, path, alteration, content, mode);
   }
-  if (path == ".gitignore") return processIgnoreRoot(root, path, alteration, content, mode, hooks);
+  if (path == kIgnoreRootPath) return processIgnoreRoot(root, path, alteration, content, mode, hooks);
 
   auto present = stage::checkSwatchDestination(root, path, stage::ShouldWrite(mode));
   if (!present.ok()) return present.error();

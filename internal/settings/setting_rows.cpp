@@ -140,4 +140,25 @@ std::vector<stage::RepoSettingResult> replaceWithScopeSkip(std::vector<stage::Re
   return rows;
 }
 
+gh::OperationKind writeOperationOf(const stage::RepoSettingResult& row) {
+  using stage::SettingSection;
+  std::optional<SettingSection> section = stage::settingSection(row.Section);
+  std::optional<actionsFieldGroup> group;
+  if (section == SettingSection::Actions) group = actionsFieldGroupFor(row.Field);
+  if (group) return writeOperation(*group);
+  if (section == SettingSection::Ruleset) return gh::OperationKind::kSetRuleset;
+  if (section == SettingSection::CodeQuality) return gh::OperationKind::kSetCodeQualitySetup;
+  if (section == SettingSection::CodeScanning) return gh::OperationKind::kSetCodeScanningSetup;
+  if (row.Field == "topics") return gh::OperationKind::kSetTopics;
+  if (row.Field == "default_workflow_permissions" || row.Field == "can_approve_pull_request_reviews") {
+    return gh::OperationKind::kSetWorkflowPermissions;
+  }
+  if (row.Field == "vulnerability_alerts_enabled") return gh::OperationKind::kSetVulnerabilityAlerts;
+  if (row.Field == "automated_security_fixes_enabled") return gh::OperationKind::kSetAutomatedSecurityFixes;
+  if (row.Field == "private_vulnerability_reporting_enabled") {
+    return gh::OperationKind::kSetPrivateVulnerabilityReporting;
+  }
+  return gh::OperationKind::kPatchRepoSettings;
+}
+
 }  // namespace vestak::settings

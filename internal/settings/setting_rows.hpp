@@ -85,4 +85,9 @@ R changedSettings(const R& declared, const std::vector<stage::RepoSettingResult>
   return out;
 }
 
+/// The GitHub write that a "would set" row of any section stands for: the
+/// Actions group of its field, the ruleset, a setup, the topics, the
+/// workflow permissions, a security switch, or else the general settings.
+gh::OperationKind writeOperationOf(const stage::RepoSettingResult& row);
+
 }  // namespace vestak::settings

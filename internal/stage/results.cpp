@@ -13,6 +13,15 @@ platform::Writer& discardWriter() {
 }
 }  // namespace
 
+std::optional<SettingSection> settingSection(std::string_view word) {
+  if (word == "repository") return SettingSection::General;
+  return kSettingSectionWords.find(word);
+}
+
+std::string settingKeyPrefix(std::string_view section) {
+  return section.empty() ? "repository" : std::string(section);
+}
+
 platform::Writer& RepoTarget::stderr() const { return Stderr ? *Stderr : discardWriter(); }
 
 bool RepoTarget::missingRepo(std::string_view displayName) const {

@@ -4,12 +4,14 @@
 // receives: shared by the run and the feature packages it calls.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "internal/gh/operations.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/platform/word_table.hpp"
 #include "internal/platform/writer.hpp"
 #include "internal/stage/row_words.hpp"
 
@@ -35,9 +37,43 @@ inline constexpr std::string_view kTokenMissingScope = "token missing required s
 inline constexpr std::string_view kEnforcedByOwner = "enforced by owner";
 
 /// One outcome for one repository setting or one remote step.
+/// The part of the repository's settings a row belongs to.
+enum class SettingSection {
+  General,
+  Actions,
+  CodeScanning,
+  CodeQuality,
+  Ruleset,
+  ImmutableReleases,
+  Pages,
+  Wiki,
+  kCount,
+};
+
+inline constexpr platform::WordTable<SettingSection, 8> kSettingSectionWords{{{
+    {SettingSection::General, ""},
+    {SettingSection::Actions, "actions"},
+    {SettingSection::CodeScanning, "code_scanning"},
+    {SettingSection::CodeQuality, "code_quality"},
+    {SettingSection::Ruleset, "ruleset"},
+    {SettingSection::ImmutableReleases, "immutable_releases"},
+    {SettingSection::Pages, "pages"},
+    {SettingSection::Wiki, "wiki"},
+}}};
+
+/// The section word of a row ("" for the general settings).
+constexpr std::string_view word(SettingSection s) { return kSettingSectionWords.word(s); }
+
+/// The section a row's section word names; the general settings also
+/// answer to their configuration key, "repository". None for other words.
+std::optional<SettingSection> settingSection(std::string_view word);
+
+/// The configuration key a row's field sits under: its section word, or
+/// "repository" for the general settings.
+std::string settingKeyPrefix(std::string_view section);
+
 struct RepoSettingResult {
-  /// Empty for the general settings; "actions", "code_scanning",
-  /// "code_quality", "ruleset", "immutable_releases", "pages" or "wiki".
+  /// A section word of kSettingSectionWords.
   std::string Section;
   /// The configuration key within the section, dotted where nested.
   std::string Field;
