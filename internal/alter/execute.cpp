@@ -457,12 +457,8 @@ ExecuteOutcome run::execute() {
 
   projecttree::userBackups backups(dir_);
   facts_.backups = &backups;
-  {
-    // Every path a run may replace, so that Git is asked about them once.
-    std::vector<std::string> paths = config::RetiredWorkflowPaths();
-    for (const config::SwatchEntry& entry : cfg.Swatches) paths.push_back(entry.Path);
-    backups.consider(paths);
-  }
+  // Git is asked about every path the run may replace at once.
+  backups.consider(config::ReplaceablePaths(cfg));
   // A killed run may have left part of a backup.
   if (write) {
     if (Error err = backups.removeLeftovers()) return fail(err);

@@ -13,6 +13,12 @@ const std::vector<std::string>& RetiredWorkflowPaths() {
   return paths;
 }
 
+std::vector<std::string> ReplaceablePaths(const Config& cfg) {
+  std::vector<std::string> paths = RetiredWorkflowPaths();
+  for (const SwatchEntry& entry : cfg.Swatches) paths.push_back(entry.Path);
+  return paths;
+}
+
 bool IsRetiredWorkflowPath(std::string_view path) {
   const auto& paths = RetiredWorkflowPaths();
   return std::find(paths.begin(), paths.end(), path) != paths.end();

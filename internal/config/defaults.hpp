@@ -16,6 +16,9 @@ namespace vestak::config {
 /// The workflows of earlier releases whose swatch entries carried the
 /// alteration "triggered", in order.
 const std::vector<std::string>& RetiredWorkflowPaths();
+/// Every path a run of `cfg` may replace or remove: the retired
+/// workflows, then each swatch entry's path.
+std::vector<std::string> ReplaceablePaths(const Config& cfg);
 /// Whether the path is exactly one of the retired workflow paths.
 bool IsRetiredWorkflowPath(std::string_view path);
 
