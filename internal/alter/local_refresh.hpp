@@ -1,9 +1,8 @@
 #pragma once
-// The local-only refresh: a few owned files brought up to date from
-// `.vestak.yml` without network access, repository context or token.
-// Every requested file is inspected and rendered before any is written,
-// and each one is checked again right before it is replaced, so that a
-// concurrent edit is never overwritten.
+// The local-only refresh of a run's owned files, assembled from the
+// packages that own them: `.github/dependabot.yml` from dependabot, the
+// owned fragments that render from the configuration alone from managed,
+// and the configuration check from projecttree.
 
 #include <functional>
 #include <optional>
@@ -12,32 +11,18 @@
 
 #include "internal/config/config.hpp"
 #include "internal/files/atomic_write.hpp"
+#include "internal/localrefresh/refresh.hpp"
 #include "internal/platform/error.hpp"
 
 namespace vestak::alter {
 
 /// The requested paths that were rewritten, in request order, and the
 /// error; after a failure part-way the paths already rewritten.
-using LocalRefreshResult = Partial<std::vector<std::string>>;
+using LocalRefreshResult = localrefresh::LocalRefreshResult;
 
-/// An inspection failure of one destination. Its text is "inspecting
-/// local-only destination %q: <cause>", where a Dependabot conflict's
-/// reason speaks of the managed destination; the cause stays matchable.
-class localInspectionError : public ErrorNode {
- public:
-  localInspectionError(std::string name, Error err) : name_(std::move(name)), err_(std::move(err)) {}
-  std::string Message() const override;
-  std::vector<Error> Causes() const override { return {err_}; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  Error err_;
-};
-
-/// Renders one owned fragment ("just/vestak.just", "nix/hooks/go.nix") for
-/// the configuration: its bytes, or none when the configuration does not
-/// enable it.
+/// Renders one owned fragment (one of managed::kLocallyRefreshedFragments)
+/// for the configuration: its bytes, or none when the configuration does
+/// not enable it.
 using localManagedRenderFunc =
     std::function<Result<std::optional<std::string>>(const config::Config& cfg, const std::string& path)>;
 

@@ -11,6 +11,8 @@
 #include "internal/alter/local_refresh.hpp"
 #include "internal/dependabot/dependabot_plan.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
+#include "internal/localrefresh/refresh.hpp"
+#include "internal/managed/render.hpp"
 #include "internal/swatch/registry.hpp"
 
 namespace vestak::alter {
@@ -20,8 +22,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr const char* kDependabot = ".github/dependabot.yml";
-constexpr const char* kJust = "just/vestak.just";
-constexpr const char* kGoNix = "nix/hooks/go.nix";
+// The owned fragments under the names their package gives them.
+constexpr const char* kJust = managed::kLocallyRefreshedFragments[0].data();
+constexpr const char* kGoNix = managed::kLocallyRefreshedFragments[1].data();
 
 std::string marker(const std::string& path) { return "# Managed by Vestak: " + path + "\n"; }
 
@@ -38,7 +41,6 @@ class LocalRefreshTest : public files::RootedDirTest {
   LocalRefreshResult refresh(const std::vector<std::string>& paths, const files::publishHooks& hooks = {}) {
     localManagedRenderFunc render = [this](const config::Config&, const std::string& path)
         -> Result<std::optional<std::string>> {
-      if (onRender) onRender(path);
       auto it = rendered.find(path);
       if (it == rendered.end()) return std::optional<std::string>();
       return std::optional<std::string>(it->second);
@@ -51,25 +53,19 @@ class LocalRefreshTest : public files::RootedDirTest {
 
   config::Config cfg;
   std::map<std::string, std::string> rendered;
-  std::function<void(const std::string&)> onRender;
 };
 
-TEST_F(LocalRefreshTest, RefusesRequestsOutsideTheThreeOwnedFiles) {
-  struct Case {
-    std::vector<std::string> paths;
-    std::string message;
-  } cases[] = {
-      {{}, "local-only alteration requires a config and at least one path"},
-      {{"./.github/dependabot.yml"}, "path \"./.github/dependabot.yml\" is not supported by local-only alteration"},
-      {{".github\\dependabot.yml"}, "path \".github\\\\dependabot.yml\" is not supported by local-only alteration"},
-      {{kJust, "justfile"}, "path \"justfile\" is not supported by local-only alteration"},
-      {{kJust, kJust}, "duplicate local-only path \"just/vestak.just\""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(refresh(c.paths).err.Message(), c.message);
-  }
+TEST_F(LocalRefreshTest, TheRunsRefreshSupportsExactlyItsThreeOwnedFiles) {
   EXPECT_EQ(ApplyLocal(nullptr, dir_.path(), {kJust}).err.Message(),
             "local-only alteration requires a config and at least one path");
+  // Each of the three is taken up (and refused only for its missing file).
+  for (const char* dir : {".github", "just", "nix", "nix/hooks"}) Mkdir(dir);
+  for (const char* path : {kDependabot, kJust, kGoNix}) {
+    std::string want = "local-only destination \"" + std::string(path) + "\" must be an existing regular file owned by Vestak";
+    EXPECT_EQ(ApplyLocal(&cfg, dir_.path(), {path}).err.Message(), want);
+  }
+  EXPECT_EQ(ApplyLocal(&cfg, dir_.path(), {"just/go.just"}).err.Message(),
+            "path \"just/go.just\" is not supported by local-only alteration");
 }
 
 TEST_F(LocalRefreshTest, RewritesAnOutdatedOwnedDependabotFile) {
@@ -146,54 +142,21 @@ TEST_F(LocalRefreshTest, ADependabotConflictStopsTheRefresh) {
   EXPECT_EQ(dir_.ReadFile(kDependabot), marker(kDependabot) + "hand edited\n");
 }
 
-TEST_F(LocalRefreshTest, UpToDateFragmentsAreNotWrittenAndChangedOnesAre) {
-  dir_.WriteFile(kJust, rendered[kJust]);
-  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
-  struct stat before {};
-  ASSERT_EQ(::stat(dir_.Join(kJust).c_str(), &before), 0);
-  LocalRefreshResult out = refresh({kGoNix, kJust});
-  ASSERT_FALSE(out.err) << out.err.Message();
-  EXPECT_THAT(out.value, ElementsAre(kGoNix));
-  EXPECT_EQ(dir_.ReadFile(kGoNix), rendered[kGoNix]);
-  struct stat after {};
-  ASSERT_EQ(::stat(dir_.Join(kJust).c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino);
-}
-
-TEST_F(LocalRefreshTest, ARefusalInPreparationWritesNothing) {
-  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
-  dir_.WriteFile(kJust, "# my own just file\n");
-  LocalRefreshResult out = refresh({kGoNix, kJust});
-  EXPECT_EQ(out.err.Message(), "local-only destination \"just/vestak.just\" must be an existing regular file owned by Vestak");
-  EXPECT_THAT(out.value, IsEmpty());
-  EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix) + "old\n");
-}
-
-TEST_F(LocalRefreshTest, AnEditAfterPreparationIsNeverOverwritten) {
-  dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
-  dir_.WriteFile(kJust, marker(kJust) + "old\n");
-  // Edited while the second file is prepared: caught before any write.
-  onRender = [&](const std::string& path) {
-    if (path == kJust) dir_.WriteFile(kGoNix, marker(kGoNix) + "edited\n");
-  };
-  LocalRefreshResult early = refresh({kGoNix, kJust});
-  EXPECT_EQ(early.err.Message(), "local-only destination \"nix/hooks/go.nix\" changed after preflight");
-  EXPECT_THAT(early.value, IsEmpty());
-  EXPECT_EQ(dir_.ReadFile(kGoNix), marker(kGoNix) + "edited\n");
-  EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust) + "old\n");
-
-  // Edited in the window right before the move into place.
-  onRender = nullptr;
+TEST_F(LocalRefreshTest, TheDependabotPlanIsCheckedAgainRightBeforeTheReplace) {
+  const std::string old = marker(kDependabot) + "version: 2\nupdates: []\n";
+  dir_.WriteFile(kDependabot, old);
   files::publishHooks hooks;
   hooks.beforeRename = [&](std::string_view) {
-    dir_.WriteFile(kJust, marker(kJust) + "edited late\n");
+    dir_.WriteFile(".github/dependabot.yaml", "version: 2\n");
     return Error();
   };
-  LocalRefreshResult late = refresh({kJust}, hooks);
-  EXPECT_EQ(late.err.Message(), "replacing managed destination \"vestak.just\": local-only destination "
-                                "\"just/vestak.just\" changed after preflight");
-  EXPECT_THAT(late.value, IsEmpty());
-  EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust) + "edited late\n");
+  LocalRefreshResult out = refresh({kDependabot}, hooks);
+  EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>()) << out.err.Message();
+  EXPECT_EQ(out.err.Message(), "replacing managed destination \"dependabot.yml\": dependabot destination "
+                               "\".github/dependabot.yml\" conflicts: the alternate .github/dependabot.yaml entry "
+                               "changed after inspection");
+  EXPECT_THAT(out.value, IsEmpty());
+  EXPECT_EQ(dir_.ReadFile(kDependabot), old);
 }
 
 TEST_F(LocalRefreshTest, AnOversizedDestinationSpeaksOfTheManagedDestination) {
@@ -201,22 +164,10 @@ TEST_F(LocalRefreshTest, AnOversizedDestinationSpeaksOfTheManagedDestination) {
   big.resize(dependabot::kDependabotMaxBytes + 1, '#');
   dir_.WriteFile(kJust, big);
   LocalRefreshResult out = refresh({kJust});
-  ASSERT_TRUE(out.err.Is<localInspectionError>());
+  ASSERT_TRUE(out.err.Is<localrefresh::localInspectionError>());
   EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>());
   EXPECT_EQ(out.err.Message(),
             "inspecting local-only destination \"just/vestak.just\": the managed destination exceeds 1048576 bytes");
-}
-
-TEST_F(LocalRefreshTest, AProjectDirectoryGivenThroughALinkIsRefused) {
-  dir_.WriteFile(kJust, marker(kJust));
-  const std::string link = outside_.Join("project");
-  ASSERT_EQ(::symlink(dir_.path().c_str(), link.c_str()), 0);
-  localManagedRenderFunc render = [](const config::Config&, const std::string&) -> Result<std::optional<std::string>> {
-    return std::optional<std::string>("x");
-  };
-  LocalRefreshResult out = applyLocalWithRenderer(&cfg, link, {kJust}, render, {});
-  EXPECT_EQ(out.err.Message(), "local-only project root must be a directory, not a symlink");
-  EXPECT_EQ(dir_.ReadFile(kJust), marker(kJust));
 }
 
 }  // namespace

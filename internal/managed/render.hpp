@@ -9,6 +9,7 @@
 // context through renderManagedFilesWithContext.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/config/config.hpp"
@@ -19,6 +20,11 @@
 #include "internal/platform/error.hpp"
 
 namespace vestak::managed {
+
+/// The owned fragments whose bytes follow from the configuration alone,
+/// with no project root or repository: the ones the local-only refresh
+/// may bring up to date.
+inline constexpr std::string_view kLocallyRefreshedFragments[] = {"just/vestak.just", "nix/hooks/go.nix"};
 
 /// Renders every enabled selection with the fixed registries; `root`,
 /// `owner`, `repo` and the repository's GitHub `host` (each may be empty)
