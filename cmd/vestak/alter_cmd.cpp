@@ -58,7 +58,7 @@ Error runLocal(const AlterCmd& cmd) {
   Result<config::Config> cfg = config::Load(named.ok() && named->IsSymlink() ? dir + "/" : dir);
   if (!cfg.ok()) return cfg.error();
 
-  alter::LocalRefreshResult refreshed = applyLocal(&*cfg, dir, cmd.Path);
+  localrefresh::LocalRefreshResult refreshed = applyLocal(&*cfg, dir, cmd.Path);
   vestak::output::Policy policy = cmd.PolicyOrDefault();
 
   std::string plain;

@@ -47,7 +47,7 @@ class LocalOnlyTest : public ::testing::Test {
   testsupport::TempDir project;
   platform::StringWriter out, err;
   ApplyLocalFunc saved;
-  alter::LocalRefreshResult next;
+  localrefresh::LocalRefreshResult next;
   std::string gotDir;
   std::vector<std::string> gotPaths;
 };
@@ -95,13 +95,13 @@ TEST_F(LocalOnlyTest, AMissingConfigIsTheLoaderErrorUnchanged) {
 
 TEST(ApplyLocalDefault, RefusesEveryPathAfterTheConfigCheck) {
   config::Config cfg;
-  alter::LocalRefreshResult none = alter::ApplyLocal(&cfg, ".", {});
+  localrefresh::LocalRefreshResult none = alter::ApplyLocal(&cfg, ".", {});
   EXPECT_EQ(none.err.Message(), "local-only alteration requires a config and at least one path");
-  alter::LocalRefreshResult absent = alter::ApplyLocal(nullptr, ".", {"just/vestak.just"});
+  localrefresh::LocalRefreshResult absent = alter::ApplyLocal(nullptr, ".", {"just/vestak.just"});
   EXPECT_EQ(absent.err.Message(), "local-only alteration requires a config and at least one path");
-  alter::LocalRefreshResult other = alter::ApplyLocal(&cfg, ".", {"README.md"});
+  localrefresh::LocalRefreshResult other = alter::ApplyLocal(&cfg, ".", {"README.md"});
   EXPECT_EQ(other.err.Message(), "path \"README.md\" is not supported by local-only alteration");
-  alter::LocalRefreshResult twice = alter::ApplyLocal(&cfg, ".", {"just/vestak.just", "just/vestak.just"});
+  localrefresh::LocalRefreshResult twice = alter::ApplyLocal(&cfg, ".", {"just/vestak.just", "just/vestak.just"});
   EXPECT_EQ(twice.err.Message(), "duplicate local-only path \"just/vestak.just\"");
   EXPECT_TRUE(twice.value.empty());
 }

@@ -8,6 +8,7 @@
 
 #include "internal/alter/local_refresh.hpp"
 #include "internal/config/config.hpp"
+#include "internal/localrefresh/refresh.hpp"
 #include "internal/output/policy.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/stage/run_mode.hpp"
@@ -20,7 +21,7 @@ namespace vestak::cmd {
 Error runAlterWithOptions(stage::ApplyMode mode, const vestak::output::Policy& policy, bool adoptWiki);
 
 /// The local refresh that `alter --local-only` calls (default: ApplyLocal).
-using ApplyLocalFunc = std::function<alter::LocalRefreshResult(
+using ApplyLocalFunc = std::function<localrefresh::LocalRefreshResult(
     const config::Config* cfg, const std::string& projectDir, const std::vector<std::string>& paths)>;
 extern ApplyLocalFunc applyLocal;
 

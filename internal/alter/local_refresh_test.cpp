@@ -38,8 +38,8 @@ class LocalRefreshTest : public files::RootedDirTest {
     rendered[kGoNix] = marker(kGoNix) + "{ }\n";
   }
 
-  LocalRefreshResult refresh(const std::vector<std::string>& paths, const files::publishHooks& hooks = {}) {
-    localManagedRenderFunc render = [this](const config::Config&, const std::string& path)
+  localrefresh::LocalRefreshResult refresh(const std::vector<std::string>& paths, const files::publishHooks& hooks = {}) {
+    managed::fragmentRenderFunc render = [this](const config::Config&, const std::string& path)
         -> Result<std::optional<std::string>> {
       auto it = rendered.find(path);
       if (it == rendered.end()) return std::optional<std::string>();
@@ -71,12 +71,12 @@ TEST_F(LocalRefreshTest, TheRunsRefreshSupportsExactlyItsThreeOwnedFiles) {
 TEST_F(LocalRefreshTest, RewritesAnOutdatedOwnedDependabotFile) {
   dir_.WriteFile(kDependabot, marker(kDependabot) + "version: 2\nupdates: []\n");
   ASSERT_EQ(::chmod(dir_.Join(kDependabot).c_str(), 0600), 0);
-  LocalRefreshResult out = refresh({kDependabot});
+  localrefresh::LocalRefreshResult out = refresh({kDependabot});
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(out.value, ElementsAre(kDependabot));
   EXPECT_EQ(dir_.ReadFile(kDependabot), currentDependabot());
   EXPECT_EQ(Mode(kDependabot), 0600u);
-  LocalRefreshResult again = refresh({kDependabot});
+  localrefresh::LocalRefreshResult again = refresh({kDependabot});
   ASSERT_FALSE(again.err) << again.err.Message();
   EXPECT_THAT(again.value, IsEmpty());
 }
@@ -118,17 +118,17 @@ TEST_F(LocalRefreshTest, TheOwnedFragmentsAreRenderedAsTheRunRendersThem) {
   cfg.Languages->Go = true;
   dir_.WriteFile(kJust, marker(kJust) + "old\n");
   dir_.WriteFile(kGoNix, marker(kGoNix) + "old\n");
-  LocalRefreshResult out = ApplyLocal(&cfg, dir_.path(), {kJust, kGoNix});
+  localrefresh::LocalRefreshResult out = ApplyLocal(&cfg, dir_.path(), {kJust, kGoNix});
   ASSERT_FALSE(out.err) << out.err.Message();
   EXPECT_THAT(out.value, ElementsAre(kJust, kGoNix));
   for (const char* path : {kJust, kGoNix}) {
-    Result<std::optional<std::string>> want = renderLocalManagedFragment(cfg, path);
+    Result<std::optional<std::string>> want = managed::renderFragmentAlone(cfg, path);
     ASSERT_TRUE(want.ok()) << want.error().Message();
     ASSERT_TRUE(want->has_value()) << path;
     EXPECT_EQ(dir_.ReadFile(path), **want) << path;
     EXPECT_THAT(**want, ::testing::StartsWith(marker(path)));
   }
-  LocalRefreshResult again = ApplyLocal(&cfg, dir_.path(), {kGoNix, kJust});
+  localrefresh::LocalRefreshResult again = ApplyLocal(&cfg, dir_.path(), {kGoNix, kJust});
   ASSERT_FALSE(again.err) << again.err.Message();
   EXPECT_THAT(again.value, IsEmpty());
 }
@@ -136,7 +136,7 @@ TEST_F(LocalRefreshTest, TheOwnedFragmentsAreRenderedAsTheRunRendersThem) {
 TEST_F(LocalRefreshTest, ADependabotConflictStopsTheRefresh) {
   dir_.WriteFile(kDependabot, marker(kDependabot) + "hand edited\n");
   dir_.WriteFile(".github/dependabot.yaml", "version: 2\n");
-  LocalRefreshResult out = refresh({kDependabot});
+  localrefresh::LocalRefreshResult out = refresh({kDependabot});
   ASSERT_TRUE(out.err);
   EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>()) << out.err.Message();
   EXPECT_EQ(dir_.ReadFile(kDependabot), marker(kDependabot) + "hand edited\n");
@@ -150,7 +150,7 @@ TEST_F(LocalRefreshTest, TheDependabotPlanIsCheckedAgainRightBeforeTheReplace) {
     dir_.WriteFile(".github/dependabot.yaml", "version: 2\n");
     return Error();
   };
-  LocalRefreshResult out = refresh({kDependabot}, hooks);
+  localrefresh::LocalRefreshResult out = refresh({kDependabot}, hooks);
   EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>()) << out.err.Message();
   EXPECT_EQ(out.err.Message(), "replacing managed destination \"dependabot.yml\": dependabot destination "
                                "\".github/dependabot.yml\" conflicts: the alternate .github/dependabot.yaml entry "
@@ -163,7 +163,7 @@ TEST_F(LocalRefreshTest, AnOversizedDestinationSpeaksOfTheManagedDestination) {
   std::string big = marker(kJust);
   big.resize(dependabot::kDependabotMaxBytes + 1, '#');
   dir_.WriteFile(kJust, big);
-  LocalRefreshResult out = refresh({kJust});
+  localrefresh::LocalRefreshResult out = refresh({kJust});
   ASSERT_TRUE(out.err.Is<localrefresh::localInspectionError>());
   EXPECT_TRUE(out.err.Is<dependabot::dependabotConflictError>());
   EXPECT_EQ(out.err.Message(),

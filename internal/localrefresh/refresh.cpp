@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::string_view kParentLabel = "local-only destination parent";
 
-const destination* findDestination(const parts& with, const std::string& path) {
-  for (const destination& d : with.Destinations) {
+const stage::refreshDestination* findDestination(const parts& with, const std::string& path) {
+  for (const stage::refreshDestination& d : with.Destinations) {
     if (d.Path == path) return &d;
   }
   return nullptr;
@@ -41,11 +41,11 @@ struct localFile {
   std::string name;
   platform::RootFS parent;
   platform::FileInfo parentInfo;
-  inspectedFile before;
-  rendering next;
+  stage::refreshedEntry before;
+  stage::refreshRendering next;
 
-  Result<inspectedFile> inspect() const {
-    Result<inspectedFile> snap = with->Inspect(parent, platform::BaseName(name));
+  Result<stage::refreshedEntry> inspect() const {
+    Result<stage::refreshedEntry> snap = with->Inspect(parent, platform::BaseName(name));
     if (!snap.ok()) {
       std::string cause = with->InspectionCause ? with->InspectionCause(snap.error()) : snap.error().Message();
       return Error::Make<localInspectionError>(name, snap.error(), std::move(cause));
@@ -54,7 +54,7 @@ struct localFile {
   }
 
   /// The same regular file with the same bytes as in preparation.
-  bool unchangedSince(const inspectedFile& now) const {
+  bool unchangedSince(const stage::refreshedEntry& now) const {
     return now.Content && now.Identity && before.Identity && platform::SameFile(*now.Identity, *before.Identity) &&
            now.Content == before.Content;
   }
@@ -65,7 +65,7 @@ struct localFile {
     if (!dir.ok() || !dir->IsDir() || !platform::SameFile(*dir, parentInfo)) {
       return Error::New("local-only parent for " + platform::Quote(name) + " changed after preflight");
     }
-    Result<inspectedFile> now = inspect();
+    Result<stage::refreshedEntry> now = inspect();
     if (!now.ok()) return now.error();
     if (!unchangedSince(*now)) return changedAfterPreflight(name);
     if (next.Recheck) return next.Recheck(root);
@@ -74,7 +74,7 @@ struct localFile {
 };
 
 Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, const std::string& projectDir,
-                       const destination& dest, localFile& file) {
+                       const stage::refreshDestination& dest, localFile& file) {
   const std::string& path = dest.Path;
   file.name = path;
   if (dest.Requested && !dest.Requested(cfg)) return notEnabled(path);
@@ -86,7 +86,7 @@ Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, 
   if (!parentInfo.ok()) return parentInfo.error();
   file.parentInfo = *parentInfo;
 
-  Result<inspectedFile> before = file.inspect();
+  Result<stage::refreshedEntry> before = file.inspect();
   if (!before.ok()) return before.error();
   file.before = std::move(*before);
   if (!file.before.Content || !stage::hasManagedMarker(*file.before.Content, path)) {
@@ -94,7 +94,7 @@ Error prepareLocalFile(const platform::RootFS& root, const config::Config& cfg, 
                       " must be an existing regular file owned by Vestak");
   }
 
-  Result<std::optional<rendering>> rendered = dest.Render(cfg, projectDir);
+  Result<std::optional<stage::refreshRendering>> rendered = dest.Render(cfg, projectDir);
   if (!rendered.ok()) return rendered.error();
   if (!*rendered) return notEnabled(path);
   file.next = std::move(**rendered);
@@ -115,10 +115,10 @@ LocalRefreshResult Apply(const parts& with, const config::Config* cfg, const std
   if (with.ValidateConfig) {
     if (Error err = with.ValidateConfig(*cfg)) return {{}, err};
   }
-  std::vector<const destination*> requested;
+  std::vector<const stage::refreshDestination*> requested;
   std::set<std::string> seen;
   for (const std::string& path : paths) {
-    const destination* dest = findDestination(with, path);
+    const stage::refreshDestination* dest = findDestination(with, path);
     if (!dest) return {{}, unsupported(path)};
     if (!seen.insert(path).second) {
       return {{}, Error::New("duplicate local-only path " + platform::Quote(path))};

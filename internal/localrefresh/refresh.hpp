@@ -6,8 +6,8 @@
 // concurrent edit is never overwritten.
 //
 // The refresh knows no destination of its own: the caller hands in, per
-// supported path, how its new bytes are rendered, and how any destination
-// is inspected.
+// supported path, how its new bytes are rendered (stage/refresh_parts.hpp),
+// and how any destination is inspected.
 
 #include <functional>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "internal/files/atomic_write.hpp"
 #include "internal/platform/error.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/stage/refresh_parts.hpp"
 
 namespace vestak::localrefresh {
 
@@ -26,46 +27,16 @@ namespace vestak::localrefresh {
 /// error; after a failure part-way the paths already rewritten.
 using LocalRefreshResult = Partial<std::vector<std::string>>;
 
-/// What an inspection found at one destination.
-struct inspectedFile {
-  /// The bytes of a regular file; none for a missing entry or any other
-  /// kind.
-  std::optional<std::string> Content;
-  /// The status of the entry without following links; none when missing.
-  std::optional<platform::FileInfo> Identity;
-};
-
-/// The new bytes of one destination, and what must still hold right
-/// before they replace the file.
-struct rendering {
-  std::string Content;
-  /// Re-checks, through the project root, whatever the bytes were rendered
-  /// from (may be absent).
-  std::function<Error(const platform::RootFS& root)> Recheck;
-};
-
-/// One path the refresh supports.
-struct destination {
-  /// The project-relative path, as it must be requested.
-  std::string Path;
-  /// Whether the configuration asks for the file at all, answered before
-  /// the disk is looked at (may be absent: the rendering decides).
-  std::function<bool(const config::Config& cfg)> Requested;
-  /// The new bytes for the configuration, or none when it does not enable
-  /// the file.
-  std::function<Result<std::optional<rendering>>(const config::Config& cfg, const std::string& projectDir)> Render;
-};
-
 /// What the refresh is built from.
 struct parts {
   /// The supported paths.
-  std::vector<destination> Destinations;
+  std::vector<stage::refreshDestination> Destinations;
   /// Refuses a configuration the refresh must not render from (may be
   /// absent).
   std::function<Error(const config::Config& cfg)> ValidateConfig;
   /// Inspects the entry `name` (one component) in its open parent, reading
   /// a regular file's bytes.
-  std::function<Result<inspectedFile>(const platform::RootFS& parent, std::string_view name)> Inspect;
+  std::function<Result<stage::refreshedEntry>(const platform::RootFS& parent, std::string_view name)> Inspect;
   /// The text that speaks of an inspection failure (may be absent: the
   /// error's message).
   std::function<std::string(const Error& err)> InspectionCause;

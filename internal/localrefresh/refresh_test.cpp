@@ -26,8 +26,8 @@ std::string marker(const std::string& path) { return "# Managed by Vestak: " + p
 
 /// The plain inspection: status without following links, and the bytes
 /// of a regular file.
-Result<inspectedFile> inspectPlainly(const platform::RootFS& parent, std::string_view name) {
-  inspectedFile found;
+Result<stage::refreshedEntry> inspectPlainly(const platform::RootFS& parent, std::string_view name) {
+  stage::refreshedEntry found;
   Result<platform::FileInfo> info = parent.Lstat(name);
   if (!info.ok()) {
     if (platform::IsNotExist(info.error())) return found;
@@ -54,24 +54,24 @@ class LocalRefreshTest : public files::RootedDirTest {
   parts fakeParts() {
     parts with;
     for (const char* path : {kDependabot, kJust, kGoNix}) {
-      destination d;
+      stage::refreshDestination d;
       d.Path = path;
       d.Requested = [this, path](const config::Config&) { return !unrequested.count(path); };
-      d.Render = [this, path](const config::Config&, const std::string& dir) -> Result<std::optional<rendering>> {
+      d.Render = [this, path](const config::Config&, const std::string& dir) -> Result<std::optional<stage::refreshRendering>> {
         renderedIn.push_back(dir);
         if (onRender) onRender(path);
         auto it = rendered.find(path);
-        if (it == rendered.end()) return std::optional<rendering>();
-        rendering out{it->second, nullptr};
+        if (it == rendered.end()) return std::optional<stage::refreshRendering>();
+        stage::refreshRendering out{it->second, nullptr};
         if (recheck) {
           out.Recheck = [this, path](const platform::RootFS&) { return recheck(path); };
         }
-        return std::optional<rendering>(std::move(out));
+        return std::optional<stage::refreshRendering>(std::move(out));
       };
       with.Destinations.push_back(std::move(d));
     }
     with.ValidateConfig = [this](const config::Config&) { return invalid; };
-    with.Inspect = [this](const platform::RootFS& parent, std::string_view name) -> Result<inspectedFile> {
+    with.Inspect = [this](const platform::RootFS& parent, std::string_view name) -> Result<stage::refreshedEntry> {
       if (inspectError) return inspectError;
       return inspectPlainly(parent, name);
     };
