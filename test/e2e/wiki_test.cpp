@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -369,23 +370,38 @@ TEST_F(WikiTest, APrivateRepositoryGetsOneSkipRow) {
   EXPECT_FALSE(repo.Exists(".github/workflows/vestak-wiki.yml"));
 }
 
-// The processes, zombies left out, whose environment holds `entry`.
+// Adds the process of the /proc entry `dir` when it is no zombie and its
+// environment holds `entry`.
+void addIfItHolds(const std::filesystem::path& dir, const std::string& entry, std::vector<pid_t>& found) {
+  const std::string name = dir.filename().string();
+  if (name.find_first_not_of("0123456789") != std::string::npos) return;
+  std::string stat = slurp(dir.string() + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return;
+  std::string environ = slurp(dir.string() + "/environ");
+  for (size_t at = 0; at < environ.size();) {
+    size_t end = environ.find('\0', at);
+    if (end == std::string::npos) end = environ.size();
+    if (environ.compare(at, end - at, entry) == 0) found.push_back(static_cast<pid_t>(std::stol(name)));
+    at = end + 1;
+  }
+}
+
+// The processes, zombies left out, whose environment holds `entry`. A
+// process that ends while /proc is listed can make the listing fail
+// (ESRCH); it is then listed again.
 std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry) {
   std::vector<pid_t> found;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = slurp(e.path().string() + "/stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
-    std::string environ = slurp(e.path().string() + "/environ");
-    for (size_t at = 0; at < environ.size();) {
-      size_t end = environ.find('\0', at);
-      if (end == std::string::npos) end = environ.size();
-      if (environ.compare(at, end - at, entry) == 0) found.push_back(static_cast<pid_t>(std::stol(name)));
-      at = end + 1;
+  std::error_code ec;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    found.clear();
+    ec.clear();
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+      addIfItHolds(it->path(), entry, found);
     }
+    if (!ec) return found;
   }
+  ADD_FAILURE() << "listing /proc: " << ec.message();
   return found;
 }
 
