@@ -25,4 +25,8 @@ Error linkRegisteredSecondName(const platform::RootFS& from, std::string_view pa
   return platform::LinkRegisteredSecondName(writeKey(), from, path, to, target, registration);
 }
 
+Result<platform::File> openLockFile(const platform::RootFS& dir, std::string_view name, mode_t mode) {
+  return platform::OpenLockFile(writeKey(), dir, name, mode);
+}
+
 }  // namespace vestak::files

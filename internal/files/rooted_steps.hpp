@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "internal/platform/error.hpp"
+#include "internal/platform/file_lock.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/platform/temp_cleanup.hpp"
 
@@ -33,5 +34,8 @@ Error setFileMode(platform::File& file, mode_t mode);
 /// is released (platform::LinkRegisteredSecondName).
 Error linkRegisteredSecondName(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
                                std::string_view target, platform::TempFileRegistration& registration);
+/// Opens the lock file `name` (one component) directly in `dir`, created
+/// with `mode` when missing (platform::OpenLockFile).
+Result<platform::File> openLockFile(const platform::RootFS& dir, std::string_view name, mode_t mode);
 
 }  // namespace vestak::files

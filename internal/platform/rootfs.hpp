@@ -36,7 +36,8 @@ class writeAccess;
 
 namespace vestak::platform {
 
-/// The pass that every writing step of RootFS and File takes. Only
+/// The pass that every writing step of RootFS and File takes (and the
+/// platform steps built on them: registered temporaries, lock files). Only
 /// files::detail::writeAccess (internal/files/write_access.hpp, a header
 /// no package but files includes) can make one; it is passed on by value.
 class WriteKey {

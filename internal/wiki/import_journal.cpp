@@ -328,7 +328,7 @@ Result<std::optional<lockedWikiStorage>> lockWikiStorage(const std::string& proj
   }
   auto lockInfo = storage->Lstat("lock");
   if (lockInfo.ok() && !lockInfo->IsRegular()) return Error::New("unsafe wiki recovery lock");
-  auto lock = platform::OpenLockFile(*storage, "lock", 0600);
+  auto lock = files::openLockFile(*storage, "lock", 0600);
   if (!lock.ok()) return lock.error();
   if (Error err = platform::TryLockExclusive(*lock, "wiki import lock is held")) {
     return Error::Wrap("another wiki import is active: ", err);

@@ -64,7 +64,7 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiG
   auto lockInfo = storage->Lstat("lock");
   if (lockInfo.ok() && !lockInfo->IsRegular()) return Error::New("unsafe wiki recovery lock");
   if (!lockInfo.ok() && !platform::IsNotExist(lockInfo.error())) return lockInfo.error();
-  auto lock = platform::OpenLockFile(*storage, "lock", 0600);
+  auto lock = files::openLockFile(*storage, "lock", 0600);
   if (!lock.ok()) return lock.error();
   if (Error err = platform::TryLockExclusive(*lock, "wiki import lock is held")) {
     return Error::Wrap("another wiki import is active: ", err);

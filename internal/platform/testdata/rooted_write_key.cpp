@@ -12,6 +12,7 @@
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_steps.hpp"
 #include "internal/platform/error.hpp"
+#include "internal/platform/file_lock.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/platform/temp_cleanup.hpp"
 
@@ -40,6 +41,7 @@ Error planted(const platform::RootFS& root, const platform::RootFS& other, platf
   if (Error err = files::setFileMode(file, 0600)) return err;
   if (Error err = files::linkRegisteredSecondName(root, "a", other, "b", registration)) return err;
   if (Error err = files::publishFile(root, "a", "text", false).err) return err;
+  if (auto lock = files::openLockFile(root, "lock", 0600); !lock.ok()) return lock.error();
   (void)info, (void)self, (void)read, (void)bytes, (void)sub, (void)target, (void)entries, (void)stat, (void)all;
   return file.Close();
 #elif defined(WRITE_KEY_RENAME)
@@ -74,6 +76,8 @@ Error planted(const platform::RootFS& root, const platform::RootFS& other, platf
   return platform::CreateRegisteredTemporary(root, "a", 0600, registration).error();
 #elif defined(WRITE_KEY_REGISTERED_SECOND_NAME)
   return platform::LinkRegisteredSecondName(root, "a", other, "b", registration);
+#elif defined(WRITE_KEY_LOCK_FILE)
+  return platform::OpenLockFile(root, "lock", 0600).error();
 #elif defined(WRITE_KEY_MADE_HERE)
   // A pass made outside the files package.
   platform::WriteKey key;
