@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "internal/files/directory_publish.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/quote.hpp"
 
 namespace vestak::dependabot {
@@ -61,18 +62,18 @@ Result<bool> dependabotParentCreation::publishFirst(const platform::RootFS& root
   Result<std::string> named = files::privateDirectoryName(kPrivateParentPrefix);
   if (!named.ok()) return named.error();
   const std::string privateName = std::move(*named);
-  if (Error err = root.Mkdir(privateName, mode)) {
+  if (Error err = files::makeDirectory(root, privateName, mode)) {
     return Error::Wrap("creating private Dependabot parent " + platform::Quote(privateName) + ": ", err);
   }
   Result<platform::FileInfo> made = root.Lstat(privateName);
   if (!made.ok() || !made->IsDir()) {
-    (void)root.RemoveDir(privateName);
+    (void)files::removeDirectory(root, privateName);
     return dependabotConflict("the private destination parent cannot be verified");
   }
   const platform::FileInfo privateIdentity = *made;
   Result<platform::RootFS> opened = root.OpenRoot(privateName);
   if (!opened.ok()) {
-    (void)root.RemoveDir(privateName);
+    (void)files::removeDirectory(root, privateName);
     return Error::Wrap("opening private Dependabot parent " + platform::Quote(privateName) + ": ", opened.error());
   }
   platform::RootFS privateRoot = std::move(*opened);
@@ -84,7 +85,9 @@ Result<bool> dependabotParentCreation::publishFirst(const platform::RootFS& root
     if (privateRoot.IsOpen()) errs.push_back(privateRoot.Close());
     Result<platform::FileInfo> now = root.Lstat(privateName);
     if (now.ok()) {
-      if (now->IsDir() && platform::SameFile(*now, privateIdentity)) errs.push_back(root.RemoveDir(privateName));
+      if (now->IsDir() && platform::SameFile(*now, privateIdentity)) {
+        errs.push_back(files::removeDirectory(root, privateName));
+      }
     } else if (!platform::IsNotExist(now.error())) {
       errs.push_back(now.error());
     }

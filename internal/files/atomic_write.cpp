@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/write_access.hpp"
 #include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/random.hpp"
@@ -131,7 +132,7 @@ Error removeLeftoverTemporaries(const platform::RootFS& dir, std::string_view na
       return info.error();
     }
     if (!info->IsRegular()) continue;
-    Error err = dir.RemoveFile(e.name);
+    Error err = dir.RemoveFile(detail::writeKey(), e.name);
     if (err && !platform::IsNotExist(err)) return err;
   }
   return Error();
@@ -212,7 +213,7 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
   if (!tmpName.ok()) return fail(stepError(words, "creating " + temporary, path, tmpName.error()));
   // Registered, so that an interrupt or a kill cannot leave it behind.
   platform::TempFileRegistration registration;
-  auto created = platform::CreateRegisteredTemporary(dir, *tmpName, kTempFileMode, registration);
+  auto created = platform::CreateRegisteredTemporary(detail::writeKey(), dir, *tmpName, kTempFileMode, registration);
   if (!created.ok()) return fail(stepError(words, "creating " + temporary, path, created.error()));
 
   // From here on the temporary file is closed and removed on every way out
@@ -235,10 +236,10 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
     if (options.afterTempCreate) {
       if (Error err = options.afterTempCreate(dir, *tmpName)) return err;
     }
-    if (Error err = hookThen(hooks.beforeTempWrite, path, [&] { return tmp.Write(content); })) {
+    if (Error err = hookThen(hooks.beforeTempWrite, path, [&] { return tmp.Write(detail::writeKey(), content); })) {
       return stepError(words, "writing " + temporary, path, err);
     }
-    if (Error err = hookThen(hooks.beforeTempChmod, path, [&] { return tmp.Chmod(mode); })) {
+    if (Error err = hookThen(hooks.beforeTempChmod, path, [&] { return tmp.Chmod(detail::writeKey(), mode); })) {
       return stepError(words, "setting " + temporary + " permissions", path, err);
     }
     if (Error err = hookThen(hooks.beforeTempSync, path, [&] { return tmp.Sync(); })) {
@@ -255,12 +256,14 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
       return destinationError(words, "replacing " + destination, path, err);
     }
     if (!options.createOnly) {
-      if (Error err = dir.Rename(*tmpName, name)) return destinationError(words, "replacing " + destination, path, err);
+      if (Error err = dir.Rename(detail::writeKey(), *tmpName, name)) {
+        return destinationError(words, "replacing " + destination, path, err);
+      }
       nameHeld = false;
       registration.Release();
       out.changed = true;
     } else {
-      if (Error err = dir.Link(*tmpName, name)) {
+      if (Error err = dir.Link(detail::writeKey(), *tmpName, name)) {
         // Something appeared at the destination after it was inspected:
         // it wins and stays as it is.
         if (platform::IsExist(err)) {
@@ -277,7 +280,8 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
         return destinationError(words, "creating protected " + destination, path, err);
       }
       out.changed = true;
-      if (Error err = hookThen(hooks.beforeRemove, path, [&] { return dir.RemoveFile(*tmpName); })) {
+      if (Error err =
+              hookThen(hooks.beforeRemove, path, [&] { return dir.RemoveFile(detail::writeKey(), *tmpName); })) {
         return stepError(words, "removing " + temporary, path, err);
       }
       nameHeld = false;
@@ -291,7 +295,7 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
     if (Error err = tmp.Close()) errs.push_back(stepError(words, "closing " + temporary, path, err));
   }
   if (nameHeld) {
-    Error err = dir.RemoveFile(*tmpName);
+    Error err = dir.RemoveFile(detail::writeKey(), *tmpName);
     if (err && !platform::IsNotExist(err)) errs.push_back(stepError(words, "removing " + temporary, path, err));
   }
   out.err = Join(std::move(errs));
@@ -315,7 +319,7 @@ publication removeFile(const platform::RootFS& root, std::string_view path, cons
     out.err = err;
     return out;
   }
-  if (Error err = hookThen(hooks.beforeRemove, path, [&] { return root.RemoveFile(path); })) {
+  if (Error err = hookThen(hooks.beforeRemove, path, [&] { return root.RemoveFile(detail::writeKey(), path); })) {
     out.err = wrapPath("removing managed destination", path, err);
     return out;
   }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "internal/files/write_access.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/random.hpp"
 
@@ -26,7 +27,7 @@ Error removeLeftoverPrivateDirectories(const platform::RootFS& dir, std::string_
       return info.error();
     }
     if (!info->IsDir()) continue;
-    Error removed = dir.RemoveDir(e.name);
+    Error removed = dir.RemoveDir(detail::writeKey(), e.name);
     if (removed && !platform::IsNotExist(removed) && platform::ErrnoOf(removed) != ENOTEMPTY &&
         platform::ErrnoOf(removed) != EEXIST) {
       return removed;
@@ -47,7 +48,7 @@ Error publishDirectoryNoReplace(const platform::RootFS& dir, std::string_view fr
   // renameat2 with RENAME_NOREPLACE: one step, on the entry itself, never
   // replacing; there is no fallback that could replace. A file system that
   // lacks the flag refuses it with EINVAL (an old kernel: ENOSYS).
-  Error err = dir.RenameNoReplace(from, to);
+  Error err = dir.RenameNoReplace(detail::writeKey(), from, to);
   if (const auto* pe = err.As<platform::PathError>(); pe && (pe->err() == EINVAL || pe->err() == ENOSYS)) {
     return Error::Wrap("the file system does not support the no-replace rename that the protected " +
                            platform::Quote(to) + " creation needs: ",

@@ -13,6 +13,7 @@
 #include <openssl/sha.h>
 
 #include "internal/files/atomic_write.hpp"
+#include "internal/files/write_access.hpp"
 #include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
@@ -120,7 +121,9 @@ Result<bool> prepareSwatchDestination(const platform::RootFS& root, std::string_
   if (!info->IsSymlink()) return Error::New("swatch destination " + platform::Quote(path) + " is not a regular file");
   // A link counts as a missing file; only the link itself is removed.
   if (removeLink) {
-    if (Error err = root.RemoveFile(path)) return Error::Wrap("removing destination symlink: ", err);
+    if (Error err = root.RemoveFile(detail::writeKey(), path)) {
+      return Error::Wrap("removing destination symlink: ", err);
+    }
   }
   return false;
 }
@@ -142,7 +145,7 @@ Error rootedMkdirAll(const platform::RootFS& root, std::string_view dir, mode_t 
       created = handled;
     }
     if (!handled) {
-      Error err = root.Mkdir(partial, mode);
+      Error err = root.Mkdir(detail::writeKey(), partial, mode);
       if (!err) {
         created = true;
       } else if (!platform::IsExist(err)) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/files/rooted_test_fixture.hpp"
 #include "test/support/tempdir.hpp"
 
@@ -94,7 +95,7 @@ struct Recorder {
     o.publish = [this](const platform::RootFS& root, std::string_view path, mode_t mode) -> Result<bool> {
       calls.push_back("publish " + std::string(path));
       if (path != handle) return false;
-      if (Error err = root.Mkdir(path, mode)) return err;
+      if (Error err = makeDirectory(root, path, mode)) return err;
       return true;
     };
     o.observe = [this](std::string_view path, const platform::FileInfo& info, bool created) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/files/rooted_steps.hpp"
 #include "internal/pages/hugo_source.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "test/support/gitrepo.hpp"
@@ -57,8 +58,8 @@ TEST_F(HugoSourceTest, ThemesMustBePresentPinnedOrSubmodules) {
   dir_.WriteFile("site/themes/other/theme.toml", "name = \"other\"");
   Mkdir("site/themes/empty");
   for (const themeCase& c : cases) {
-    (void)root_.Remove("site/hugo.toml");
-    (void)root_.Remove("site/hugo.yaml");
+    (void)files::removeEntry(root_, "site/hugo.toml");
+    (void)files::removeEntry(root_, "site/hugo.yaml");
     dir_.WriteFile("site/" + c.file, c.config);
     Error err = check();
     if (c.error.empty()) {

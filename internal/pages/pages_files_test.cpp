@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/files/rooted_steps.hpp"
 #include "internal/pages/pages_files.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/stage/row_words_testing.hpp"
@@ -54,7 +55,7 @@ TEST_F(PagesIgnoreTest, TheLineIsAppendedUnlessALineMatchesExactly) {
       {"CR LF file", "a\r\n", "would overwrite", "a\r\n/pages/public/\n"},
   };
   for (const ignoreCase& c : cases) {
-    (void)root_.Remove(".gitignore");
+    (void)files::removeEntry(root_, ".gitignore");
     if (c.before) dir_.WriteFile(".gitignore", *c.before);
     Result<std::optional<stage::SwatchResult>> preview = run(stage::ApplyMode::ModePreview);
     ASSERT_TRUE(preview.ok()) << c.name << ": " << preview.error().Message();

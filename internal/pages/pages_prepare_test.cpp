@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/files/rooted_steps.hpp"
 #include "internal/pages/pages_prepare.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/swatch/registry_testing.hpp"
@@ -84,10 +85,10 @@ TEST_F(PagesPrepareTest, TheSourceAndItsParentsMustBeRealDirectories) {
     dir_.WriteFile("pages", "a file");
     EXPECT_EQ(prepare(pages(generator)).error().Message(), "pages source parent \"pages\" is not a directory")
         << generator;
-    ASSERT_FALSE(root_.Remove("pages"));
+    ASSERT_FALSE(files::removeEntry(root_, "pages"));
     Symlink(outside_.path(), "pages");
     EXPECT_EQ(prepare(pages(generator)).error().Message(), "pages source parent \"pages\" is a symlink") << generator;
-    ASSERT_FALSE(root_.Remove("pages"));
+    ASSERT_FALSE(files::removeEntry(root_, "pages"));
   }
   EXPECT_THAT(prepare(pages("hugo", "site")).error().Message(), StartsWith("pages source directory \"site\": "));
   EXPECT_TRUE(platform::IsNotExist(prepare(pages("hugo", "site")).error()));
@@ -97,7 +98,7 @@ TEST_F(PagesPrepareTest, TheSourceAndItsParentsMustBeRealDirectories) {
   Symlink(outside_.path(), "site/content/b-theme");
   EXPECT_EQ(prepare(pages("hugo", "site")).error().Message(),
             "checking pages source: pages source \"site/content/b-theme\" is a symlink");
-  ASSERT_FALSE(root_.Remove("site/content/b-theme"));
+  ASSERT_FALSE(files::removeEntry(root_, "site/content/b-theme"));
   EXPECT_TRUE(prepare(pages("hugo", "site")).ok());
 }
 

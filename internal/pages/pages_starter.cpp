@@ -6,6 +6,7 @@
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/pages/pages_links.hpp"
 #include "internal/pages/pages_regions.hpp"
 #include "internal/platform/paths.hpp"
@@ -244,7 +245,7 @@ FileRows processPagesStarter(const config::Config& cfg, const std::string& proje
 
   std::vector<Error> errors{std::move(failed)};
   for (const std::string& path : created) {
-    if (Error err = root->RemoveFile(path)) {
+    if (Error err = files::deleteFile(*root, path)) {
       errors.push_back(Error::Wrap("removing partial pages starter " + Quote(path) + ": ", err));
     }
   }

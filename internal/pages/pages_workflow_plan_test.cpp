@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/files/rooted_steps.hpp"
 #include "internal/pages/pages_test_support.hpp"
 #include "internal/pages/pages_workflow_plan.hpp"
 #include "internal/stage/row_words_testing.hpp"
@@ -65,7 +66,7 @@ TEST_F(PagesWorkflowPlanTest, TheFileIsPlannedByItsStateAndAlteration) {
   const std::string conflict =
       "pages workflow ownership conflict: .github/workflows/vestak-pages.yml lacks \"# Managed by Vestak: pages\"";
   for (const planCase& c : cases) {
-    (void)root_.Remove(kPath);
+    (void)files::removeEntry(root_, kPath);
     if (c.file) dir_.WriteFile(kPath, *c.file);
     Error err = plan(c.mode, c.alteration);
     if (!c.error.empty()) {
@@ -94,15 +95,15 @@ TEST_F(PagesWorkflowPlanTest, OnlyARegularFileBelowRealDirectoriesIsPlanned) {
   Mkdir(kPath);
   EXPECT_EQ(plan(stage::ApplyMode::ModePreview, "always").Message(),
             "pages workflow must be a regular file, not a directory or symlink");
-  ASSERT_FALSE(root_.Remove(kPath));
+  ASSERT_FALSE(files::removeEntry(root_, kPath));
   dir_.WriteFile("elsewhere.yml", rendered());
   Symlink(dir_.Join("elsewhere.yml"), kPath);
   EXPECT_EQ(plan(stage::ApplyMode::ModePreview, "always").Message(),
             "pages workflow must be a regular file, not a directory or symlink");
 
-  ASSERT_FALSE(root_.Remove(kPath));
-  ASSERT_FALSE(root_.Remove(".github/workflows"));
-  ASSERT_FALSE(root_.Remove(".github"));
+  ASSERT_FALSE(files::removeEntry(root_, kPath));
+  ASSERT_FALSE(files::removeEntry(root_, ".github/workflows"));
+  ASSERT_FALSE(files::removeEntry(root_, ".github"));
   dir_.WriteFile(".github", "a file");
   EXPECT_EQ(plan(stage::ApplyMode::ModePreview, "always").Message(),
             "pages workflow parent \".github\" is not a directory");

@@ -8,7 +8,7 @@
 
 namespace vestak::platform {
 
-Result<File> OpenLockFile(const RootFS& dir, std::string_view name, mode_t mode) {
+Result<File> OpenLockFile(WriteKey, const RootFS& dir, std::string_view name, mode_t mode) {
   std::string n(name);
   if (n.empty() || n.find('/') != std::string::npos || n == "." || n == "..") {
     return Error::Make<PathError>("openat", n, EINVAL);

@@ -20,8 +20,9 @@ class ErrLockHeld : public ErrorNode {
 };
 
 /// Opens `name` (one component) directly in `dir` for reading and writing,
-/// creating it with `mode` when missing; a link there is refused.
-Result<File> OpenLockFile(const RootFS& dir, std::string_view name, mode_t mode);
+/// creating it with `mode` when missing; a link there is refused. It may
+/// create a file, so it takes the files package's pass.
+Result<File> OpenLockFile(WriteKey, const RootFS& dir, std::string_view name, mode_t mode);
 
 /// Takes the exclusive lock without waiting. Held elsewhere: ErrLockHeld
 /// with `heldMessage`.

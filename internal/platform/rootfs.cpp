@@ -217,7 +217,7 @@ File& File::operator=(File&& o) noexcept {
   return *this;
 }
 
-Error File::Write(std::string_view data) {
+Error File::Write(WriteKey, std::string_view data) {
   if (fd_ < 0) return SysErr("write", name_, EBADF);
   while (!data.empty()) {
     ssize_t n = ::write(fd_, data.data(), data.size());
@@ -235,12 +235,12 @@ Error File::Sync() {
   return Error();
 }
 
-Error File::Chmod(mode_t mode) {
+Error File::Chmod(WriteKey, mode_t mode) {
   if (::fchmod(fd_, mode & 07777) != 0) return SysErr("chmod", name_, errno);
   return Error();
 }
 
-Error File::Truncate(uint64_t size) {
+Error File::Truncate(WriteKey, uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return SysErr("truncate", name_, errno);
   return Error();
 }
@@ -327,13 +327,13 @@ Result<FileInfo> RootFS::LstatRoot() const {
   return InfoOf(st);
 }
 
-Result<File> RootFS::CreateExclusive(std::string_view path, mode_t mode) const {
+Result<File> RootFS::CreateExclusive(WriteKey, std::string_view path, mode_t mode) const {
   int fd = OpenBeneath(fd_, std::string(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (fd < 0) return ResolveErr("openat", path, -fd);
   return File(fd, std::string(path));
 }
 
-Result<File> RootFS::OpenTruncate(std::string_view path, mode_t mode) const {
+Result<File> RootFS::OpenTruncate(WriteKey key, std::string_view path, mode_t mode) const {
   // Non-blocking, so that a named pipe at the path cannot hold the open;
   // the file type is checked before anything is truncated.
   int fd = OpenBeneath(fd_, std::string(path), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, mode);
@@ -344,7 +344,7 @@ Result<File> RootFS::OpenTruncate(std::string_view path, mode_t mode) const {
   if (!info->IsRegular()) return Error::Make<ErrNotRegular>(std::string(path));
   int fl = ::fcntl(fd, F_GETFL);
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return SysErr("fcntl", path, errno);
-  if (Error err = f.Truncate(0)) return err;
+  if (Error err = f.Truncate(key, 0)) return err;
   return f;
 }
 
@@ -376,7 +376,7 @@ Result<std::string> ReadRegularFileLimited(const std::string& path, uint64_t lim
   return f.ReadAllLimited(limit);
 }
 
-Error RootFS::Mkdir(std::string_view path, mode_t mode) const {
+Error RootFS::Mkdir(WriteKey, std::string_view path, mode_t mode) const {
   auto parent = OpenParent(fd_, "mkdirat", path);
   if (!parent.ok()) return parent.error();
   if (::mkdirat((*parent)->dir.get(), (*parent)->base.c_str(), mode & 07777) != 0) {
@@ -418,7 +418,7 @@ Error OpenBoth(int rootfd, const std::string& op, std::string_view from, std::st
 
 }  // namespace
 
-Error RootFS::Rename(std::string_view from, std::string_view to) const {
+Error RootFS::Rename(WriteKey, std::string_view from, std::string_view to) const {
   std::shared_ptr<Parent> a, b;
   if (Error err = OpenBoth(fd_, "renameat", from, to, a, b)) return err;
   if (::renameat(a->dir.get(), a->base.c_str(), b->dir.get(), b->base.c_str()) != 0) {
@@ -427,7 +427,7 @@ Error RootFS::Rename(std::string_view from, std::string_view to) const {
   return Error();
 }
 
-Error RootFS::RenameNoReplace(std::string_view from, std::string_view to) const {
+Error RootFS::RenameNoReplace(WriteKey, std::string_view from, std::string_view to) const {
   std::shared_ptr<Parent> a, b;
   if (Error err = OpenBoth(fd_, "renameat", from, to, a, b)) return err;
   if (::renameat2(a->dir.get(), a->base.c_str(), b->dir.get(), b->base.c_str(), RENAME_NOREPLACE) != 0) {
@@ -436,7 +436,7 @@ Error RootFS::RenameNoReplace(std::string_view from, std::string_view to) const 
   return Error();
 }
 
-Error RootFS::Link(std::string_view from, std::string_view to) const {
+Error RootFS::Link(WriteKey, std::string_view from, std::string_view to) const {
   std::shared_ptr<Parent> a, b;
   if (Error err = OpenBoth(fd_, "linkat", from, to, a, b)) return err;
   if (::linkat(a->dir.get(), a->base.c_str(), b->dir.get(), b->base.c_str(), 0) != 0) {
@@ -445,7 +445,7 @@ Error RootFS::Link(std::string_view from, std::string_view to) const {
   return Error();
 }
 
-Error RootFS::LinkInto(std::string_view from, const RootFS& target, std::string_view to) const {
+Error RootFS::LinkInto(WriteKey, std::string_view from, const RootFS& target, std::string_view to) const {
   auto a = OpenParent(fd_, "linkat", from);
   if (!a.ok()) return a.error();
   auto b = OpenParent(target.fd_, "linkat", to);
@@ -456,14 +456,14 @@ Error RootFS::LinkInto(std::string_view from, const RootFS& target, std::string_
   return Error();
 }
 
-Error RootFS::RemoveFile(std::string_view path) const {
+Error RootFS::RemoveFile(WriteKey, std::string_view path) const {
   auto parent = OpenParent(fd_, "unlinkat", path);
   if (!parent.ok()) return parent.error();
   if (::unlinkat((*parent)->dir.get(), (*parent)->base.c_str(), 0) != 0) return SysErr("unlinkat", path, errno);
   return Error();
 }
 
-Error RootFS::RemoveDir(std::string_view path) const {
+Error RootFS::RemoveDir(WriteKey, std::string_view path) const {
   auto parent = OpenParent(fd_, "unlinkat", path);
   if (!parent.ok()) return parent.error();
   if (::unlinkat((*parent)->dir.get(), (*parent)->base.c_str(), AT_REMOVEDIR) != 0) {
@@ -472,7 +472,7 @@ Error RootFS::RemoveDir(std::string_view path) const {
   return Error();
 }
 
-Error RootFS::Remove(std::string_view path) const {
+Error RootFS::Remove(WriteKey, std::string_view path) const {
   auto parent = OpenParent(fd_, "unlinkat", path);
   if (!parent.ok()) return parent.error();
   int dir = (*parent)->dir.get();
@@ -500,7 +500,7 @@ Result<std::string> RootFS::Readlink(std::string_view path) const {
   }
 }
 
-Error RootFS::SyncDir(std::string_view path) const {
+Error RootFS::SyncDir(WriteKey, std::string_view path) const {
   int fd = OpenBeneath(fd_, std::string(path), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
   if (fd < 0) return ResolveErr("openat", path, -fd);
   UniqueFd holder(fd);

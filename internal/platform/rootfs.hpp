@@ -15,6 +15,11 @@
 // (operation, the path or paths as given, a colon, the system's description
 // of the errno in lower case). A path refused because it would leave the
 // root reads "path escapes from parent". Every descriptor is close-on-exec.
+//
+// Reading is open to every caller; every step that writes (creates, renames,
+// links, removes, changes a file or flushes a directory) takes a WriteKey,
+// which only the files package can make. So the compiler keeps writes to
+// the files package's steps, and a feature package writes only through them.
 
 #include <sys/types.h>
 
@@ -25,7 +30,20 @@
 
 #include "internal/platform/error.hpp"
 
+namespace vestak::files::detail {
+class writeAccess;
+}  // namespace vestak::files::detail
+
 namespace vestak::platform {
+
+/// The pass that every writing step of RootFS and File takes (and the
+/// platform steps built on them: registered temporaries, lock files). Only
+/// files::detail::writeAccess (internal/files/write_access.hpp, a header
+/// no package but files includes) can make one; it is passed on by value.
+class WriteKey {
+  WriteKey() = default;
+  friend class files::detail::writeAccess;
+};
 
 /// A failed system call on a path below a root (or on the root itself).
 class PathError : public ErrorNode {
@@ -131,13 +149,13 @@ class File {
   bool IsOpen() const { return fd_ >= 0; }
 
   /// Writes all of `data`.
-  Error Write(std::string_view data);
+  Error Write(WriteKey, std::string_view data);
   /// Flushes the file's data and metadata to the disk.
   Error Sync();
   /// Sets the permission bits.
-  Error Chmod(mode_t mode);
+  Error Chmod(WriteKey, mode_t mode);
   /// Shortens or extends the file to `size` bytes.
-  Error Truncate(uint64_t size);
+  Error Truncate(WriteKey, uint64_t size);
   /// The metadata of the open file.
   Result<FileInfo> Stat() const;
   /// Reads to the end; more than `limit` bytes is ErrTooLarge.
@@ -178,10 +196,10 @@ class RootFS {
   /// Creates a new file, failing when anything exists at `path`
   /// (O_CREAT|O_EXCL), write-only, with the permission bits `mode`
   /// (filtered by the umask, as the system does).
-  Result<File> CreateExclusive(std::string_view path, mode_t mode) const;
+  Result<File> CreateExclusive(WriteKey, std::string_view path, mode_t mode) const;
   /// Opens `path` for writing in place: truncated when it is there, else
   /// created with `mode`. A link at `path` is refused.
-  Result<File> OpenTruncate(std::string_view path, mode_t mode) const;
+  Result<File> OpenTruncate(WriteKey, std::string_view path, mode_t mode) const;
   /// Opens `path` read-only without following a final link and without
   /// blocking on a named pipe (the descriptor stays non-blocking). The
   /// caller looks at Stat() before reading.
@@ -192,31 +210,31 @@ class RootFS {
   Result<std::string> ReadFileLimited(std::string_view path, uint64_t limit) const;
 
   /// Creates one directory.
-  Error Mkdir(std::string_view path, mode_t mode) const;
+  Error Mkdir(WriteKey, std::string_view path, mode_t mode) const;
   /// Opens the directory at `path` as a root of its own.
   Result<RootFS> OpenRoot(std::string_view path) const;
   /// Renames, replacing an entry at `to`.
-  Error Rename(std::string_view from, std::string_view to) const;
+  Error Rename(WriteKey, std::string_view from, std::string_view to) const;
   /// Renames only when nothing exists at `to` (EEXIST otherwise). Where the
   /// system cannot do this atomically the rename fails; it never falls back
   /// to a replacing rename.
-  Error RenameNoReplace(std::string_view from, std::string_view to) const;
+  Error RenameNoReplace(WriteKey, std::string_view from, std::string_view to) const;
   /// Makes `to` a hard link to `from` (a link at `from` is linked itself,
   /// not followed). Fails when `to` exists.
-  Error Link(std::string_view from, std::string_view to) const;
+  Error Link(WriteKey, std::string_view from, std::string_view to) const;
   /// Links the file at `from` below this root to `to` below `target` (a
   /// second name on the same file system); EEXIST when `to` exists.
-  Error LinkInto(std::string_view from, const RootFS& target, std::string_view to) const;
+  Error LinkInto(WriteKey, std::string_view from, const RootFS& target, std::string_view to) const;
   /// Removes a file, a link, a named pipe: anything but a directory.
-  Error RemoveFile(std::string_view path) const;
+  Error RemoveFile(WriteKey, std::string_view path) const;
   /// Removes an empty directory.
-  Error RemoveDir(std::string_view path) const;
+  Error RemoveDir(WriteKey, std::string_view path) const;
   /// Removes a file, a link or an empty directory.
-  Error Remove(std::string_view path) const;
+  Error Remove(WriteKey, std::string_view path) const;
   /// The target of the link at `path`.
   Result<std::string> Readlink(std::string_view path) const;
   /// Flushes the directory at `path` ("." for the root) to the disk.
-  Error SyncDir(std::string_view path) const;
+  Error SyncDir(WriteKey, std::string_view path) const;
   /// The entries of the directory at `path` ("." for the root) without
   /// "." and "..", in the order the system returns them.
   Result<std::vector<DirEntry>> ReadDir(std::string_view path) const;

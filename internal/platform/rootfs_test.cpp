@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/files/write_access.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::platform {
 namespace {
 
+using files::detail::writeKey;
 using testsupport::TempDir;
 
 class RootFSTest : public ::testing::Test {
@@ -108,7 +110,7 @@ TEST_F(RootFSTest, PathsLeavingTheRootAreRefused) {
     EXPECT_FALSE(root_.ReadFileLimited(p, 100).ok());
     EXPECT_FALSE(root_.OpenRead(p).ok());
     EXPECT_FALSE(root_.OpenRoot(p).ok());
-    EXPECT_FALSE(root_.OpenTruncate(p, 0644).ok());
+    EXPECT_FALSE(root_.OpenTruncate(writeKey(), p, 0644).ok());
   }
   const std::string creates[] = {
       "dir-link/new", "inner-link/new", "../new", outside_.Join("new"), "inner/../../new",
@@ -116,10 +118,10 @@ TEST_F(RootFSTest, PathsLeavingTheRootAreRefused) {
   };
   for (const auto& p : creates) {
     SCOPED_TRACE(p);
-    EXPECT_FALSE(root_.CreateExclusive(p, 0600).ok());
-    EXPECT_FALSE(root_.OpenTruncate(p, 0600).ok());
-    EXPECT_TRUE(root_.Mkdir(p + "-dir", 0755));
-    EXPECT_TRUE(root_.Link("inner/file", p + "-link"));
+    EXPECT_FALSE(root_.CreateExclusive(writeKey(), p, 0600).ok());
+    EXPECT_FALSE(root_.OpenTruncate(writeKey(), p, 0600).ok());
+    EXPECT_TRUE(root_.Mkdir(writeKey(), p + "-dir", 0755));
+    EXPECT_TRUE(root_.Link(writeKey(), "inner/file", p + "-link"));
   }
   EXPECT_FALSE(outside_.Exists("new"));
   EXPECT_FALSE(outside_.Exists("sub/new"));
@@ -130,11 +132,11 @@ TEST_F(RootFSTest, PathsLeavingTheRootAreRefused) {
   EXPECT_FALSE(root_.Lstat("dir-link/secret").ok());
   EXPECT_FALSE(root_.Lstat("../x").ok());
   EXPECT_FALSE(root_.Lstat("..").ok());
-  EXPECT_FALSE(root_.RemoveFile("dir-link/secret").ok());
-  EXPECT_FALSE(root_.Rename("inner/file", "dir-link/moved").ok());
-  EXPECT_FALSE(root_.Link("inner/file", "../linked").ok());
-  EXPECT_FALSE(root_.Remove("..").ok());
-  EXPECT_FALSE(root_.RemoveDir("inner/..").ok());
+  EXPECT_FALSE(root_.RemoveFile(writeKey(), "dir-link/secret").ok());
+  EXPECT_FALSE(root_.Rename(writeKey(), "inner/file", "dir-link/moved").ok());
+  EXPECT_FALSE(root_.Link(writeKey(), "inner/file", "../linked").ok());
+  EXPECT_FALSE(root_.Remove(writeKey(), "..").ok());
+  EXPECT_FALSE(root_.RemoveDir(writeKey(), "inner/..").ok());
 
   auto esc = root_.OpenRead("../x");
   ASSERT_FALSE(esc.ok());
@@ -167,10 +169,10 @@ TEST_F(RootFSTest, RootMustBeARealDirectory) {
 }
 
 TEST_F(RootFSTest, CreateExclusiveWritesAndRefusesExistingEntries) {
-  auto f = root_.CreateExclusive("new.txt", 0600);
+  auto f = root_.CreateExclusive(writeKey(), "new.txt", 0600);
   ASSERT_TRUE(f.ok()) << f.error().Message();
-  EXPECT_FALSE(f->Write("abc"));
-  EXPECT_TRUE(f->Chmod(0644).ok());
+  EXPECT_FALSE(f->Write(writeKey(), "abc"));
+  EXPECT_TRUE(f->Chmod(writeKey(), 0644).ok());
   EXPECT_TRUE(f->Sync().ok());
   EXPECT_TRUE(f->Close().ok());
   EXPECT_FALSE(f->Close().ok());
@@ -179,13 +181,13 @@ TEST_F(RootFSTest, CreateExclusiveWritesAndRefusesExistingEntries) {
   ASSERT_EQ(::stat(dir_.Join("new.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 
-  auto again = root_.CreateExclusive("new.txt", 0600);
+  auto again = root_.CreateExclusive(writeKey(), "new.txt", 0600);
   ASSERT_FALSE(again.ok());
   EXPECT_TRUE(IsExist(again.error()));
 
   // A dangling link is an existing entry, and is not followed.
   Symlink(outside_.Join("target"), "dangling");
-  auto viaLink = root_.CreateExclusive("dangling", 0600);
+  auto viaLink = root_.CreateExclusive(writeKey(), "dangling", 0600);
   EXPECT_FALSE(viaLink.ok());
   EXPECT_FALSE(outside_.Exists("target"));
 }
@@ -205,7 +207,7 @@ TEST_F(RootFSTest, ReadingAFifoReturnsAtOnceAsNotRegular) {
   EXPECT_EQ(info->type, FileType::Fifo);
 
   // Writing in place to a pipe neither blocks nor succeeds.
-  auto w = root_.OpenTruncate("pipe", 0644);
+  auto w = root_.OpenTruncate(writeKey(), "pipe", 0644);
   EXPECT_FALSE(w.ok());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
@@ -255,9 +257,9 @@ TEST_F(RootFSTest, OpenTruncateReplacesContentInPlaceOrCreates) {
   auto before = root_.Lstat("f");
   ASSERT_TRUE(before.ok());
   {
-    auto f = root_.OpenTruncate("f", 0600);
+    auto f = root_.OpenTruncate(writeKey(), "f", 0600);
     ASSERT_TRUE(f.ok()) << f.error().Message();
-    ASSERT_TRUE(f->Write("new").ok());
+    ASSERT_TRUE(f->Write(writeKey(), "new").ok());
     ASSERT_TRUE(f->Close().ok());
   }
   EXPECT_EQ(dir_.ReadFile("f"), "new");
@@ -265,14 +267,14 @@ TEST_F(RootFSTest, OpenTruncateReplacesContentInPlaceOrCreates) {
   ASSERT_TRUE(after.ok());
   EXPECT_TRUE(SameFile(*before, *after));
 
-  auto created = root_.OpenTruncate("g", 0600);
+  auto created = root_.OpenTruncate(writeKey(), "g", 0600);
   ASSERT_TRUE(created.ok());
   ASSERT_TRUE(created->Close().ok());
   EXPECT_TRUE(dir_.Exists("g"));
 
   outside_.WriteFile("target", "keep");
   Symlink(outside_.Join("target"), "link");
-  EXPECT_FALSE(root_.OpenTruncate("link", 0644).ok());
+  EXPECT_FALSE(root_.OpenTruncate(writeKey(), "link", 0644).ok());
   EXPECT_EQ(outside_.ReadFile("target"), "keep");
 }
 
@@ -301,38 +303,38 @@ TEST_F(RootFSTest, RenameAndRenameNoReplace) {
   dir_.WriteFile("b", "B");
   dir_.WriteFile("c", "C");
 
-  Error err = root_.RenameNoReplace("a", "b");
+  Error err = root_.RenameNoReplace(writeKey(), "a", "b");
   ASSERT_TRUE(err);
   EXPECT_TRUE(IsExist(err));
   EXPECT_EQ(err.Message(), "renameat a b: file exists");
   EXPECT_EQ(dir_.ReadFile("a"), "A");
   EXPECT_EQ(dir_.ReadFile("b"), "B");
 
-  ASSERT_FALSE(root_.Mkdir("d", 0755));
-  ASSERT_FALSE(root_.RenameNoReplace("a", "d/a"));
+  ASSERT_FALSE(root_.Mkdir(writeKey(), "d", 0755));
+  ASSERT_FALSE(root_.RenameNoReplace(writeKey(), "a", "d/a"));
   EXPECT_FALSE(dir_.Exists("a"));
   EXPECT_EQ(dir_.ReadFile("d/a"), "A");
 
-  ASSERT_FALSE(root_.Rename("c", "b"));
+  ASSERT_FALSE(root_.Rename(writeKey(), "c", "b"));
   EXPECT_EQ(dir_.ReadFile("b"), "C");
   EXPECT_FALSE(dir_.Exists("c"));
 
-  Error missing = root_.Rename("nope", "x");
+  Error missing = root_.Rename(writeKey(), "nope", "x");
   EXPECT_TRUE(IsNotExist(missing));
 }
 
 TEST_F(RootFSTest, LinkMakesASecondNameAndDoesNotFollowLinks) {
   dir_.WriteFile("f", "data");
-  ASSERT_FALSE(root_.Link("f", "g"));
+  ASSERT_FALSE(root_.Link(writeKey(), "f", "g"));
   auto f = root_.Lstat("f");
   auto g = root_.Lstat("g");
   ASSERT_TRUE(f.ok() && g.ok());
   EXPECT_TRUE(SameFile(*f, *g));
   EXPECT_EQ(g->nlink, 2u);
-  EXPECT_TRUE(IsExist(root_.Link("f", "g")));
+  EXPECT_TRUE(IsExist(root_.Link(writeKey(), "f", "g")));
 
   Symlink("f", "sym");
-  ASSERT_FALSE(root_.Link("sym", "sym2"));
+  ASSERT_FALSE(root_.Link(writeKey(), "sym", "sym2"));
   auto s2 = root_.Lstat("sym2");
   ASSERT_TRUE(s2.ok());
   EXPECT_EQ(s2->type, FileType::Symlink);
@@ -348,9 +350,9 @@ TEST_F(RootFSTest, MessagesNameTheSystemCallThatFailed) {
   const std::vector<Case> cases = {
       {"lstat", [&] { return root_.Lstat("a/b").error(); }, "fstatat a/b: no such file or directory"},
       {"lstat below a file", [&] { return root_.Lstat("f/x").error(); }, "fstatat f/x: not a directory"},
-      {"remove file", [&] { return root_.RemoveFile("gone"); }, "unlinkat gone: no such file or directory"},
-      {"remove dir", [&] { return root_.RemoveDir("f"); }, "unlinkat f: not a directory"},
-      {"remove", [&] { return root_.Remove("gone"); }, "unlinkat gone: no such file or directory"},
+      {"remove file", [&] { return root_.RemoveFile(writeKey(), "gone"); }, "unlinkat gone: no such file or directory"},
+      {"remove dir", [&] { return root_.RemoveDir(writeKey(), "f"); }, "unlinkat f: not a directory"},
+      {"remove", [&] { return root_.Remove(writeKey(), "gone"); }, "unlinkat gone: no such file or directory"},
       {"read dir", [&] { return root_.ReadDir("f").error(); }, "openat f: not a directory"},
       {"readlink", [&] { return root_.Readlink("f").error(); }, "readlinkat f: invalid argument"},
   };
@@ -370,17 +372,17 @@ TEST_F(RootFSTest, RemovalByKind) {
   Symlink(outside_.Join("t"), "link");
   Symlink(dir_.Join("empty"), "dirlink");
 
-  EXPECT_TRUE(root_.RemoveFile("empty"));
-  EXPECT_TRUE(root_.RemoveDir("f"));
-  EXPECT_TRUE(IsExist(root_.RemoveDir("full")));
+  EXPECT_TRUE(root_.RemoveFile(writeKey(), "empty"));
+  EXPECT_TRUE(root_.RemoveDir(writeKey(), "f"));
+  EXPECT_TRUE(IsExist(root_.RemoveDir(writeKey(), "full")));
 
-  EXPECT_FALSE(root_.RemoveFile("f"));
-  EXPECT_FALSE(root_.RemoveFile("link"));
-  EXPECT_FALSE(root_.RemoveFile("dirlink"));
-  EXPECT_FALSE(root_.RemoveDir("empty"));
-  EXPECT_FALSE(root_.Remove("empty2"));
-  EXPECT_TRUE(IsNotExist(root_.Remove("empty2")));
-  EXPECT_TRUE(IsExist(root_.Remove("full")));
+  EXPECT_FALSE(root_.RemoveFile(writeKey(), "f"));
+  EXPECT_FALSE(root_.RemoveFile(writeKey(), "link"));
+  EXPECT_FALSE(root_.RemoveFile(writeKey(), "dirlink"));
+  EXPECT_FALSE(root_.RemoveDir(writeKey(), "empty"));
+  EXPECT_FALSE(root_.Remove(writeKey(), "empty2"));
+  EXPECT_TRUE(IsNotExist(root_.Remove(writeKey(), "empty2")));
+  EXPECT_TRUE(IsExist(root_.Remove(writeKey(), "full")));
 
   EXPECT_FALSE(dir_.Exists("f"));
   EXPECT_FALSE(dir_.Exists("link"));
@@ -404,9 +406,9 @@ TEST_F(RootFSTest, ReadlinkSyncDirAndReadDir) {
   EXPECT_EQ(*lt, longTarget);
   EXPECT_FALSE(root_.Readlink("d/f").ok());
 
-  EXPECT_FALSE(root_.SyncDir("."));
-  EXPECT_FALSE(root_.SyncDir("d"));
-  EXPECT_TRUE(root_.SyncDir("l"));
+  EXPECT_FALSE(root_.SyncDir(writeKey(), "."));
+  EXPECT_FALSE(root_.SyncDir(writeKey(), "d"));
+  EXPECT_TRUE(root_.SyncDir(writeKey(), "l"));
 
   auto entries = root_.ReadDir("d");
   ASSERT_TRUE(entries.ok()) << entries.error().Message();
@@ -430,7 +432,7 @@ TEST_F(RootFSTest, DescriptorsAreCloseOnExec) {
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(::fcntl(f->Fd(), F_GETFD) & FD_CLOEXEC);
   EXPECT_TRUE(::fcntl(root_.Fd(), F_GETFD) & FD_CLOEXEC);
-  auto c = root_.CreateExclusive("g", 0600);
+  auto c = root_.CreateExclusive(writeKey(), "g", 0600);
   ASSERT_TRUE(c.ok());
   EXPECT_TRUE(::fcntl(c->Fd(), F_GETFD) & FD_CLOEXEC);
   auto sub = root_.OpenRoot(".");
@@ -440,10 +442,10 @@ TEST_F(RootFSTest, DescriptorsAreCloseOnExec) {
 
 TEST_F(RootFSTest, EmptyAndDotFinalComponentsAreRefusedForChanges) {
   EXPECT_TRUE(IsNotExist(root_.Lstat("").error()));
-  EXPECT_TRUE(root_.Mkdir(".", 0755));
-  EXPECT_TRUE(root_.Remove("."));
-  EXPECT_TRUE(root_.Rename(".", "x"));
-  EXPECT_TRUE(root_.CreateExclusive("", 0600).error());
+  EXPECT_TRUE(root_.Mkdir(writeKey(), ".", 0755));
+  EXPECT_TRUE(root_.Remove(writeKey(), "."));
+  EXPECT_TRUE(root_.Rename(writeKey(), ".", "x"));
+  EXPECT_TRUE(root_.CreateExclusive(writeKey(), "", 0600).error());
 }
 
 }  // namespace

@@ -274,28 +274,28 @@ void CleanupRegistration::Release() {
   slot.state.store(kFree, std::memory_order_release);
 }
 
-Result<File> CreateRegisteredTemporary(const RootFS& root, std::string_view path, mode_t mode,
+Result<File> CreateRegisteredTemporary(WriteKey key, const RootFS& root, std::string_view path, mode_t mode,
                                        TempFileRegistration& registration) {
   CleanupSignalHold hold;
-  auto created = root.CreateExclusive(path, mode);
+  auto created = root.CreateExclusive(key, path, mode);
   if (!created.ok()) return created.error();
   auto reg = TempFileRegistration::Register(root.Fd(), path);
   if (!reg.ok()) {
     // Without a registration the file must not stay behind either.
-    (void)root.RemoveFile(path);
+    (void)root.RemoveFile(key, path);
     return reg.error();
   }
   registration = std::move(*reg);
   return created;
 }
 
-Error LinkRegisteredSecondName(const RootFS& from, std::string_view path, const RootFS& to, std::string_view target,
-                               TempFileRegistration& registration) {
+Error LinkRegisteredSecondName(WriteKey key, const RootFS& from, std::string_view path, const RootFS& to,
+                               std::string_view target, TempFileRegistration& registration) {
   CleanupSignalHold hold;
-  if (Error err = from.LinkInto(path, to, target)) return err;
+  if (Error err = from.LinkInto(key, path, to, target)) return err;
   auto reg = TempFileRegistration::RegisterSecondName(to.Fd(), target);
   if (!reg.ok()) {
-    (void)to.RemoveFile(target);
+    (void)to.RemoveFile(key, target);
     return reg.error();
   }
   registration = std::move(*reg);

@@ -78,14 +78,14 @@ class CleanupSignalHold {
 /// Creates `path` below `root` exclusively with `mode` (as
 /// RootFS::CreateExclusive) and registers it, with the cleanup signals held
 /// back in between, so that no signal can strike between the two steps.
-Result<File> CreateRegisteredTemporary(const RootFS& root, std::string_view path, mode_t mode,
+Result<File> CreateRegisteredTemporary(WriteKey key, const RootFS& root, std::string_view path, mode_t mode,
                                        TempFileRegistration& registration);
 
 /// Links the file at `path` below `from` to `target` below `to` (as
 /// RootFS::LinkInto) and registers the new name with RegisterSecondName,
 /// with the cleanup signals held back in between.
-Error LinkRegisteredSecondName(const RootFS& from, std::string_view path, const RootFS& to, std::string_view target,
-                               TempFileRegistration& registration);
+Error LinkRegisteredSecondName(WriteKey key, const RootFS& from, std::string_view path, const RootFS& to,
+                               std::string_view target, TempFileRegistration& registration);
 
 /// The number of files registered now.
 size_t RegisteredTemporaryCount();

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/files/write_access.hpp"
 #include "internal/platform/temp_cleanup.hpp"
 #include "test/support/tempdir.hpp"
 
 namespace vestak::platform {
 namespace {
 
+using files::detail::writeKey;
 using testsupport::TempDir;
 
 // Runs `body` in a child process and reports how the child ended.
@@ -36,8 +38,8 @@ void createAndSignal(const std::string& dir, int sig) {
   auto root = RootFS::Open(dir);
   if (!root.ok()) std::_Exit(10);
   TempFileRegistration live, released;
-  auto a = CreateRegisteredTemporary(*root, "sub/a.tmp", 0600, live);
-  auto b = CreateRegisteredTemporary(*root, "b.tmp", 0600, released);
+  auto a = CreateRegisteredTemporary(writeKey(), *root, "sub/a.tmp", 0600, live);
+  auto b = CreateRegisteredTemporary(writeKey(), *root, "b.tmp", 0600, released);
   if (!a.ok() || !b.ok()) std::_Exit(11);
   released.Release();
   if (RegisteredTemporaryCount() != 1) std::_Exit(12);
@@ -68,12 +70,12 @@ TEST(TempCleanup, ASecondNameIsRemovedOnlyWhileTheFileHasAnother) {
   int status = runChild([&] {
     auto root = RootFS::Open(dir.path());
     TempFileRegistration shared, alone;
-    if (!root.ok() || LinkRegisteredSecondName(*root, "shared", *root, "shared.second", shared) ||
-        LinkRegisteredSecondName(*root, "moved", *root, "moved.second", alone)) {
+    if (!root.ok() || LinkRegisteredSecondName(writeKey(), *root, "shared", *root, "shared.second", shared) ||
+        LinkRegisteredSecondName(writeKey(), *root, "moved", *root, "moved.second", alone)) {
       std::_Exit(11);
     }
     // The replace of "moved": its second name now holds the old bytes alone.
-    if (root->RemoveFile("moved")) std::_Exit(12);
+    if (root->RemoveFile(writeKey(), "moved")) std::_Exit(12);
     ::kill(::getpid(), SIGINT);
     std::_Exit(13);
   });
@@ -89,7 +91,7 @@ TEST(TempCleanup, AnIgnoredSignalStaysIgnored) {
     ::signal(SIGHUP, SIG_IGN);
     auto root = RootFS::Open(dir.path());
     TempFileRegistration reg;
-    if (!root.ok() || !CreateRegisteredTemporary(*root, "a.tmp", 0600, reg).ok()) std::_Exit(11);
+    if (!root.ok() || !CreateRegisteredTemporary(writeKey(), *root, "a.tmp", 0600, reg).ok()) std::_Exit(11);
     ::kill(::getpid(), SIGHUP);
     std::_Exit(0);
   });
@@ -105,7 +107,7 @@ TEST(TempCleanup, AnExistingNameIsRefusedAndNotRegistered) {
   ASSERT_TRUE(root.ok());
   size_t before = RegisteredTemporaryCount();
   TempFileRegistration reg;
-  auto f = CreateRegisteredTemporary(*root, "taken", 0600, reg);
+  auto f = CreateRegisteredTemporary(writeKey(), *root, "taken", 0600, reg);
   EXPECT_FALSE(f.ok());
   EXPECT_FALSE(reg.Active());
   EXPECT_EQ(RegisteredTemporaryCount(), before);

@@ -2,6 +2,7 @@
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/platform/quote.hpp"
@@ -118,7 +119,9 @@ Result<std::optional<stage::SwatchResult>> ProcessLicence(const config::Config* 
       Result<std::string> text = read ? Result<std::string>(*read) : fetchLicence(client, cfg->License);
       if (!text.ok()) return text.error();
       if (link) {
-        if (Error err = root->RemoveFile(kLicencePath)) return Error::Wrap("removing destination symlink: ", err);
+        if (Error err = files::deleteFile(*root, kLicencePath)) {
+          return Error::Wrap("removing destination symlink: ", err);
+        }
       }
       if (Error err = files::writeFile(*root, kLicencePath, *text)) return err;
     }

@@ -4,6 +4,7 @@
 
 #include "internal/config/defaults.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
 
@@ -51,7 +52,7 @@ stage::RowsResult<stage::SwatchResult> ProcessRetiredWorkflows(const std::string
         if (Error err = backups->keepBeforeReplace(*root, path, stage::ShouldWrite(mode))) return err;
       }
       if (stage::ShouldWrite(mode)) {
-        if (Error err = root->RemoveFile(path)) {
+        if (Error err = files::deleteFile(*root, path)) {
           if (backups) backups->dropLinked(*root, path);
           return Error::Wrap("removing retired workflow " + platform::Quote(path) + ": ", err);
         }

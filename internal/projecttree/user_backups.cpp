@@ -15,6 +15,7 @@
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/git_directory.hpp"
 #include "internal/platform/paths.hpp"
 #include "internal/platform/quote.hpp"
@@ -80,7 +81,7 @@ Error publishCopy(const platform::RootFS& root, const std::string& path, std::st
 // while they are empty.
 void removeEmptyDirs(const platform::RootFS& root, std::string dir, const std::string& last) {
   while (dir == last || dir.starts_with(last + "/")) {
-    if (root.RemoveDir(dir)) return;
+    if (files::removeDirectory(root, dir)) return;
     if (dir == last) return;
     dir = files::parentDir(dir);
   }
@@ -103,12 +104,12 @@ Result<bool> sweep(const platform::RootFS& root, const std::string& dir) {
       Result<bool> inner = sweep(root, path);
       if (!inner.ok()) return inner.error();
       if (*inner) {
-        Error err = root.RemoveDir(path);
+        Error err = files::removeDirectory(root, path);
         if (!err || platform::IsNotExist(err)) continue;
         if (!platform::IsExist(err)) return err;
       }
     } else if (info->IsRegular() && files::isTemporaryName(e.name)) {
-      Error err = root.RemoveFile(path);
+      Error err = files::deleteFile(root, path);
       if (!err || platform::IsNotExist(err)) continue;
       return err;
     }
@@ -251,9 +252,9 @@ Error userBackups::storeAt(const platform::RootFS& from, std::string_view path, 
   int cause = platform::ErrnoOf(copied);
   if (!copied || !linkable || (cause != ENOSPC && cause != EDQUOT)) return copied;
   platform::TempFileRegistration registration;
-  if (platform::LinkRegisteredSecondName(from, path, to, target, registration)) return copied;
-  if (Error err = to.SyncDir(files::parentDir(target))) {
-    (void)to.RemoveFile(target);
+  if (files::linkRegisteredSecondName(from, path, to, target, registration)) return copied;
+  if (Error err = files::syncDirectory(to, files::parentDir(target))) {
+    (void)files::deleteFile(to, target);
     return err;
   }
   link_ = std::move(registration);
@@ -291,7 +292,7 @@ Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view 
   auto body = [&]() -> Error {
     if (Error err = files::checkParents(*git, std::string(kStorage) + "/run", "recovery storage")) return err;
     for (const char* d : {"vestak", "vestak/backups"}) {
-      Error err = git->Mkdir(d, 0700);
+      Error err = files::makeDirectory(*git, d, 0700);
       if (err && !platform::IsExist(err)) return err;
       Result<platform::FileInfo> info = git->Lstat(d);
       if (!info.ok()) return info.error();
@@ -301,7 +302,7 @@ Error userBackups::storeInGitDir(const platform::RootFS& root, std::string_view 
       std::string stamp = utcStamp();
       for (int n = 1; n < 1000 && runDir_.empty(); n++) {
         std::string name = std::string(kStorage) + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n));
-        Error err = git->Mkdir(name, 0700);
+        Error err = files::makeDirectory(*git, name, 0700);
         if (!err)
           runDir_ = name;
         else if (!platform::IsExist(err))
@@ -336,7 +337,7 @@ void userBackups::dropLinked(const platform::RootFS& root, std::string_view path
   // after the new file is in place, and the backup then holds the bytes.
   auto drop = [&](const platform::RootFS& at) {
     Result<platform::FileInfo> info = at.Lstat(b.stored);
-    if (info.ok() && info->IsRegular() && info->nlink > 1) (void)at.RemoveFile(b.stored);
+    if (info.ok() && info->IsRegular() && info->nlink > 1) (void)files::deleteFile(at, b.stored);
   };
   if (b.inGitDir) {
     if (Result<platform::RootFS> git = platform::RootFS::Open(*gitDir_); git.ok()) {
@@ -361,7 +362,7 @@ void userBackups::settle(std::string_view path) {
     // (a link of the user's own) the mode is that file's and stays.
     if (Result<platform::File> f = at->OpenRead(b.stored); f.ok()) {
       Result<platform::FileInfo> info = f->Stat();
-      if (info.ok() && info->IsRegular() && info->nlink == 1) (void)f->Chmod(kBackupMode);
+      if (info.ok() && info->IsRegular() && info->nlink == 1) (void)files::setFileMode(*f, kBackupMode);
       (void)f->Close();
     }
     (void)at->Close();
@@ -383,7 +384,7 @@ Result<std::string> userBackups::leftoverLink(const platform::RootFS& root, std:
     if (!other->IsRegular() || !platform::SameFile(*other, info)) return false;
     found = candidate;
     if (!remove) return true;
-    if (Error err = at.RemoveFile(candidate)) return Error::Wrap("removing " + Quote(candidate) + ": ", err);
+    if (Error err = files::deleteFile(at, candidate)) return Error::Wrap("removing " + Quote(candidate) + ": ", err);
     return true;
   };
   if (gitDir_) {

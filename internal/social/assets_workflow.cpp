@@ -2,6 +2,7 @@
 
 #include "internal/config/validate_social.hpp"
 #include "internal/files/atomic_write.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/stage/owned_file.hpp"
@@ -79,7 +80,7 @@ Result<std::optional<stage::SwatchResult>> applySocialWorkflow(const config::Con
   if (!root.ok()) return Error::Wrap("opening social project: ", root.error());
   const stage::SwatchResult& row = *(*plan)->Result;
   if (row.Category == stage::SwatchCategory::WouldRemove) {
-    if (Error err = root->RemoveFile(row.Path)) return Error::Wrap("removing social workflow: ", err);
+    if (Error err = files::deleteFile(*root, row.Path)) return Error::Wrap("removing social workflow: ", err);
   } else if (row.Category == stage::SwatchCategory::WouldCopy ||
              row.Category == stage::SwatchCategory::WouldOverwrite) {
     if (Error err = files::writeFileWithParentObserver(*root, row.Path, (*plan)->Content, observer)) return err;

@@ -7,6 +7,7 @@
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/text.hpp"
 #include "internal/social/root_files.hpp"
@@ -148,7 +149,9 @@ Error ensureRootParents(const platform::RootFS& root, std::string_view path) {
     auto info = root.Lstat(prefix);
     if (!info.ok()) {
       if (!platform::IsNotExist(info.error())) return Error::Wrap("checking parent " + Quote(prefix) + ": ", info.error());
-      if (Error err = root.Mkdir(prefix, kDirMode)) return Error::Wrap("creating directory " + Quote(prefix) + ": ", err);
+      if (Error err = files::makeDirectory(root, prefix, kDirMode)) {
+        return Error::Wrap("creating directory " + Quote(prefix) + ": ", err);
+      }
       continue;
     }
     if (info->IsSymlink()) return Error::New("parent " + Quote(prefix) + " is a symlink");

@@ -8,6 +8,7 @@
 
 #include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/files/safe_read.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"
@@ -32,7 +33,7 @@ Result<platform::RootFS> wikiStateRoot(const std::string& gitDir, bool create) {
   if (Error err = files::checkParents(*git, "vestak/wiki-imports/journal", "wiki recovery storage")) return err;
   if (create) {
     for (const char* d : {"vestak", "vestak/wiki-imports"}) {
-      Error err = git->Mkdir(d, 0700);
+      Error err = files::makeDirectory(*git, d, 0700);
       if (err && !platform::IsExist(err)) return err;
     }
   }
@@ -252,7 +253,7 @@ Error removeTempFiles(const platform::RootFS& dir, const std::string& at) {
   if (!entries.ok()) return platform::IsNotExist(entries.error()) ? Error() : entries.error();
   for (const auto& e : *entries) {
     if (e.type != platform::FileType::Regular || !isTemp(e.name)) continue;
-    Error err = dir.RemoveFile(at == "." ? e.name : at + "/" + e.name);
+    Error err = files::deleteFile(dir, at == "." ? e.name : at + "/" + e.name);
     if (err && !platform::IsNotExist(err)) return err;
   }
   return Error();
@@ -327,7 +328,7 @@ Result<std::optional<lockedWikiStorage>> lockWikiStorage(const std::string& proj
   }
   auto lockInfo = storage->Lstat("lock");
   if (lockInfo.ok() && !lockInfo->IsRegular()) return Error::New("unsafe wiki recovery lock");
-  auto lock = platform::OpenLockFile(*storage, "lock", 0600);
+  auto lock = files::openLockFile(*storage, "lock", 0600);
   if (!lock.ok()) return lock.error();
   if (Error err = platform::TryLockExclusive(*lock, "wiki import lock is held")) {
     return Error::Wrap("another wiki import is active: ", err);
@@ -373,10 +374,10 @@ Error cleanStaleWikiImportState(const std::string& projectDir, WikiGitLocation* 
     }
     if (abandoned) {
       for (const char* d : {"source", "backup"}) {
-        Error err = tx->RemoveDir(d);
+        Error err = files::removeDirectory(*tx, d);
         if (err && !platform::IsNotExist(err)) return err;
       }
-      if (Error err = storage->RemoveDir(e.name)) return err;
+      if (Error err = files::removeDirectory(*storage, e.name)) return err;
     }
   }
   return Error();

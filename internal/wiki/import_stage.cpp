@@ -3,6 +3,7 @@
 // interrupted one from disk.
 #include "internal/files/directory_publish.hpp"
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/wiki/git_metadata.hpp"
 #include "internal/wiki/import_internal.hpp"
@@ -84,7 +85,7 @@ Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiG
     auto named = files::privateDirectoryName("import-");
     if (!named.ok()) return named.error();
     name = std::move(*named);
-    if (Error err = storage->Mkdir(name, 0700)) return err;
+    if (Error err = files::makeDirectory(*storage, name, 0700)) return err;
     plan.location = git->gitDir + "/vestak/wiki-imports/" + name;
     plan.Project = git->project;
   }
@@ -99,7 +100,7 @@ Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiG
         auto outer = storage->Lstat(name);
         Error cleanup;
         if (inner.ok() && outer.ok() && platform::SameFile(*inner, *outer)) {
-          cleanup = storage->RemoveDir(name);
+          cleanup = files::removeDirectory(*storage, name);
         } else {
           cleanup = Join({Error::New("wiki recovery directory changed before cleanup"), inner.error(), outer.error()});
         }
@@ -118,7 +119,7 @@ Error stageWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiG
   }
   if (Error err = checkWikiStoredEntries(*tx, plan)) return err;
   for (const char* d : {"source", "backup"}) {
-    Error err = tx->Mkdir(d, 0700);
+    Error err = files::makeDirectory(*tx, d, 0700);
     if (err && !platform::IsExist(err)) return err;
   }
   auto project = platform::RootFS::Open(projectDir);

@@ -2,6 +2,7 @@
 // it is written, each installed page recorded in the journal, the baseline
 // written last, everything verified, the journal marked complete.
 #include "internal/files/rooted_files.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/file_lock.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/wiki/git_metadata.hpp"
@@ -38,7 +39,7 @@ Error createWikiImportParents(const platform::RootFS& root, wikiImportPlan& plan
     if (!*info) {
       auto it = plan.identities.find(prefix);
       if (it != plan.identities.end() && it->second) return Error::New("wiki parent " + Quote(prefix) + " disappeared");
-      if (Error err = root.Mkdir(prefix, 0755)) return err;
+      if (Error err = files::makeDirectory(root, prefix, 0755)) return err;
       auto made = root.Lstat(prefix);
       if (!made.ok()) return made.error();
       plan.identities[prefix] = identityOf(*made);
@@ -63,7 +64,7 @@ Error applyWikiImport(const std::string& projectDir, wikiImportPlan& plan, WikiG
   auto lockInfo = storage->Lstat("lock");
   if (lockInfo.ok() && !lockInfo->IsRegular()) return Error::New("unsafe wiki recovery lock");
   if (!lockInfo.ok() && !platform::IsNotExist(lockInfo.error())) return lockInfo.error();
-  auto lock = platform::OpenLockFile(*storage, "lock", 0600);
+  auto lock = files::openLockFile(*storage, "lock", 0600);
   if (!lock.ok()) return lock.error();
   if (Error err = platform::TryLockExclusive(*lock, "wiki import lock is held")) {
     return Error::Wrap("another wiki import is active: ", err);

@@ -1,6 +1,7 @@
 // The managed wiki workflow: its plan by ownership and alteration mode, and
 // its write or removal; and the report lines of an import.
 #include "internal/files/atomic_write.hpp"
+#include "internal/files/rooted_steps.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/stage/owned_file.hpp"
 #include "internal/wiki/run.hpp"
@@ -30,7 +31,7 @@ Result<std::optional<stage::SwatchResult>> wikiWorkflow(const platform::RootFS& 
 Error applyWikiWorkflow(const platform::RootFS& root, const stage::SwatchResult& row, const std::string& content,
                         const files::parentObserver* observer) {
   if (row.Category == stage::SwatchCategory::WouldRemove) {
-    if (Error err = root.RemoveFile(row.Path)) return Error::Wrap("removing wiki workflow: ", err);
+    if (Error err = files::deleteFile(root, row.Path)) return Error::Wrap("removing wiki workflow: ", err);
   } else if (row.Category == stage::SwatchCategory::WouldCopy ||
              row.Category == stage::SwatchCategory::WouldOverwrite) {
     return files::writeFileWithParentObserver(root, row.Path, content, observer);
