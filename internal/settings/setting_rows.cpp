@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/config/validate_messages.hpp"
+#include "internal/settings/actions_fields.hpp"
 
 namespace vestak::settings {
 
