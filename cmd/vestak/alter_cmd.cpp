@@ -71,7 +71,7 @@ Error runLocal(const AlterCmd& cmd) {
     item.Domain = "Files";
     item.Action = "updated";
     item.Name = path;
-    item.Outcome = std::string(vestak::output::word(vestak::output::Outcome::Applied));
+    item.Outcome = vestak::output::Outcome::Applied;
     doc.Items.push_back(std::move(item));
   }
   if (!refreshed.err) {

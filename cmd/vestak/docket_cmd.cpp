@@ -36,7 +36,7 @@ Error DocketCmd::Run() {
     it.Domain = "Identity";
     it.Name = name;
     it.After = after;
-    it.Outcome = std::string(vestak::output::word(vestak::output::Outcome::AlreadyMatches));
+    it.Outcome = vestak::output::Outcome::AlreadyMatches;
     return it;
   };
   doc.Items.push_back(item("User", result->User));

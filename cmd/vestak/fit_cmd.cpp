@@ -203,7 +203,7 @@ Error FitCmd::Run() {
   item.Action = "create";
   item.Name = ".vestak.yml";
   item.Provenance = (fs::path(Path) / ".vestak.yml").lexically_normal().string();
-  item.Outcome = std::string(vestak::output::word(vestak::output::Outcome::Created));
+  item.Outcome = vestak::output::Outcome::Created;
   doc.Items.push_back(std::move(item));
   vestak::output::Guidance guidance;
   guidance.Order = 1;

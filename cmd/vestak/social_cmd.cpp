@@ -44,19 +44,19 @@ std::pair<std::string, vestak::output::Document> formatSocialReport(const std::s
     if (a.Status == social::AssetStatus::Created) {
       plain += (dryRun ? "would create " : "created ") + a.Path + "\n";
       item.Action = "create";
-      item.Outcome = std::string(dryRun ? out::word(out::Outcome::Alteration) : out::word(out::Outcome::Created));
+      item.Outcome = dryRun ? out::Outcome::Alteration : out::Outcome::Created;
     } else if (a.Status == social::AssetStatus::Updated) {
       plain += (dryRun ? "would update " : "updated ") + a.Path + "\n";
       item.Action = "update";
-      item.Outcome = std::string(dryRun ? out::word(out::Outcome::Alteration) : out::word(out::Outcome::Applied));
+      item.Outcome = dryRun ? out::Outcome::Alteration : out::Outcome::Applied;
     } else if (a.Status == social::AssetStatus::Unchanged) {
       plain += "unchanged " + a.Path + "\n";
       item.Action = std::string(social::word(a.Status));
-      item.Outcome = std::string(out::word(out::Outcome::AlreadyMatches));
+      item.Outcome = out::Outcome::AlreadyMatches;
     } else if (a.Status == social::AssetStatus::Skipped) {
       plain += "skipped " + a.Path + (a.Reason.empty() ? "" : " (" + a.Reason + ")") + "\n";
       item.Action = std::string(social::word(a.Status));
-      item.Outcome = std::string(out::word(out::Outcome::Excluded));
+      item.Outcome = out::Outcome::Excluded;
       item.Reason = a.Reason;
     } else {
       continue;

@@ -8,6 +8,7 @@
 
 #include "internal/alter/execute.hpp"
 #include "internal/config/load.hpp"
+#include "internal/output/outcome_testing.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/standin/fixture.hpp"
 #include "test/support/gitrepo.hpp"

@@ -10,37 +10,32 @@ namespace vestak::alter {
 
 namespace {
 
-std::string reportOutcomeWord(output::Outcome outcome) { return std::string(output::word(outcome)); }
-
 std::string underscoresToBlanks(std::string text) {
   std::replace(text.begin(), text.end(), '_', ' ');
   return text;
 }
 
-std::pair<std::string, std::string> repoOutcome(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
+std::pair<output::Outcome, std::string> repoOutcome(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
   if (r.Category == stage::RepoSettingCategory::WouldSet) {
-    if (stage::ShouldWrite(mode)) return {reportOutcomeWord(output::Outcome::Applied), "set"};
+    if (stage::ShouldWrite(mode)) return {output::Outcome::Applied, "set"};
     bool reapply = !r.Before.empty() && r.Before == r.Value && !r.Annotation.empty();
-    return {reportOutcomeWord(output::Outcome::Alteration), reapply ? "reapply" : "set"};
+    return {output::Outcome::Alteration, reapply ? "reapply" : "set"};
   }
   if (r.Category == stage::RepoSettingCategory::WouldSkip) {
-    if (r.Annotation == stage::kEnforcedByOwner) return {reportOutcomeWord(output::Outcome::Preserved), "preserve"};
-    return {reportOutcomeWord(output::Outcome::NeedsAttention), "skip"};
+    if (r.Annotation == stage::kEnforcedByOwner) return {output::Outcome::Preserved, "preserve"};
+    return {output::Outcome::NeedsAttention, "skip"};
   }
-  if (r.Category == stage::RepoSettingCategory::WouldSkipScope)
-    return {reportOutcomeWord(output::Outcome::NeedsAttention), "skip"};
-  return {reportOutcomeWord(output::Outcome::AlreadyMatches), "match"};
+  if (r.Category == stage::RepoSettingCategory::WouldSkipScope) return {output::Outcome::NeedsAttention, "skip"};
+  return {output::Outcome::AlreadyMatches, "match"};
 }
 
 template <class Row>
-std::pair<std::string, std::string> labelOutcome(const Row& r, stage::ApplyMode mode) {
-  std::string changed(
-      reportOutcomeWord(stage::ShouldWrite(mode) ? output::Outcome::Applied : output::Outcome::Alteration));
+std::pair<output::Outcome, std::string> labelOutcome(const Row& r, stage::ApplyMode mode) {
+  const output::Outcome changed = stage::ShouldWrite(mode) ? output::Outcome::Applied : output::Outcome::Alteration;
   if (r.Category == stage::LabelCategory::WouldCreate) return {changed, "create"};
   if (r.Category == stage::LabelCategory::WouldUpdate) return {changed, "update"};
-  if (r.Category == stage::LabelCategory::WouldSkipScope)
-    return {reportOutcomeWord(output::Outcome::NeedsAttention), "skip"};
-  return {reportOutcomeWord(output::Outcome::AlreadyMatches), "match"};
+  if (r.Category == stage::LabelCategory::WouldSkipScope) return {output::Outcome::NeedsAttention, "skip"};
+  return {output::Outcome::AlreadyMatches, "match"};
 }
 
 output::Item repoItem(const stage::RepoSettingResult& r, stage::ApplyMode mode) {
@@ -93,27 +88,25 @@ output::Item fileItem(const stage::SwatchResult& r, stage::ApplyMode mode) {
 
 }  // namespace
 
-std::pair<std::string, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
-                                                         const stage::SwatchReason& reason, stage::ApplyMode mode) {
+std::pair<output::Outcome, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
+                                                             const stage::SwatchReason& reason, stage::ApplyMode mode) {
   if (category == stage::SwatchCategory::Skipped) {
     if (reason.is(stage::NamedReason::ModeNever) || reason.is(stage::NamedReason::NotConfigured)) {
-      return {reportOutcomeWord(output::Outcome::Excluded), "exclude"};
+      return {output::Outcome::Excluded, "exclude"};
     }
-    return {reportOutcomeWord(output::Outcome::Preserved), "preserve"};
+    return {output::Outcome::Preserved, "preserve"};
   }
-  if (category == stage::SwatchCategory::Conflict)
-    return {reportOutcomeWord(output::Outcome::NeedsAttention), "resolve"};
+  if (category == stage::SwatchCategory::Conflict) return {output::Outcome::NeedsAttention, "resolve"};
   if (category == stage::SwatchCategory::NoChange && path == projecttree::kIgnoreRootPath &&
       reason.is(stage::NamedReason::ExistingRootPreserved)) {
-    return {reportOutcomeWord(output::Outcome::Preserved), "preserve"};
+    return {output::Outcome::Preserved, "preserve"};
   }
   if (category == stage::SwatchCategory::WouldCopy || category == stage::SwatchCategory::WouldOverwrite ||
       category == stage::SwatchCategory::WouldUpdate || category == stage::SwatchCategory::WouldRemove) {
-    std::string outcome(
-        reportOutcomeWord(stage::ShouldWrite(mode) ? output::Outcome::Applied : output::Outcome::Alteration));
+    const output::Outcome outcome = stage::ShouldWrite(mode) ? output::Outcome::Applied : output::Outcome::Alteration;
     return {outcome, std::string(stage::word(category).substr(std::string_view("would ").size()))};
   }
-  return {reportOutcomeWord(output::Outcome::AlreadyMatches), "match"};
+  return {output::Outcome::AlreadyMatches, "match"};
 }
 
 std::pair<std::string, output::Section> repoDomain(std::string_view section, std::string_view field) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/output/document.hpp"
 #include "internal/output/section.hpp"
 #include "internal/settings/labels_stage.hpp"
 #include "internal/stage/results.hpp"
@@ -24,9 +25,9 @@ stage::ExecuteResult buildReport(std::string_view command, std::string_view cont
                                  const std::vector<settings::VariableResult>& variables,
                                  const std::vector<stage::SwatchResult>& files, stage::ApplyMode mode);
 
-/// The outcome and action words of a file row.
-std::pair<std::string, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
-                                                         const stage::SwatchReason& reason, stage::ApplyMode mode);
+/// The outcome and action word of a file row.
+std::pair<output::Outcome, std::string> swatchReportDecision(std::string_view path, stage::SwatchCategory category,
+                                                             const stage::SwatchReason& reason, stage::ApplyMode mode);
 
 /// The report domain and section of a settings row.
 std::pair<std::string, output::Section> repoDomain(std::string_view section, std::string_view field);

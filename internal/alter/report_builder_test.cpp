@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/alter/report_builder.hpp"
+#include "internal/output/outcome_testing.hpp"
 #include "internal/output/section_testing.hpp"
 #include "internal/stage/row_words_testing.hpp"
 

@@ -31,8 +31,7 @@ std::string heading(const std::string& path, const std::string& name) {
 
 bool hasEnvrcPreserved(const output::Document& doc) {
   return std::any_of(doc.Items.begin(), doc.Items.end(), [](const output::Item& item) {
-    return item.Domain == "Files" && item.Name == ".envrc" &&
-           item.Outcome == output::word(output::Outcome::Preserved) &&
+    return item.Domain == "Files" && item.Name == ".envrc" && item.Outcome == output::Outcome::Preserved &&
            item.Reason == stage::word(stage::NamedReason::FirstFitExists);
   });
 }

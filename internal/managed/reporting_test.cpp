@@ -57,7 +57,7 @@ TEST(ManagedReporting, NotesAndWarningsFollowTheRows) {
   output::Item envrc;
   envrc.Domain = "Files";
   envrc.Name = ".envrc";
-  envrc.Outcome = "preserved by policy";
+  envrc.Outcome = output::Outcome::Preserved;
   envrc.Reason = "first-fit, exists";
   doc.Items.push_back(envrc);
   std::vector<managedResult> rows = {{"nix/go.nix", stage::SwatchCategory::WouldCopy, {}},

@@ -130,8 +130,8 @@ output::Document measureDocument(const std::string& context, const MeasureResult
     output::Item item;
     item.Domain = "Files";
     item.Category = output::Section::CommunityHealth;
-    item.Outcome = std::string(r.Status == HealthStatus::Present ? output::word(output::Outcome::AlreadyMatches)
-                                                                 : output::word(output::Outcome::NeedsAttention));
+    item.Outcome =
+        r.Status == HealthStatus::Present ? output::Outcome::AlreadyMatches : output::Outcome::NeedsAttention;
     item.Action = std::string(word(r.Status));
     item.Name = r.Path;
     item.Reason = r.Detail;
@@ -142,7 +142,7 @@ output::Document measureDocument(const std::string& context, const MeasureResult
     output::Item item;
     item.Domain = "Configuration";
     item.Category = output::Section::Swatches;
-    item.Outcome = std::string(output::word(output::Outcome::NeedsAttention));
+    item.Outcome = output::Outcome::NeedsAttention;
     item.Action = std::string(word(r.Category));
     item.Name = r.Path;
     item.Reason = r.Detail;

@@ -7,6 +7,7 @@
 
 #include "internal/inspect/confined_tree.hpp"
 #include "internal/measure/measure.hpp"
+#include "internal/output/outcome_testing.hpp"
 #include "internal/output/policy.hpp"
 #include "internal/output/section_testing.hpp"
 #include "internal/platform/writer.hpp"

@@ -38,9 +38,6 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
-// The outcome of a row; none for a word outside the table.
-std::optional<Outcome> outcomeOf(const Item& it) { return kOutcomeWords.find(it.Outcome); }
-
 bool isBlank(std::string_view s) {
   return s.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
 }
@@ -49,7 +46,7 @@ bool isBlank(std::string_view s) {
 void item(const Policy& p, std::string& out, const Item& it) {
   std::string label = it.Provenance.empty() ? it.Name : it.Provenance;
   std::string verb = it.Action;
-  const std::optional<Outcome> outcome = outcomeOf(it);
+  const std::optional<Outcome>& outcome = it.Outcome;
   if (outcome == Outcome::Alteration && !verb.empty()) {
     verb = "would " + verb;
   } else if (outcome == Outcome::Applied || outcome == Outcome::Created) {
@@ -77,7 +74,7 @@ void reasonSummaries(const Policy& p, std::string& out, const std::vector<Item>&
   for (Outcome outcome : {Outcome::Preserved, Outcome::Excluded}) {
     std::map<std::string, int> counts;  // byte order
     for (const Item& it : items) {
-      if (outcomeOf(it) == outcome && !it.Reason.empty()) ++counts[it.Reason];
+      if (it.Outcome == outcome && !it.Reason.empty()) ++counts[it.Reason];
     }
     if (counts.empty()) continue;
     std::string phrases;
@@ -193,7 +190,8 @@ std::string concise(const Policy& p, const Document& doc) {
     out.push_back('\n');
   }
   for (const Notice& n : doc.Notices) line(p, out, n.Level + ": " + n.Text, "", "  ");
-  for (const auto& [outcome, outcomeWord] : kOutcomeWords.Entries) {
+  for (const auto& entry : kOutcomeWords.Entries) {
+    const Outcome outcome = entry.first;
     if (p.quiet() && outcome != Outcome::NeedsAttention) continue;
     if (!p.verbose() && (outcome == Outcome::Preserved || outcome == Outcome::Excluded ||
                          (outcome == Outcome::AlreadyMatches && doc.Command != "docket"))) {
@@ -201,9 +199,9 @@ std::string concise(const Policy& p, const Document& doc) {
     }
     bool headed = false;
     for (const Item& it : doc.Items) {
-      if (outcomeOf(it) != outcome) continue;
+      if (it.Outcome != outcome) continue;
       if (!headed) {
-        out += p.style(outcomeHeading(outcomeWord), outcomeColour(outcomeWord));
+        out += p.style(outcomeHeading(outcome), outcomeColour(outcome));
         out.push_back('\n');
         headed = true;
       }

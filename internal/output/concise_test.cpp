@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/output/document.hpp"
+#include "internal/output/outcome_testing.hpp"
 #include "internal/output/render.hpp"
 #include "internal/platform/writer.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 Item Row(std::string outcome, std::string action, std::string provenance, std::string before = "",
          std::string after = "", std::string reason = "", std::string name = "") {
   Item it;
-  it.Outcome = std::move(outcome);
+  it.Outcome = outcomeNamed(outcome);
   it.Action = std::move(action);
   it.Provenance = std::move(provenance);
   it.Before = std::move(before);
@@ -315,6 +316,24 @@ TEST(ConciseTest, SummaryLineUsesGivenCountersOverItems) {
   platform::StringWriter out;
   Policy p = Policy::New(&out, &out, "auto", {WithQuiet(true)});
   EXPECT_EQ(Render(p, doc), "1 alteration, 5 unchanged\n");
+}
+
+// A row without an outcome stands under no heading and is counted nowhere,
+// even in a verbose run that shows every group.
+TEST(ConciseTest, RowWithoutOutcomeIsShownInNoGroup) {
+  Document doc = Empty("alter", "r");
+  doc.Items = {Row("", "set", "repository.has_wiki", "false", "true"), Row("applied", "update", "README.md")};
+  ASSERT_FALSE(doc.Items[0].Outcome.has_value());
+  platform::StringWriter out;
+  Policy p = Policy::New(&out, &out, "auto", {WithVerbose(true)});
+  EXPECT_EQ(Render(p, doc),
+            "vestak alter - r\n"
+            "Results - confirmed changes only\n"
+            "\n"
+            "Applied\n"
+            "  README.md: updated\n"
+            "\n"
+            "1 applied\n");
 }
 
 TEST(ConciseTest, ItemVerbsAndValues) {

@@ -1,6 +1,7 @@
 #include "internal/output/document.hpp"
 
 #include <map>
+#include <optional>
 #include <ostream>
 
 #include "internal/output/render.hpp"
@@ -23,18 +24,18 @@ const std::vector<std::string_view>& OutcomeOrder() {
 Summary Count(const std::vector<Item>& items) {
   Summary s;
   for (const Item& item : items) {
-    const std::string& o = item.Outcome;
-    if (o == word(Outcome::NeedsAttention)) {
+    const std::optional<Outcome>& o = item.Outcome;
+    if (o == Outcome::NeedsAttention) {
       ++s.Attention;
-    } else if (o == word(Outcome::Alteration)) {
+    } else if (o == Outcome::Alteration) {
       ++s.Alterations;
-    } else if (o == word(Outcome::Applied) || o == word(Outcome::Created)) {
+    } else if (o == Outcome::Applied || o == Outcome::Created) {
       ++s.Applied;
-    } else if (o == word(Outcome::Preserved)) {
+    } else if (o == Outcome::Preserved) {
       ++s.Preserved;
-    } else if (o == word(Outcome::Excluded)) {
+    } else if (o == Outcome::Excluded) {
       ++s.Excluded;
-    } else if (o == word(Outcome::AlreadyMatches)) {
+    } else if (o == Outcome::AlreadyMatches) {
       ++s.Unchanged;
     }
   }
@@ -72,25 +73,24 @@ Error Print(const Policy& policy, const std::string& plain, const Document& doc)
 
 namespace render {
 
-std::string_view outcomeColour(std::string_view outcome) {
-  if (outcome == word(Outcome::NeedsAttention)) return kYellow;
-  if (outcome == word(Outcome::Alteration)) return kCyan;
-  if (outcome == word(Outcome::Applied) || outcome == word(Outcome::Created) ||
-      outcome == word(Outcome::AlreadyMatches)) {
+std::string_view outcomeColour(Outcome outcome) {
+  if (outcome == Outcome::NeedsAttention) return kYellow;
+  if (outcome == Outcome::Alteration) return kCyan;
+  if (outcome == Outcome::Applied || outcome == Outcome::Created || outcome == Outcome::AlreadyMatches) {
     return kGreen;
   }
-  if (outcome == word(Outcome::Preserved) || outcome == word(Outcome::Excluded)) return kMagenta;
+  if (outcome == Outcome::Preserved || outcome == Outcome::Excluded) return kMagenta;
   return kWhite;
 }
 
-std::string_view outcomeHeading(std::string_view outcome) {
-  if (outcome == word(Outcome::NeedsAttention)) return "Needs attention";
-  if (outcome == word(Outcome::Alteration)) return "Planned changes";
-  if (outcome == word(Outcome::Applied)) return "Applied";
-  if (outcome == word(Outcome::Created)) return "Created";
-  if (outcome == word(Outcome::Preserved)) return "Preserved";
-  if (outcome == word(Outcome::Excluded)) return "Excluded";
-  if (outcome == word(Outcome::AlreadyMatches)) return "Unchanged";
+std::string_view outcomeHeading(Outcome outcome) {
+  if (outcome == Outcome::NeedsAttention) return "Needs attention";
+  if (outcome == Outcome::Alteration) return "Planned changes";
+  if (outcome == Outcome::Applied) return "Applied";
+  if (outcome == Outcome::Created) return "Created";
+  if (outcome == Outcome::Preserved) return "Preserved";
+  if (outcome == Outcome::Excluded) return "Excluded";
+  if (outcome == Outcome::AlreadyMatches) return "Unchanged";
   return "";
 }
 

@@ -4,6 +4,7 @@
 // `--format plain`, the concise text, or the rich terminal report.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,8 @@
 
 namespace vestak::output {
 
-/// The outcome of one result row. A row holds its word; a word outside
-/// the table is counted nowhere and shown in no group of the concise form.
+/// The outcome of one result row. A row without one is counted nowhere and
+/// shown in no group of the concise form.
 enum class Outcome {
   NeedsAttention,
   Alteration,
@@ -66,8 +67,8 @@ struct Item {
   std::string Reason;
   /// A dotted configuration key or a project-relative path.
   std::string Provenance;
-  /// The word of an output::Outcome.
-  std::string Outcome;
+  /// What became of the row; none for a row without an outcome.
+  std::optional<output::Outcome> Outcome;
   /// The current value when it is a list.
   std::vector<std::string> BeforeItems;
   /// The declared value when it is a list.
@@ -132,8 +133,8 @@ struct Document {
   output::Summary Summary;
 };
 
-/// Counts the items by outcome ("applied" and "created" both into Applied;
-/// unknown outcomes nowhere).
+/// Counts the items by outcome (Applied and Created both into Applied;
+/// items without an outcome nowhere).
 Summary Count(const std::vector<Item>& items);
 
 /// The whole report as one text: the rich report when the policy is rich

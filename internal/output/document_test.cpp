@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/output/document.hpp"
+#include "internal/output/outcome_testing.hpp"
 #include "internal/platform/word_table_testing.hpp"
 #include "internal/platform/writer.hpp"
 #include "test/support/pty.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 Item WithOutcome(std::string outcome) {
   Item it;
-  it.Outcome = std::move(outcome);
+  it.Outcome = outcomeNamed(outcome);
   it.Provenance = "p";
   return it;
 }
@@ -150,7 +151,7 @@ TEST(PrintTest, TerminalGetsTheRichReportUnlessQuiet) {
 
   // A quiet run on a capable terminal colours its concise headings.
   Document attention = Sample();
-  attention.Items[0].Outcome = "needs attention";
+  attention.Items[0].Outcome = Outcome::NeedsAttention;
   EXPECT_TRUE(Print(quiet, "plain", attention).ok());
   EXPECT_EQ(written(), "\x1b[1;33mNeeds attention\x1b[0m\n  p: update\n\n1 need attention\n");
 }

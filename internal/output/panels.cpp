@@ -2,6 +2,7 @@
 // the details section for rows too wide for the box.
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -30,8 +31,7 @@ std::string repeat(std::string_view s, long n) {
 }
 
 bool quietOutcome(const Item& it) {
-  return it.Outcome == word(Outcome::AlreadyMatches) || it.Outcome == word(Outcome::Preserved) ||
-         it.Outcome == word(Outcome::Excluded);
+  return it.Outcome == Outcome::AlreadyMatches || it.Outcome == Outcome::Preserved || it.Outcome == Outcome::Excluded;
 }
 
 int innerWidth(const Policy& p) { return p.width() >= 60 ? p.width() - 4 : p.width(); }
@@ -59,27 +59,27 @@ std::string terminalDomain(const Item& item) {
 
 int terminalRank(const Item& item) {
   if (item.Action == "reapply") return 3;
-  const std::string& o = item.Outcome;
-  if (o == word(Outcome::Alteration)) return 0;
-  if (o == word(Outcome::Applied)) return 1;
-  if (o == word(Outcome::Created)) return 2;
-  if (o == word(Outcome::AlreadyMatches)) return 4;
-  if (o == word(Outcome::Preserved)) return 5;
-  if (o == word(Outcome::Excluded)) return 6;
+  const std::optional<Outcome>& o = item.Outcome;
+  if (o == Outcome::Alteration) return 0;
+  if (o == Outcome::Applied) return 1;
+  if (o == Outcome::Created) return 2;
+  if (o == Outcome::AlreadyMatches) return 4;
+  if (o == Outcome::Preserved) return 5;
+  if (o == Outcome::Excluded) return 6;
   return 7;
 }
 
 std::string terminalStatus(const Item& item) {
   if (item.Action == "reapply") return "Reapply requests";
-  const std::string& o = item.Outcome;
-  if (o == word(Outcome::Alteration)) return "Proposed";
-  if (o == word(Outcome::Applied)) return "Applied";
-  if (o == word(Outcome::Created)) return "Created";
-  if (o == word(Outcome::NeedsAttention)) return "Needs attention";
-  if (o == word(Outcome::Preserved)) return "Preserved";
-  if (o == word(Outcome::Excluded)) return "Excluded";
-  if (o == word(Outcome::AlreadyMatches)) return "Already matches";
-  return o;
+  const std::optional<Outcome>& o = item.Outcome;
+  if (o == Outcome::Alteration) return "Proposed";
+  if (o == Outcome::Applied) return "Applied";
+  if (o == Outcome::Created) return "Created";
+  if (o == Outcome::NeedsAttention) return "Needs attention";
+  if (o == Outcome::Preserved) return "Preserved";
+  if (o == Outcome::Excluded) return "Excluded";
+  if (o == Outcome::AlreadyMatches) return "Already matches";
+  return "";
 }
 
 void panel(const Policy& p, std::string& out, std::string_view rawTitle, std::string_view body,
@@ -172,9 +172,9 @@ void terminalItem(const Policy& inner, std::string& out, int align, const Item& 
   std::string verb = it.Action;
   if (verb == "match" || verb == "set" || verb == "preserve" || verb == "exclude") verb.clear();
   if (!verb.empty()) {
-    if (it.Outcome == word(Outcome::Alteration)) {
+    if (it.Outcome == Outcome::Alteration) {
       verb = "would " + verb;
-    } else if (it.Outcome == word(Outcome::Applied) || it.Outcome == word(Outcome::Created)) {
+    } else if (it.Outcome == Outcome::Applied || it.Outcome == Outcome::Created) {
       verb = pastTense(verb);
     }
     label += ": " + termtext::EscapeControlText(verb);
@@ -189,7 +189,7 @@ void terminalItem(const Policy& inner, std::string& out, int align, const Item& 
 
   if (!it.AfterItems.empty() || !it.BeforeItems.empty()) {
     line(inner, out, label, "", "");
-    if (it.Before.empty() || it.Action == "reapply" || it.Outcome == word(Outcome::AlreadyMatches)) {
+    if (it.Before.empty() || it.Action == "reapply" || it.Outcome == Outcome::AlreadyMatches) {
       terminalList(inner, out, "", it.After, it.AfterItems, valueColour);
     } else {
       terminalList(inner, out, "Before", it.Before, it.BeforeItems, "");
@@ -202,7 +202,7 @@ void terminalItem(const Policy& inner, std::string& out, int align, const Item& 
   std::string value = termtext::EscapeControlText(it.After);
   if (!valueColour.empty()) value = inner.style(value, valueColour);
   if (!it.Before.empty() && it.Action != "reapply" &&
-      !(it.Outcome == word(Outcome::AlreadyMatches) && it.Before == it.After)) {
+      !(it.Outcome == Outcome::AlreadyMatches && it.Before == it.After)) {
     value = termtext::EscapeControlText(it.Before) + (inner.ascii() ? " -> " : " \u2192 ") + value;
   }
   if (!it.After.empty() || !it.Before.empty()) {
@@ -260,8 +260,7 @@ void resultPanel(const Policy& p, std::string& out, std::string_view title, cons
     havePrevious = true;
     previousHeading = heading;
 
-    if (verbose && (row.Outcome == word(Outcome::Preserved) || row.Outcome == word(Outcome::Excluded)) &&
-        !row.Reason.empty()) {
+    if (verbose && (row.Outcome == Outcome::Preserved || row.Outcome == Outcome::Excluded) && !row.Reason.empty()) {
       if (row.Reason != lastReason) {
         line(ip, body, row.Reason + ":", "", "");
         lastReason = row.Reason;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "internal/output/outcome_testing.hpp"
 #include "internal/output/render.hpp"
 #include "internal/platform/writer.hpp"
 
@@ -35,7 +36,7 @@ class PanelTest : public ::testing::Test {
     Item it;
     it.Name = std::move(name);
     it.Provenance = std::move(provenance);
-    it.Outcome = std::move(outcome);
+    it.Outcome = outcomeNamed(outcome);
     it.Action = std::move(action);
     it.Before = std::move(before);
     it.After = std::move(after);
@@ -228,11 +229,11 @@ TEST(ClassifyTest, DomainRankAndStatus) {
       {"preserved by policy", "preserve", 5, "Preserved"},
       {"excluded", "exclude", 6, "Excluded"},
       {"needs attention", "skip", 7, "Needs attention"},
-      {"odd", "", 7, "odd"},
+      {"", "", 7, ""},
   };
   for (const auto& c : cases) {
     Item row;
-    row.Outcome = c.outcome;
+    row.Outcome = outcomeNamed(c.outcome);
     row.Action = c.action;
     EXPECT_EQ(render::terminalRank(row), c.rank) << c.outcome;
     EXPECT_EQ(render::terminalStatus(row), c.status) << c.outcome;

@@ -37,10 +37,10 @@ std::string reasonSummary(int count, std::string_view reason);
 /// The terminal cells a line of text takes.
 long width(std::string_view s);
 
-/// The heading colour of an outcome ("7" for an unknown word).
-std::string_view outcomeColour(std::string_view outcome);
-/// The concise heading of an outcome ("" for an unknown word).
-std::string_view outcomeHeading(std::string_view outcome);
+/// The heading colour of an outcome.
+std::string_view outcomeColour(Outcome outcome);
+/// The concise heading of an outcome.
+std::string_view outcomeHeading(Outcome outcome);
 /// "s" unless the count is 1.
 std::string_view plural(long count);
 /// The summary of the document, or Count of its items when all are zero.

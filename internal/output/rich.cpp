@@ -22,8 +22,7 @@ std::string_view badge(std::string_view command) {
 }
 
 bool isChange(const Item& it) {
-  return it.Outcome == word(Outcome::Alteration) || it.Outcome == word(Outcome::Applied) ||
-         it.Outcome == word(Outcome::Created);
+  return it.Outcome == Outcome::Alteration || it.Outcome == Outcome::Applied || it.Outcome == Outcome::Created;
 }
 
 void header(const Policy& p, std::string& out, const Document& doc) {
@@ -67,7 +66,7 @@ void terminalSummary(const Policy& p, std::string& out, const Summary& s, const 
     std::string_view colour;
   };
   const long reapply = std::count_if(items.begin(), items.end(), [](const Item& it) {
-    return it.Outcome == word(Outcome::Alteration) && it.Action == "reapply";
+    return it.Outcome == Outcome::Alteration && it.Action == "reapply";
   });
   const long alterations = std::max(0L, static_cast<long>(s.Alterations) - reapply);
   const Row rows[] = {
@@ -119,7 +118,7 @@ void domainPanels(const Policy& p, std::string& out, const std::vector<Item>& it
   };
   std::vector<Group> groups;
   for (const Item& it : items) {
-    if (it.Outcome == word(Outcome::NeedsAttention)) continue;
+    if (it.Outcome == Outcome::NeedsAttention) continue;
     std::string domain = terminalDomain(it);
     auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.domain == domain; });
     if (g == groups.end()) {
@@ -160,7 +159,7 @@ std::string renderTerminal(const Policy& p, const Document& doc) {
 
   std::vector<Item> attention;
   for (const Item& it : doc.Items) {
-    if (it.Outcome == word(Outcome::NeedsAttention)) attention.push_back(it);
+    if (it.Outcome == Outcome::NeedsAttention) attention.push_back(it);
   }
   if (!attention.empty()) resultPanel(p, out, "Needs attention", attention, kYellow, false);
 
@@ -171,7 +170,7 @@ std::string renderTerminal(const Policy& p, const Document& doc) {
     for (const Item& it : doc.Items) {
       if (isChange(it)) {
         (it.Action == "reapply" ? reapply : results).push_back(it);
-      } else if (it.Outcome == word(Outcome::AlreadyMatches) && doc.Command == "docket") {
+      } else if (it.Outcome == Outcome::AlreadyMatches && doc.Command == "docket") {
         identity.push_back(it);
       }
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/output/document.hpp"
+#include "internal/output/outcome_testing.hpp"
 #include "internal/output/render.hpp"
 #include "internal/platform/writer.hpp"
 #include "internal/termtext/ansi.hpp"
@@ -35,7 +36,7 @@ Item Row(std::string domain, std::string_view category, std::string outcome, std
   Item it;
   it.Domain = std::move(domain);
   it.Category = kSectionWords.find(category).value();
-  it.Outcome = std::move(outcome);
+  it.Outcome = outcomeNamed(outcome);
   it.Action = std::move(action);
   it.Name = std::move(name);
   it.Provenance = std::move(provenance);

@@ -95,7 +95,7 @@ void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run,
     item.Name = "has wiki";
     item.After = "true";
     item.Provenance = "repository.has_wiki";
-    item.Outcome = std::string(output::word(output::Outcome::Applied));
+    item.Outcome = output::Outcome::Applied;
     doc.Items.push_back(std::move(item));
     result.PlainText += "set: repository.has_wiki = true\n";
   }
@@ -106,7 +106,7 @@ void appendWikiImportReporting(stage::ExecuteResult& result, const wikiRun* run,
     item.Action = page.Action;
     item.Name = page.Path;
     item.Provenance = page.Path;
-    item.Outcome = std::string(output::word(apply ? output::Outcome::Applied : output::Outcome::Alteration));
+    item.Outcome = apply ? output::Outcome::Applied : output::Outcome::Alteration;
     doc.Items.push_back(std::move(item));
     result.PlainText +=
         std::string(apply ? "" : "would ") + page.Action + ": " + termtext::EscapeControlText(page.Path) + "\n";

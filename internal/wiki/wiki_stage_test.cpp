@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "internal/output/outcome_testing.hpp"
 #include "internal/wiki/wiki_stage.hpp"
 
 namespace vestak::wiki {
@@ -19,7 +20,8 @@ std::shared_ptr<wikiImportPlan> Plan() {
 
 std::vector<std::string> Rows(const stage::ExecuteResult& r) {
   std::vector<std::string> out;
-  for (const auto& i : r.Report.Items) out.push_back(i.Domain + " " + i.Action + " " + i.Name + " " + i.Outcome);
+  for (const auto& i : r.Report.Items)
+    out.push_back(i.Domain + " " + i.Action + " " + i.Name + " " + std::string(output::outcomeText(i.Outcome)));
   return out;
 }
 
@@ -28,7 +30,7 @@ TEST(WikiImportReporting, APreviewListsEveryChangedPageAndNoRecoveryStep) {
   run.importPlan = Plan();
   stage::ExecuteResult r;
   r.Report.Items.push_back({});
-  r.Report.Items.back().Outcome = "already matches";
+  r.Report.Items.back().Outcome = output::Outcome::AlreadyMatches;
   appendWikiImportReporting(r, &run, stage::ApplyMode::ModePreview);
   EXPECT_THAT(Rows(r), ::testing::ElementsAre("   already matches", "Wiki import wiki/A.md alteration",
                                               "Wiki import wiki/B.md alteration",
