@@ -54,7 +54,11 @@ Result<std::string> wikiGit(const WikiDeadline& ctx, const std::string& dir, con
 }
 
 Error classifyWikiAccess(const WikiDeadline& ctx, const Error& err) {
-  if (ctx.Done()) return NewWikiAccessError(wikiReason::kTimedOut);
+  // A git the runner stopped at its limit timed out, also when that limit
+  // (whole milliseconds, counted from its start) ended a moment before the
+  // inspection's own.
+  const auto* stopped = err.As<platform::ErrExit>();
+  if (ctx.Done() || (stopped && stopped->timedOut())) return NewWikiAccessError(wikiReason::kTimedOut);
   if (auto* exit = err.As<WikiGitExit>()) {
     std::string text = platform::LowerASCII(exit->Stderr());
     if (text.find("authentication failed") != std::string::npos || RE2::PartialMatch(text, DeniedStatus())) {

@@ -188,6 +188,10 @@ TEST(WikiAccessClassification, ReadsOnlyGitsOwnFormsOfAnHTTPStatus) {
   EXPECT_EQ(WikiReasonOf(classifyWikiAccess(ctx, Error::New("fork/exec git: no such file"))), "git-unavailable");
   WikiDeadline passed(std::chrono::milliseconds(0));
   EXPECT_EQ(WikiReasonOf(classifyWikiAccess(passed, Error::New("anything"))), "timed-out");
+  // A git killed at its own limit, which can end just before the
+  // inspection's: a timeout, not a failed read.
+  Error killed = Error::Make<WikiGitExit>(Error::Make<platform::ErrExit>(-1, SIGKILL, true), "");
+  EXPECT_EQ(WikiReasonOf(classifyWikiAccess(ctx, killed)), "timed-out");
 }
 
 }  // namespace
