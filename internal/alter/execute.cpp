@@ -1,6 +1,5 @@
 #include "internal/alter/execute.hpp"
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -145,17 +144,27 @@ struct preparation {
   const files::parentObserver* parentObserver() const { return observer ? &*observer : nullptr; }
 };
 
-/// Where the run finds the project's repository context.
-using contextSource = std::function<Result<gh::RepoContextResult>()>;
-/// The owned fragments' renderer for a repository context.
-using rendererFor = std::function<managed::managedRenderFunc(const gh::RepoContextResult&)>;
+/// The owned fragments rendered with the repository context of the project.
+managed::managedRenderFunc contextRenderer(const config::Config& cfg, const std::string& dir,
+                                           const gh::RepoContextResult& context) {
+  std::string owner, repo, host;
+  if (context.found) {
+    owner = context.owner;
+    repo = context.name;
+    host = context.host;
+  }
+  return [cfg = &cfg, dir, owner, repo, host](const std::vector<managed::managedSelection>& selections) {
+    return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo, host);
+  };
+}
 
 /// The configuration repaired and every local plan made before any
-/// request; the repository context is asked for once the plans that do not
-/// need it are made.
+/// request. The repository context (`known` when the command resolved it)
+/// is asked for once the plans that do not need it are made; `render`
+/// replaces the owned fragments' renderer when set.
 stageResult<preparation> prepareStage(config::Config& cfg, const std::string& dir, stage::ApplyMode mode,
-                                      const contextSource& findContext, const rendererFor& renderer,
-                                      platform::Writer& warnings) {
+                                      const std::optional<gh::RepoContextResult>& known,
+                                      const managed::managedRenderFunc& render, platform::Writer& warnings) {
   stageResult<preparation> out;
   preparation& prep = out.made;
   Result<bool> changed = projecttree::prepareAlterConfig(cfg, mode, warnings);
@@ -183,7 +192,7 @@ stageResult<preparation> prepareStage(config::Config& cfg, const std::string& di
   if (Error err = projecttree::preflightIgnoreRoot(&cfg, dir)) return fail(err);
   if (Error err = inspect::WarnAboutPolicies(dir, config::AlterableSwatchPaths(cfg), warnings)) return fail(err);
 
-  Result<gh::RepoContextResult> context = findContext();
+  Result<gh::RepoContextResult> context = known ? Result<gh::RepoContextResult>(*known) : gh::RepoContextAt(dir);
   if (!context.ok()) return fail(context.error());
   prep.context = *context;
 
@@ -196,7 +205,7 @@ stageResult<preparation> prepareStage(config::Config& cfg, const std::string& di
   prep.pages = *pages;
 
   Result<std::shared_ptr<managed::managedExecution>> managed =
-      managed::prepareManagedExecution(&cfg, dir, renderer(*context));
+      managed::prepareManagedExecution(&cfg, dir, render ? render : contextRenderer(cfg, dir, *context));
   if (!managed.ok()) {
     out.rows = conflictIn(&reportRows::managed, managed::managedConflictResult, managed.error()).rows;
     return fail(managed.error());
@@ -241,7 +250,6 @@ stageResult<login> authStage(const config::Config& cfg, const std::string& dir, 
   stage::RepoTarget& target = out.made.target;
   target.Client = client;
   target.Host = context.host;
-  target.WikiEnabledViaAPI = false;
   target.Owner = context.owner;
   target.Repo = context.name;
   target.Found = context.found;
@@ -383,27 +391,6 @@ class run {
     return Error();
   }
   platform::Writer& warnings() { return opts_.stderrWriter(); }
-  /// The repository context of the project directory: the command's, or
-  /// resolved here.
-  Result<gh::RepoContextResult> repoContext() const {
-    if (opts_.RepoContext) return *opts_.RepoContext;
-    return gh::RepoContextAt(dir_);
-  }
-  /// The owned fragments rendered with the repository context, unless the
-  /// hooks replace the renderer.
-  managed::managedRenderFunc renderer(const gh::RepoContextResult& context) const {
-    if (hooks_.render) return hooks_.render;
-    std::string owner, repo, host;
-    if (context.found) {
-      owner = context.owner;
-      repo = context.name;
-      host = context.host;
-    }
-    return [cfg = cfg_, dir = dir_, owner, repo, host](const std::vector<managed::managedSelection>& selections) {
-      return managed::renderManagedFilesWithContext(cfg, selections, dir, owner, repo, host);
-    };
-  }
-
   config::Config* cfg_;
   std::string dir_;
   stage::ApplyMode mode_;
@@ -465,9 +452,7 @@ ExecuteOutcome run::execute() {
   }
 
   start(kConfigStage);
-  stageResult<preparation> prepared = prepareStage(
-      cfg, dir_, mode_, [this] { return repoContext(); },
-      [this](const gh::RepoContextResult& context) { return renderer(context); }, warnings());
+  stageResult<preparation> prepared = prepareStage(cfg, dir_, mode_, opts_.RepoContext, hooks_.render, warnings());
   trackerOpen_ = prepared.made.dependabotPlanned;
   tracker_ = prepared.made.tracker;
   facts_.dependabot = prepared.made.dependabot;
@@ -489,17 +474,16 @@ ExecuteOutcome run::execute() {
   std::shared_ptr<pages::pagesRun> pagesRun = *pagesReady;
   complete(kPagesPreflightStage);
 
-  projecttree::goSwatchMap goSwatches = prep.goSwatches;
-  if (Error err = projecttree::resolveGoBuilder(goSwatches, &cfg, pages::pagesDefaultBranch(pagesRun.get()), target)) {
-    return fail(err);
-  }
   projecttree::TokenContext tokens;
   tokens.Username = signedIn.made.username;
   tokens.Host = context.host;
   tokens.Owner = context.owner;
   tokens.Repo = context.name;
-  tokens.DefaultBranch = "";
-  tokens.GoSwatches = goSwatches;
+  tokens.GoSwatches = prep.goSwatches;
+  if (Error err =
+          projecttree::resolveGoBuilder(*tokens.GoSwatches, &cfg, pages::pagesDefaultBranch(pagesRun.get()), target)) {
+    return fail(err);
+  }
 
   start(kWikiPreflightStage);
   if (Error err = preflightWikiWrites(cfg, dir_, hasWikiDeclared, tokens, prep.reserved)) return fail(err);

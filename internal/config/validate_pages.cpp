@@ -28,12 +28,8 @@ platform::LocalPathFault relativePathFault(std::string_view path) {
 // directory, in any letter case (case-insensitive file systems map ".GIT"
 // onto ".git"): writing there would corrupt the repository.
 Error gitDirectoryFault(std::string_view field, std::string_view path) {
-  for (std::string_view element : platform::Split(path, '/')) {
-    if (platform::EqualFoldASCII(element, ".git")) {
-      return Error::New(std::string(field) + " " + platform::Quote(path) + " must not reach into a .git directory");
-    }
-  }
-  return Error();
+  if (!platform::NamesGitDirectory(path)) return Error();
+  return Error::New(std::string(field) + " " + platform::Quote(path) + " must not reach into a .git directory");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ enum class AuthState {
   kCount,
 };
 
-inline constexpr platform::WordTable<AuthState, 2> kAuthStateWords{{{
+inline constexpr platform::WordTable<AuthState> kAuthStateWords{{{
     {AuthState::NotAuthenticated, "not authenticated"},
     {AuthState::Authenticated, "authenticated"},
 }}};

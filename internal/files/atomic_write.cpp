@@ -212,7 +212,7 @@ publication publishIn(const platform::RootFS& root, const platform::RootFS& dir,
   auto tmpName = temporaryName(name);
   if (!tmpName.ok()) return fail(stepError(words, "creating " + temporary, path, tmpName.error()));
   // Registered, so that an interrupt or a kill cannot leave it behind.
-  platform::TempFileRegistration registration;
+  platform::CleanupRegistration registration;
   auto created = platform::CreateRegisteredTemporary(detail::writeKey(), dir, *tmpName, kTempFileMode, registration);
   if (!created.ok()) return fail(stepError(words, "creating " + temporary, path, created.error()));
 

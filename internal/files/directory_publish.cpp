@@ -8,19 +8,14 @@
 
 namespace vestak::files {
 
-Result<std::string> privateDirectoryName(std::string_view prefix) {
-  Result<std::string> suffix = platform::RandomBase32(26);
-  if (!suffix.ok()) return suffix.error();
-  return std::string(prefix) + *suffix;
-}
+Result<std::string> privateDirectoryName(std::string_view prefix) { return platform::RandomName(prefix); }
 
 Error removeLeftoverPrivateDirectories(const platform::RootFS& dir, std::string_view prefix) {
   auto entries = dir.ReadDir(".");
   if (!entries.ok()) return entries.error();
   for (const platform::DirEntry& e : *entries) {
     std::string_view name = e.name;
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 26) continue;
-    if (name.substr(prefix.size()).find_first_not_of(platform::kBase32Alphabet) != std::string_view::npos) continue;
+    if (!platform::IsRandomName(name, prefix)) continue;
     auto info = dir.Lstat(e.name);
     if (!info.ok()) {
       if (platform::IsNotExist(info.error())) continue;

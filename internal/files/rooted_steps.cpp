@@ -21,7 +21,7 @@ Error syncDirectory(const platform::RootFS& root, std::string_view path) { retur
 Error setFileMode(platform::File& file, mode_t mode) { return file.Chmod(writeKey(), mode); }
 
 Error linkRegisteredSecondName(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
-                               std::string_view target, platform::TempFileRegistration& registration) {
+                               std::string_view target, platform::CleanupRegistration& registration) {
   return platform::LinkRegisteredSecondName(writeKey(), from, path, to, target, registration);
 }
 

@@ -33,7 +33,7 @@ Error setFileMode(platform::File& file, mode_t mode);
 /// `from`, registered for removal on a fatal signal until `registration`
 /// is released (platform::LinkRegisteredSecondName).
 Error linkRegisteredSecondName(const platform::RootFS& from, std::string_view path, const platform::RootFS& to,
-                               std::string_view target, platform::TempFileRegistration& registration);
+                               std::string_view target, platform::CleanupRegistration& registration);
 /// Opens the lock file `name` (one component) directly in `dir`, created
 /// with `mode` when missing (platform::OpenLockFile).
 Result<platform::File> openLockFile(const platform::RootFS& dir, std::string_view name, mode_t mode);

@@ -194,6 +194,12 @@ managedReportAdditions managedReporting(const config::Config* cfg, const std::ve
 
 namespace {
 
+// Appends "warning: <message>\n" to the plain text and a warning notice.
+void appendManagedNotice(stage::ExecuteResult& result, const std::string& message) {
+  result.PlainText += "warning: " + message + "\n";
+  result.Report.Notices.push_back(output::Notice{"warning", message});
+}
+
 bool hasGuidance(const stage::ExecuteResult& result, const std::string& text) {
   return std::any_of(result.Report.Guidance.begin(), result.Report.Guidance.end(),
                      [&](const output::Guidance& g) { return g.Text == text; });
@@ -203,19 +209,12 @@ bool hasGuidance(const stage::ExecuteResult& result, const std::string& text) {
 
 void appendManagedReporting(stage::ExecuteResult& result, const config::Config* cfg,
                             const std::vector<stage::SwatchResult>& rows, const std::string& projectRoot) {
-  std::vector<managedResult> managedRows;
-  for (const stage::SwatchResult& r : rows) managedRows.push_back({r.Path, r.Category, r.Reason});
-  managedReportAdditions add = managedReporting(cfg, managedRows, projectRoot, result.Report);
+  managedReportAdditions add = managedReporting(cfg, rows, projectRoot, result.Report);
   for (const std::string& warning : add.warnings) appendManagedNotice(result, warning);
   appendManagedGuidance(result, add.guidance);
   for (const std::string& note : add.notes) {
     if (!hasGuidance(result, note)) stage::appendGuidance(result, note + "\n", output::GuidanceKind::Adoption);
   }
-}
-
-void appendManagedNotice(stage::ExecuteResult& result, const std::string& message) {
-  result.PlainText += "warning: " + message + "\n";
-  result.Report.Notices.push_back(output::Notice{"warning", message});
 }
 
 void appendManagedGuidance(stage::ExecuteResult& result, const std::vector<std::string>& texts) {

@@ -53,9 +53,6 @@ std::string managedPathList(const std::vector<std::string>& paths);
 void appendManagedReporting(stage::ExecuteResult& result, const config::Config* cfg,
                             const std::vector<stage::SwatchResult>& rows, const std::string& projectRoot = "");
 
-/// Appends "warning: <message>\n" to the plain text and a warning notice.
-void appendManagedNotice(stage::ExecuteResult& result, const std::string& message);
-
 /// Adds each non-empty text as an ordinary step unless the report already
 /// holds exactly that text.
 void appendManagedGuidance(stage::ExecuteResult& result, const std::vector<std::string>& texts);

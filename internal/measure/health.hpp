@@ -26,7 +26,7 @@ enum class HealthStatus {
   kCount,
 };
 
-inline constexpr platform::WordTable<HealthStatus, 3> kHealthStatusWords{{{
+inline constexpr platform::WordTable<HealthStatus> kHealthStatusWords{{{
     {HealthStatus::Present, "present"},
     {HealthStatus::Missing, "missing"},
     {HealthStatus::Warning, "warning"},
@@ -54,7 +54,7 @@ enum class DiffCategory {
   kCount,
 };
 
-inline constexpr platform::WordTable<DiffCategory, 3> kDiffCategoryWords{{{
+inline constexpr platform::WordTable<DiffCategory> kDiffCategoryWords{{{
     {DiffCategory::NotConfigured, "not-configured"},
     {DiffCategory::ConfigOnly, "config-only"},
     {DiffCategory::ModeDiffers, "mode-differs"},

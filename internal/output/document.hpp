@@ -30,7 +30,7 @@ enum class Outcome {
 };
 
 /// The outcome words in their fixed report order.
-inline constexpr platform::WordTable<Outcome, 7> kOutcomeWords{{{
+inline constexpr platform::WordTable<Outcome> kOutcomeWords{{{
     {Outcome::NeedsAttention, "needs attention"},
     {Outcome::Alteration, "alteration"},
     {Outcome::Applied, "applied"},

@@ -22,7 +22,7 @@ enum class NamedReason {
   kCount,
 };
 
-inline constexpr platform::WordTable<NamedReason, 7> kNamedReasonWords{{{
+inline constexpr platform::WordTable<NamedReason> kNamedReasonWords{{{
     {NamedReason::ModeNever, "mode never"},
     {NamedReason::NotConfigured, "not configured or mode never"},
     {NamedReason::NotOwned, "not owned by Vestak"},

@@ -24,7 +24,7 @@ enum class Section {
   kCount,
 };
 
-inline constexpr platform::WordTable<Section, 10> kSectionWords{{{
+inline constexpr platform::WordTable<Section> kSectionWords{{{
     {Section::None, ""},
     {Section::Settings, "Settings"},
     {Section::Security, "Security"},

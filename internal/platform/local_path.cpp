@@ -33,4 +33,11 @@ LocalPathFault CheckLocalPath(std::string_view path, const LocalPathOptions& opt
   return LocalPathFault::kNone;
 }
 
+bool NamesGitDirectory(std::string_view path) {
+  for (std::string_view element : Split(path, '/')) {
+    if (EqualFoldASCII(element, ".git")) return true;
+  }
+  return false;
+}
+
 }  // namespace vestak::platform

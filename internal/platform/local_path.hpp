@@ -36,4 +36,8 @@ enum class LocalPathFault {
 /// Which rule `path` breaks first; kNone for a local path.
 LocalPathFault CheckLocalPath(std::string_view path, const LocalPathOptions& options = {});
 
+/// Whether an element of the slash path `path` is ".git" in any letter
+/// case (case-insensitive file systems map ".GIT" onto ".git").
+bool NamesGitDirectory(std::string_view path);
+
 }  // namespace vestak::platform

@@ -49,5 +49,14 @@ TEST(CheckLocalPath, FirstBrokenRule) {
   for (const auto& c : cases) EXPECT_EQ(CheckLocalPath(c.path, c.options), c.want) << c.path;
 }
 
+TEST(NamesGitDirectory, AnyElementInAnyLetterCase) {
+  for (std::string_view path : {".git", ".git/config", "a/.GIT/x", "docs/.Git", "a//.git"}) {
+    EXPECT_TRUE(NamesGitDirectory(path)) << path;
+  }
+  for (std::string_view path : {"", "git", ".gitignore", "a/.git~1", "x.git/y", ".github/workflows"}) {
+    EXPECT_FALSE(NamesGitDirectory(path)) << path;
+  }
+}
+
 }  // namespace
 }  // namespace vestak::platform

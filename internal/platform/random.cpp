@@ -56,13 +56,23 @@ Result<std::string> TempSiblingName(std::string_view path, std::string_view infi
   return out;
 }
 
-Result<std::string> TempNameBeside(std::string_view path, std::string_view prefix) {
+Result<std::string> RandomName(std::string_view prefix) {
   auto r = RandomBase32(kTempRandomLength);
+  if (!r.ok()) return r.error();
+  return std::string(prefix) + *r;
+}
+
+bool IsRandomName(std::string_view name, std::string_view prefix) {
+  return name.size() == prefix.size() + kTempRandomLength && name.starts_with(prefix) &&
+         name.substr(prefix.size()).find_first_not_of(kBase32Alphabet) == std::string_view::npos;
+}
+
+Result<std::string> TempNameBeside(std::string_view path, std::string_view prefix) {
+  auto r = RandomName(prefix);
   if (!r.ok()) return r.error();
   std::string out;
   size_t slash = path.rfind('/');
   if (slash != std::string_view::npos) out.assign(path.substr(0, slash + 1));
-  out += prefix;
   out += *r;
   return out;
 }

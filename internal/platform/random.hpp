@@ -20,6 +20,12 @@ Result<std::string> RandomBase32(size_t n);
 /// high nibble first.
 Result<std::string> RandomHex(size_t nbytes);
 
+/// `prefix`, then 26 random base-32 characters.
+Result<std::string> RandomName(std::string_view prefix);
+/// Whether `name` is `prefix` followed by exactly 26 characters of
+/// kBase32Alphabet: a name RandomName may have made.
+bool IsRandomName(std::string_view name, std::string_view prefix);
+
 /// The name of a temporary sibling of `path`: `path`, then `infix`, then 26
 /// random base-32 characters ("a/b.yml" -> "a/b.yml.tmp-QX3...").
 Result<std::string> TempSiblingName(std::string_view path, std::string_view infix = ".tmp-");

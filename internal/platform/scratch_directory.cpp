@@ -15,20 +15,15 @@ namespace vestak::platform {
 
 namespace {
 
-constexpr size_t kRandomLength = 26;
 constexpr int kAttempts = 8;
-
-bool ScratchName(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + kRandomLength && name.starts_with(prefix) &&
-         name.substr(prefix.size()).find_first_not_of(kBase32Alphabet) == std::string_view::npos;
-}
 
 int OpenDirectoryAt(int parentfd, const std::string& name) {
   return ::openat(parentfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-}  // namespace
-
+// Removes the directories "<prefix><26 random characters>" in the
+// directory open as `parentfd` that belong to this user and that no live
+// run holds. Best effort: what cannot be removed stays.
 void RemoveAbandonedScratchDirectories(int parentfd, std::string_view prefix) {
   int listfd = ::openat(parentfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listfd < 0) return;
@@ -39,7 +34,7 @@ void RemoveAbandonedScratchDirectories(int parentfd, std::string_view prefix) {
   }
   std::vector<std::string> names;
   while (const struct dirent* e = ::readdir(dir)) {
-    if (ScratchName(e->d_name, prefix)) names.emplace_back(e->d_name);
+    if (IsRandomName(e->d_name, prefix)) names.emplace_back(e->d_name);
   }
   ::closedir(dir);
   for (const std::string& name : names) {
@@ -54,6 +49,8 @@ void RemoveAbandonedScratchDirectories(int parentfd, std::string_view prefix) {
   }
 }
 
+}  // namespace
+
 Result<std::unique_ptr<ScratchDirectory>> ScratchDirectory::Create(std::string_view prefix) {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -64,9 +61,9 @@ Result<std::unique_ptr<ScratchDirectory>> ScratchDirectory::Create(std::string_v
   RemoveAbandonedScratchDirectories(dir->parent_, prefix);
 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto suffix = RandomBase32(kRandomLength);
-    if (!suffix.ok()) return suffix.error();
-    std::string name = std::string(prefix) + *suffix;
+    auto random = RandomName(prefix);
+    if (!random.ok()) return random.error();
+    std::string name = std::move(*random);
     std::string path = (base / name).string();
     CleanupSignalHold hold;
     if (::mkdirat(dir->parent_, name.c_str(), 0700) != 0) {
@@ -92,8 +89,8 @@ Result<std::unique_ptr<ScratchDirectory>> ScratchDirectory::Create(std::string_v
     if (fd >= 0) ::close(fd);
     reg->Release();
   }
-  return Error::New("no unused scratch directory name in " + base.string() + " after " +
-                    std::to_string(kAttempts) + " attempts");
+  return Error::New("no unused scratch directory name in " + base.string() + " after " + std::to_string(kAttempts) +
+                    " attempts");
 }
 
 ScratchDirectory::~ScratchDirectory() {

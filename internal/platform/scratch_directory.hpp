@@ -35,9 +35,4 @@ class ScratchDirectory {
   CleanupRegistration registration_;
 };
 
-/// Removes the directories "<prefix><26 random characters>" in the
-/// directory open as `parentfd` that belong to this user and that no live
-/// run holds. Best effort: what cannot be removed stays.
-void RemoveAbandonedScratchDirectories(int parentfd, std::string_view prefix);
-
 }  // namespace vestak::platform

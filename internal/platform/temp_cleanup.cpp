@@ -275,11 +275,11 @@ void CleanupRegistration::Release() {
 }
 
 Result<File> CreateRegisteredTemporary(WriteKey key, const RootFS& root, std::string_view path, mode_t mode,
-                                       TempFileRegistration& registration) {
+                                       CleanupRegistration& registration) {
   CleanupSignalHold hold;
   auto created = root.CreateExclusive(key, path, mode);
   if (!created.ok()) return created.error();
-  auto reg = TempFileRegistration::Register(root.Fd(), path);
+  auto reg = CleanupRegistration::Register(root.Fd(), path);
   if (!reg.ok()) {
     // Without a registration the file must not stay behind either.
     (void)root.RemoveFile(key, path);
@@ -290,10 +290,10 @@ Result<File> CreateRegisteredTemporary(WriteKey key, const RootFS& root, std::st
 }
 
 Error LinkRegisteredSecondName(WriteKey key, const RootFS& from, std::string_view path, const RootFS& to,
-                               std::string_view target, TempFileRegistration& registration) {
+                               std::string_view target, CleanupRegistration& registration) {
   CleanupSignalHold hold;
   if (Error err = from.LinkInto(key, path, to, target)) return err;
-  auto reg = TempFileRegistration::RegisterSecondName(to.Fd(), target);
+  auto reg = CleanupRegistration::RegisterSecondName(to.Fd(), target);
   if (!reg.ok()) {
     (void)to.RemoveFile(key, target);
     return reg.error();

@@ -59,7 +59,6 @@ class CleanupRegistration {
   static Result<CleanupRegistration> RegisterPath(int kind, std::string_view what, int dirfd, std::string_view path);
   int slot_ = -1;
 };
-using TempFileRegistration = CleanupRegistration;
 
 /// Holds the cleanup signals back in the calling thread for its lifetime,
 /// so that no signal strikes between a step and its registration.
@@ -79,13 +78,13 @@ class CleanupSignalHold {
 /// RootFS::CreateExclusive) and registers it, with the cleanup signals held
 /// back in between, so that no signal can strike between the two steps.
 Result<File> CreateRegisteredTemporary(WriteKey key, const RootFS& root, std::string_view path, mode_t mode,
-                                       TempFileRegistration& registration);
+                                       CleanupRegistration& registration);
 
 /// Links the file at `path` below `from` to `target` below `to` (as
 /// RootFS::LinkInto) and registers the new name with RegisterSecondName,
 /// with the cleanup signals held back in between.
 Error LinkRegisteredSecondName(WriteKey key, const RootFS& from, std::string_view path, const RootFS& to,
-                               std::string_view target, TempFileRegistration& registration);
+                               std::string_view target, CleanupRegistration& registration);
 
 /// The number of files registered now.
 size_t RegisteredTemporaryCount();

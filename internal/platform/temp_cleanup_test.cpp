@@ -37,7 +37,7 @@ int runChild(Body body) {
 void createAndSignal(const std::string& dir, int sig) {
   auto root = RootFS::Open(dir);
   if (!root.ok()) std::_Exit(10);
-  TempFileRegistration live, released;
+  CleanupRegistration live, released;
   auto a = CreateRegisteredTemporary(writeKey(), *root, "sub/a.tmp", 0600, live);
   auto b = CreateRegisteredTemporary(writeKey(), *root, "b.tmp", 0600, released);
   if (!a.ok() || !b.ok()) std::_Exit(11);
@@ -69,7 +69,7 @@ TEST(TempCleanup, ASecondNameIsRemovedOnlyWhileTheFileHasAnother) {
   dir.WriteFile("moved", "old bytes");
   int status = runChild([&] {
     auto root = RootFS::Open(dir.path());
-    TempFileRegistration shared, alone;
+    CleanupRegistration shared, alone;
     if (!root.ok() || LinkRegisteredSecondName(writeKey(), *root, "shared", *root, "shared.second", shared) ||
         LinkRegisteredSecondName(writeKey(), *root, "moved", *root, "moved.second", alone)) {
       std::_Exit(11);
@@ -90,7 +90,7 @@ TEST(TempCleanup, AnIgnoredSignalStaysIgnored) {
   int status = runChild([&] {
     ::signal(SIGHUP, SIG_IGN);
     auto root = RootFS::Open(dir.path());
-    TempFileRegistration reg;
+    CleanupRegistration reg;
     if (!root.ok() || !CreateRegisteredTemporary(writeKey(), *root, "a.tmp", 0600, reg).ok()) std::_Exit(11);
     ::kill(::getpid(), SIGHUP);
     std::_Exit(0);
@@ -106,7 +106,7 @@ TEST(TempCleanup, AnExistingNameIsRefusedAndNotRegistered) {
   auto root = RootFS::Open(dir.path());
   ASSERT_TRUE(root.ok());
   size_t before = RegisteredTemporaryCount();
-  TempFileRegistration reg;
+  CleanupRegistration reg;
   auto f = CreateRegisteredTemporary(writeKey(), *root, "taken", 0600, reg);
   EXPECT_FALSE(f.ok());
   EXPECT_FALSE(reg.Active());

@@ -28,7 +28,7 @@ inline void wordTableEntryOutOfEnumeratorOrder() {}
 }  // namespace detail
 
 /// Every enumerator of `E` with its word, once each, in enumerator order.
-template <CountedEnum E, std::size_t N>
+template <CountedEnum E, std::size_t N = static_cast<std::size_t>(E::kCount)>
 struct WordTable {
   static_assert(N == static_cast<std::size_t>(E::kCount),
                 "a word table has exactly one entry for every enumerator before kCount");

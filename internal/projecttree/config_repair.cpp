@@ -88,14 +88,20 @@ namespace {
 // the comment %q" (or "for %d comments, the first %q"). There is at least
 // one comment that found no place.
 std::string refitBackupReason(const refittedConfig& refit) {
-  std::string out = "the rewrite of " + platform::Quote(config::kConfigFile);
-  for (size_t i = 0; i < refit.retiredEntries.size(); ++i) {
-    out += i == 0 ? (refit.retiredEntries.size() == 1 ? " drops the retired swatch entry "
-                                                       : " drops the retired swatch entries ")
-                  : " and ";
-    out += platform::Quote(refit.retiredEntries[i]);
+  // The retired swatch entries of the old file, which the rewrite leaves out.
+  std::vector<std::string> retired;
+  if (Result<config::Config> before = config::parseAndValidate(refit.previous, "config"); before.ok()) {
+    for (const config::SwatchEntry& entry : before->Swatches) {
+      if (config::IsRetiredWorkflowPath(entry.Path)) retired.push_back(entry.Path);
+    }
   }
-  if (!refit.retiredEntries.empty()) out += " and";
+  std::string out = "the rewrite of " + platform::Quote(config::kConfigFile);
+  for (size_t i = 0; i < retired.size(); ++i) {
+    out += i == 0 ? (retired.size() == 1 ? " drops the retired swatch entry " : " drops the retired swatch entries ")
+                  : " and ";
+    out += platform::Quote(retired[i]);
+  }
+  if (!retired.empty()) out += " and";
   const std::string first = platform::Quote(platform::Trim(refit.dropped.front(), platform::kBlanks));
   if (refit.dropped.size() == 1) return out + " has no place for the comment " + first;
   return out + " has no place for " + std::to_string(refit.dropped.size()) + " comments, the first " + first;
@@ -122,15 +128,13 @@ Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const c
   config::commentedConfig kept = config::KeepUserComments(*previous, *rendered);
   out.text = std::move(kept.text);
   out.dropped = std::move(kept.dropped);
-  if (Result<config::Config> before = config::parseAndValidate(*previous, "config"); before.ok()) {
-    for (const config::SwatchEntry& entry : before->Swatches) {
-      if (config::IsRetiredWorkflowPath(entry.Path)) out.retiredEntries.push_back(entry.Path);
-    }
-  }
   out.previous = std::move(*previous);
   return out;
 }
 
+namespace {
+
+// The rewrite in this mode; returns the reason of the file's row.
 Result<std::string> applyRefittedConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
                                         userBackups& backups) {
   Result<refittedConfig> refit = planRefittedConfig(projectDir, cfg);
@@ -157,6 +161,8 @@ Result<std::string> applyRefittedConfig(const std::string& projectDir, const con
   }
   return reason;
 }
+
+}  // namespace
 
 Result<stage::SwatchResult> refitConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
                                         userBackups& backups) {

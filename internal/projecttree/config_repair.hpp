@@ -35,23 +35,17 @@ inline constexpr std::string_view kReasonCommentsKept = "comments it could not k
 
 /// The rewrite of `.vestak.yml`: the repaired configuration in the
 /// writer's layout with the user's comments placed back, the file it
-/// replaces, the comments that found no place, and the paths of the
-/// retired swatch entries of the old file that the rewrite leaves out.
+/// replaces, and the comments that found no place.
 struct refittedConfig {
   std::string text;
   std::string previous;
   std::vector<std::string> dropped;
-  std::vector<std::string> retiredEntries;
 };
 Result<refittedConfig> planRefittedConfig(const std::string& projectDir, const config::Config& cfg);
 
-/// The rewrite of `.vestak.yml` in this mode: the comments that found no
-/// place keep the old file in `backups` first. Writes nothing in a
-/// preview. Returns the reason of the file's row.
-Result<std::string> applyRefittedConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
-                                        userBackups& backups);
-
-/// applyRefittedConfig, and the file's row ("would update" with its reason).
+/// The rewrite of `.vestak.yml` in this mode and its row ("would update"
+/// with its reason): the comments that found no place keep the old file in
+/// `backups` first. Writes nothing in a preview.
 Result<stage::SwatchResult> refitConfig(const std::string& projectDir, const config::Config& cfg, stage::ApplyMode mode,
                                         userBackups& backups);
 

@@ -1,12 +1,12 @@
 #include "internal/projecttree/licence.hpp"
 
-#include "internal/files/atomic_write.hpp"
 #include "internal/files/rooted_files.hpp"
 #include "internal/files/rooted_steps.hpp"
 #include "internal/gh/auth.hpp"
 #include "internal/gh/errors.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
+#include "internal/stage/swatch_file.hpp"
 
 namespace vestak::projecttree {
 
@@ -107,12 +107,10 @@ Result<std::optional<stage::SwatchResult>> ProcessLicence(const config::Config* 
       return std::optional<stage::SwatchResult>();
     }
     if (*state == licenceState::kept) {
-      // A run killed right after linking the licence into place left its temporary.
-      if (stage::ShouldWrite(mode)) {
-        if (Error err = files::removeLeftoversBeside(*root, kLicencePath)) return err;
-      }
-      return std::optional<stage::SwatchResult>(stage::SwatchResult{
-          std::string(kLicencePath), stage::SwatchCategory::Skipped, stage::NamedReason::FirstFitExists});
+      Result<stage::SwatchResult> kept =
+          stage::firstFitSwatch(*root, kLicencePath, {}, /*present=*/true, stage::ShouldWrite(mode));
+      if (!kept.ok()) return kept.error();
+      return std::optional<stage::SwatchResult>(*kept);
     }
     bool link = *state == licenceState::link;
     if (stage::ShouldWrite(mode)) {

@@ -251,7 +251,7 @@ Error userBackups::storeAt(const platform::RootFS& from, std::string_view path, 
   Error copied = publishCopy(to, target, content);
   int cause = platform::ErrnoOf(copied);
   if (!copied || !linkable || (cause != ENOSPC && cause != EDQUOT)) return copied;
-  platform::TempFileRegistration registration;
+  platform::CleanupRegistration registration;
   if (files::linkRegisteredSecondName(from, path, to, target, registration)) return copied;
   if (Error err = files::syncDirectory(to, files::parentDir(target))) {
     (void)files::deleteFile(to, target);

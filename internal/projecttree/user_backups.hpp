@@ -118,7 +118,7 @@ class userBackups {
   std::string runDir_;
   std::vector<userBackup> kept_;
   /// The last backup while it is a second name of its original.
-  platform::TempFileRegistration link_;
+  platform::CleanupRegistration link_;
 };
 
 /// The Git blob id (SHA-1, hexadecimal) of `content`.

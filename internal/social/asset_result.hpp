@@ -20,7 +20,7 @@ enum class AssetStatus {
   kCount,
 };
 
-inline constexpr platform::WordTable<AssetStatus, 4> kAssetStatusWords{{{
+inline constexpr platform::WordTable<AssetStatus> kAssetStatusWords{{{
     {AssetStatus::Created, "created"},
     {AssetStatus::Updated, "updated"},
     {AssetStatus::Unchanged, "unchanged"},

@@ -36,7 +36,6 @@ inline constexpr std::string_view kTokenMissingScope = "token missing required s
 /// The annotation of a setting the owner enforces.
 inline constexpr std::string_view kEnforcedByOwner = "enforced by owner";
 
-/// One outcome for one repository setting or one remote step.
 /// The part of the repository's settings a row belongs to.
 enum class SettingSection {
   General,
@@ -50,7 +49,7 @@ enum class SettingSection {
   kCount,
 };
 
-inline constexpr platform::WordTable<SettingSection, 8> kSettingSectionWords{{{
+inline constexpr platform::WordTable<SettingSection> kSettingSectionWords{{{
     {SettingSection::General, ""},
     {SettingSection::Actions, "actions"},
     {SettingSection::CodeScanning, "code_scanning"},
@@ -72,6 +71,7 @@ std::optional<SettingSection> settingSection(std::string_view word);
 /// "repository" for the general settings.
 std::string settingKeyPrefix(std::string_view section);
 
+/// One outcome for one repository setting or one remote step.
 struct RepoSettingResult {
   /// A section word of kSettingSectionWords.
   std::string Section;

@@ -26,7 +26,7 @@ enum class SwatchCategory {
   kCount,
 };
 
-inline constexpr platform::WordTable<SwatchCategory, 7> kSwatchCategoryWords{{{
+inline constexpr platform::WordTable<SwatchCategory> kSwatchCategoryWords{{{
     {SwatchCategory::WouldCopy, "would copy"},
     {SwatchCategory::WouldOverwrite, "would overwrite"},
     {SwatchCategory::WouldUpdate, "would update"},
@@ -49,7 +49,7 @@ enum class RepoSettingCategory {
   kCount,
 };
 
-inline constexpr platform::WordTable<RepoSettingCategory, 4> kRepoSettingCategoryWords{{{
+inline constexpr platform::WordTable<RepoSettingCategory> kRepoSettingCategoryWords{{{
     {RepoSettingCategory::WouldSet, "would set"},
     {RepoSettingCategory::NoChange, "no change"},
     {RepoSettingCategory::WouldSkip, "would skip"},
@@ -69,7 +69,7 @@ enum class LabelCategory {
   kCount,
 };
 
-inline constexpr platform::WordTable<LabelCategory, 4> kLabelCategoryWords{{{
+inline constexpr platform::WordTable<LabelCategory> kLabelCategoryWords{{{
     {LabelCategory::WouldCreate, "would create"},
     {LabelCategory::WouldUpdate, "would update"},
     {LabelCategory::NoChange, "no change"},

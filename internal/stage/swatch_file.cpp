@@ -14,18 +14,12 @@ Result<bool> checkSwatchDestination(const platform::RootFS& root, std::string_vi
   return present;
 }
 
-Result<SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
-                                                   std::string_view content, bool write, SwatchCategory category,
-                                                   const files::parentObserver* observer) {
-  if (write) {
-    if (Error err = files::writeFileWithParentObserver(root, path, content, observer)) return err;
-  }
-  return SwatchResult{std::string(path), category, {}};
-}
-
 Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
                                  bool write, SwatchCategory category) {
-  return writeSwatchWithParentObserver(root, path, content, write, category, nullptr);
+  if (write) {
+    if (Error err = files::writeFile(root, path, content)) return err;
+  }
+  return SwatchResult{std::string(path), category, {}};
 }
 
 Result<SwatchResult> firstFitSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,

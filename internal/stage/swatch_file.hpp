@@ -21,10 +21,6 @@ Result<bool> checkSwatchDestination(const platform::RootFS& root, std::string_vi
 
 /// Writes `content` to `path` when `write` is set; returns the row
 /// {path, category, no reason}.
-Result<SwatchResult> writeSwatchWithParentObserver(const platform::RootFS& root, std::string_view path,
-                                                   std::string_view content, bool write, SwatchCategory category,
-                                                   const files::parentObserver* observer);
-/// writeSwatchWithParentObserver without an observer.
 Result<SwatchResult> writeSwatch(const platform::RootFS& root, std::string_view path, std::string_view content,
                                  bool write, SwatchCategory category);
 

@@ -23,7 +23,7 @@ enum class AlterationMode {
   kCount,
 };
 
-inline constexpr platform::WordTable<AlterationMode, 4> kAlterationModeWords{{{
+inline constexpr platform::WordTable<AlterationMode> kAlterationModeWords{{{
     {AlterationMode::Always, "always"},
     {AlterationMode::FirstFit, "first-fit"},
     {AlterationMode::Never, "never"},
@@ -42,7 +42,7 @@ enum class Category {
   kCount,
 };
 
-inline constexpr platform::WordTable<Category, 2> kCategoryWords{{{
+inline constexpr platform::WordTable<Category> kCategoryWords{{{
     {Category::Development, "development"},
     {Category::Health, "health"},
 }}};

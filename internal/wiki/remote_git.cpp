@@ -72,15 +72,15 @@ Error classifyWikiAccess(const WikiDeadline& ctx, const Error& err) {
   return NewWikiAccessError(wikiReason::kGitUnavailable);
 }
 
-Result<std::unique_ptr<WikiTempDir>> WikiTempDir::Make() {
+Result<std::unique_ptr<platform::ScratchDirectory>> makeWikiScratchDirectory() {
   auto dir = platform::ScratchDirectory::Create("vestak-wiki-check-");
   if (!dir.ok()) return Error::Wrap("creating temporary wiki inspection directory: ", dir.error());
-  return std::unique_ptr<WikiTempDir>(new WikiTempDir(std::move(*dir)));
+  return dir;
 }
 
 Error withWikiRemote(const std::string& remote, const WikiRemoteCallback& callback) {
   WikiDeadline ctx(wikiRemoteLimit);
-  auto tmp = WikiTempDir::Make();
+  auto tmp = makeWikiScratchDirectory();
   if (!tmp.ok()) return tmp.error();
   const std::string dir = (*tmp)->path();
   const std::string clone = dir + "/wiki.git";

@@ -82,16 +82,8 @@ Error withWikiRemote(const std::string& remote, const WikiRemoteCallback& callba
 Error classifyWikiAccess(const WikiDeadline& ctx, const Error& err);
 
 /// A new directory "vestak-wiki-check-…" in the system temporary directory,
-/// removed with everything in it when this is destroyed (or when a fatal
+/// removed with everything in it when it is destroyed (or when a fatal
 /// signal ends the run).
-class WikiTempDir {
- public:
-  static Result<std::unique_ptr<WikiTempDir>> Make();
-  const std::string& path() const { return dir_->path(); }
-
- private:
-  explicit WikiTempDir(std::unique_ptr<platform::ScratchDirectory> dir) : dir_(std::move(dir)) {}
-  std::unique_ptr<platform::ScratchDirectory> dir_;
-};
+Result<std::unique_ptr<platform::ScratchDirectory>> makeWikiScratchDirectory();
 
 }  // namespace vestak::wiki

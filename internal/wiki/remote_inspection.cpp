@@ -1,5 +1,6 @@
 #include <re2/re2.h>
 
+#include "internal/platform/local_path.hpp"
 #include "internal/platform/quote.hpp"
 #include "internal/platform/rootfs.hpp"
 #include "internal/platform/text.hpp"
@@ -45,14 +46,7 @@ bool safeWikiTree(std::string_view listing) {
       safe = false;
       return;
     }
-    std::string_view path = rec.substr(tab + 1);
-    size_t s = 0;
-    while (s <= path.size()) {
-      size_t e = path.find('/', s);
-      if (e == std::string_view::npos) e = path.size();
-      if (platform::EqualFoldASCII(path.substr(s, e - s), ".git")) safe = false;
-      s = e + 1;
-    }
+    if (platform::NamesGitDirectory(rec.substr(tab + 1))) safe = false;
   });
   return safe;
 }

@@ -223,7 +223,7 @@ Error recheckWikiHeadGit(const std::string& remote, const std::string& expected)
   using namespace wikiReason;
   if (!IsWikiCommit(expected)) return Snap(kInspectionFailed, "", "wiki expected HEAD is invalid");
   WikiDeadline ctx(wikiRemoteLimit);
-  auto tmp = WikiTempDir::Make();
+  auto tmp = makeWikiScratchDirectory();
   if (!tmp.ok()) return tmp.error();
   char resolved[PATH_MAX];
   if (!::realpath((*tmp)->path().c_str(), resolved)) {

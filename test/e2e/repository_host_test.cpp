@@ -23,9 +23,7 @@ class RepositoryHostTest : public testsupport::StandinCloneTest {};
 TEST_F(RepositoryHostTest, ARemoteOnAnUnknownHostIsNamedAndNoHostIsAsked) {
   // Another name and port than the stand-in's, which GH_HOST names.
   const std::string other = "ghe.example.invalid:8443";
-  ASSERT_EQ(testsupport::RunGit(repo.path(), {"remote", "set-url", "origin", "https://" + other + "/octo/hello.git"})
-                .status,
-            0);
+  ASSERT_TRUE(testsupport::SetRemote(repo.path(), "origin", "https://" + other + "/octo/hello.git"));
   repo.WriteFile(".vestak.yml", "license: MIT\nrepository:\n  has_issues: true\nswatches: []\n");
   const std::string message = "vestak: error: the remote \"origin\" is on \"" + other +
                               "\", which is not a known GitHub host: set GH_HOST=" + other +

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -363,11 +362,6 @@ class UserFilesRaceTest : public UserFilesTest {
   }
 };
 
-void writeOver(const std::string& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 constexpr const char* kNever = "swatches:\n  - path: .vestak.yml\n    alteration: never\n";
 
 // A new file is linked into place: one that appears meanwhile is the
@@ -393,7 +387,7 @@ TEST_F(UserFilesRaceTest, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
     ASSERT_EQ(testsupport::RunGit(repo.path(), {"clean", "-fdxq"}).status, 0);
     repo.WriteFile(".vestak.yml", c.config);
     ASSERT_TRUE(testsupport::CommitAll(repo.path(), std::string("configure ") + c.path));
-    RunOutput r = alterWhile(c.path, [&] { writeOver(repo.Join(c.path), "mine\n"); });
+    RunOutput r = alterWhile(c.path, [&] { repo.WriteFile(c.path, "mine\n"); });
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_THAT(r.err, HasSubstr("\"" + std::string(c.path) + "\": another file appeared there meanwhile"));
     EXPECT_EQ(repo.ReadFile(c.path), "mine\n");
@@ -421,7 +415,7 @@ TEST_F(UserFilesRaceTest, AFileEditedAfterItWasReadIsNotReplaced) {
     repo.WriteFile(".vestak.yml", c.config);
     repo.WriteFile(c.path, c.mine);
     ASSERT_TRUE(testsupport::CommitAll(repo.path(), std::string("configure ") + c.path));
-    RunOutput r = alterWhile(c.path, [&] { writeOver(repo.Join(c.path), "edited by hand\n"); });
+    RunOutput r = alterWhile(c.path, [&] { repo.WriteFile(c.path, "edited by hand\n"); });
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_THAT(r.err, HasSubstr(std::string(c.path) + "\""));
     EXPECT_THAT(r.err, HasSubstr("changed meanwhile and was left as it is"));

@@ -19,7 +19,7 @@
 namespace vestak::social {
 
 Error planted(const platform::RootFS& root, const platform::RootFS& other, platform::File& file) {
-  platform::TempFileRegistration registration;
+  platform::CleanupRegistration registration;
   (void)registration;
 #if defined(WRITE_KEY_CONTROL)
   // Every reading step, and the files package's writing steps.
